@@ -1,0 +1,91 @@
+#pragma once
+
+#include "catalogue/BoundedText.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace telvoro {
+
+namespace detail {
+// The first `count` elements of `all`, `count` taken as 0 when negative and as the array's
+// size when above it, so a reader never loops past the storage.
+template <typename T, std::size_t N>
+[[nodiscard]] constexpr std::span<const T> leading(const std::array<T, N>& all,
+                                                   std::int32_t count) noexcept {
+    const auto used = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, N));
+    return {all.data(), used};
+}
+} // namespace detail
+
+inline constexpr std::size_t kMaxOperators = 200;
+inline constexpr std::size_t kMaxGateways = 200;
+inline constexpr std::size_t kMaxPrefixes = 100;
+inline constexpr std::size_t kMaxOperatorGates = 20;
+
+// One section of opsoses.ini. Entry N of `prefixes` and `gates` (counted from 1) sits at
+// index N - 1; only entries 1 to the matching count are meaningful, and a count of 0 or
+// below means none. Loading keeps both counts within the capacities above.
+struct Operator {
+    BoundedText<20> name;
+    std::int32_t prefixescount = 0;
+    std::array<BoundedText<10>, kMaxPrefixes> prefixes;
+    std::int32_t supportedgatescount = 0;
+    std::array<BoundedText<25>, kMaxOperatorGates> gates;
+
+    [[nodiscard]] constexpr auto prefixesInUse() const noexcept {
+        return detail::leading(prefixes, prefixescount);
+    }
+    [[nodiscard]] constexpr auto gatesInUse() const noexcept {
+        return detail::leading(gates, supportedgatescount);
+    }
+};
+
+// One section of gates.ini. submitname, submitvalue, replystring, aditionalfields and
+// deletefirst are loaded and kept, but nothing reads them.
+struct Gateway {
+    BoundedText<25> name;
+    BoundedText<30> host;
+    std::uint16_t port = 0;
+    BoundedText<100> referer;
+    BoundedText<100> path;
+    BoundedText<10> method;
+    BoundedText<50> russian;
+    BoundedText<50> flash;
+    BoundedText<40> numberfield;
+    BoundedText<200> textfield;
+    BoundedText<20> submitname;
+    BoundedText<20> submitvalue;
+    BoundedText<10> encoding;
+    BoundedText<50> replystring;
+    BoundedText<255> aditionalfields;
+    std::int32_t deletefirst = 0;
+};
+
+// Records 1 to `count` (indices 0 to count - 1) are in use, in file order; 0 <= count <= 200.
+struct OperatorTable {
+    std::array<Operator, kMaxOperators> records;
+    std::int32_t count = 0;
+
+    [[nodiscard]] constexpr auto inUse() const noexcept { return detail::leading(records, count); }
+};
+
+struct GatewayTable {
+    std::array<Gateway, kMaxGateways> records;
+    std::int32_t count = 0;
+
+    [[nodiscard]] constexpr auto inUse() const noexcept { return detail::leading(records, count); }
+};
+
+struct Catalogue {
+    OperatorTable operators;
+    GatewayTable gateways;
+};
+
+// The run's one catalogue, in static storage: empty until loaded, then only read.
+[[nodiscard]] Catalogue& programCatalogue() noexcept;
+
+} // namespace telvoro

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace telvoro {
+
+// A profile (INI) file read the way the Windows profile functions read one, but read once:
+// opening indexes every section and key, so each lookup costs one hash probe instead of a
+// scan of the file.
+//
+// The format, as these functions see it:
+// - Lines end at CR, LF or CR LF. Blanks (space, tab, vertical tab, form feed) around a
+//   line do not count; blank lines are skipped.
+// - A line that starts with "[" and holds a later "]" opens a section; its name is the text
+//   between the "[" and the last "]", trimmed. A section with an empty name is never listed.
+// - Any other line inside a section is a key: the name is the text before the first "=",
+//   trimmed, the value all the text after it, trimmed. A line without "=" is a key without
+//   a value, which reads as missing. Lines before the first section belong to no section.
+// - Section and key names match without regard to letter case (ASCII and the Cyrillic
+//   letters of Windows-1251).
+// - The first of two equal keys in a section wins. A name that heads two sections is listed
+//   once per section, but every lookup goes to the first section of that name.
+// - Names and values end at their first zero byte, as the C strings of those functions do.
+// - A file that starts with the UTF-8 byte-order mark is read as UTF-8 and converted to
+//   Windows-1251, every character that Windows-1251 lacks (and every malformed sequence)
+//   becoming "?". Every other file is taken as the Windows-1251 bytes it holds.
+// - Files beyond 4 GiB - 1 bytes are read up to that size.
+class IniFile {
+public:
+    // The file at `path`. Never fails: a missing, unreadable or non-regular file (a
+    // directory, say) reads as a file without sections.
+    [[nodiscard]] static IniFile open(const std::filesystem::path& path);
+    // The file whose whole content is `bytes`.
+    [[nodiscard]] static IniFile fromBytes(std::string bytes);
+
+    // Empties `names`, then fills it with the section names in file order. The names pass
+    // through a buffer of 16,384 bytes that holds each name and a zero byte, with one zero
+    // byte more at the end; a list that does not fit ends with the part of the name that
+    // fitted (when any of it did) and lists nothing further.
+    void readSections(std::vector<std::string>& names) const;
+
+    // The value of `key` in `section` as the profile functions return it: a value enclosed
+    // in a pair of equal quotation marks (" or ') loses them, and at most 2,047 characters
+    // are given. Empty when the key is present with nothing after its "=". nullopt when the
+    // section or the key is missing, or the key has no "=". The view lives as long as this
+    // file.
+    [[nodiscard]] std::optional<std::string_view> lookup(std::string_view section,
+                                                         std::string_view key) const;
+
+    // lookup(), or `fallback` (cut to 2,047 characters) when the key is missing.
+    [[nodiscard]] std::string_view readString(std::string_view section, std::string_view key,
+                                              std::string_view fallback) const;
+
+    // The text value (default empty) converted by parseProfileInteger(); `fallback` when
+    // that gives nothing.
+    [[nodiscard]] std::int32_t readInteger(std::string_view section, std::string_view key,
+                                           std::int32_t fallback) const;
+
+    // The key names of the first section named `section`, each once, in the order of their
+    // first occurrence; empty when there is no such section.
+    [[nodiscard]] std::vector<std::string_view> keyNames(std::string_view section) const;
+
+    // Whether the file started with the UTF-8 byte-order mark (and was read as UTF-8).
+    [[nodiscard]] bool hadUtf8ByteOrderMark() const noexcept { return m_hadUtf8Bom; }
+
+private:
+    struct Span {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    struct Key {
+        std::uint32_t section = 0; // index into m_sections of the section's first header
+        Span name;
+        Span value;
+        bool hasValue = false;
+    };
+    struct Section {
+        Span name;
+        bool first = false; // the first section of its name: the one lookups go to
+    };
+
+    IniFile() = default;
+    void index();
+    [[nodiscard]] std::string_view text(Span span) const noexcept {
+        return std::string_view(m_bytes).substr(span.offset, span.length);
+    }
+    [[nodiscard]] std::optional<std::uint32_t> findSection(std::string_view name) const;
+    [[nodiscard]] const Key* findKey(std::uint32_t section, std::string_view name) const;
+
+    std::string m_bytes;
+    std::vector<Section> m_sections;
+    std::vector<Key> m_keys;
+    // Open-addressing hash tables of indices into m_sections and m_keys, for first
+    // sections and first keys only; a slot holds index + 1, 0 when free.
+    std::vector<std::uint32_t> m_sectionSlots;
+    std::vector<std::uint32_t> m_keySlots;
+    bool m_hadUtf8Bom = false;
+};
+
+// The integer rules of the profile readers: blanks at the start are skipped; then either an
+// optional "+" or "-" and decimal digits in the range -2147483648 to 2147483647, or "$",
+// "x", "X", "0x" or "0X" and hexadecimal digits (no sign) with at most eight significant
+// digits, whose 32 bits are taken as a signed value ("$FFFFFFFF" gives -1). nullopt for an
+// empty text, any other character anywhere (trailing blanks included), a prefix without
+// digits, or a decimal number out of range.
+[[nodiscard]] std::optional<std::int32_t> parseProfileInteger(std::string_view text) noexcept;
+
+} // namespace telvoro

@@ -1,0 +1,66 @@
+# Options every target shares, and one small function per kind of extra target.
+
+include(GoogleTest)
+
+add_library(telvoro_options INTERFACE)
+target_compile_features(telvoro_options INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_compile_options(telvoro_options INTERFACE -Wall -Wextra -Wpedantic -Werror)
+if(TELVORO_SANITIZE)
+    target_compile_options(telvoro_options INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(telvoro_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+set(TELVORO_LIBFUZZER OFF)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(TELVORO_LIBFUZZER ON)
+endif()
+
+# telvoro_add_test(name SOURCES ... LIBS ... [LABELS ...])
+# A GoogleTest executable whose cases CTest lists one by one; label "unit" unless told.
+function(telvoro_add_test name)
+    cmake_parse_arguments(arg "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(NOT arg_LABELS)
+        set(arg_LABELS unit)
+    endif()
+    add_executable(${name} ${arg_SOURCES})
+    target_link_libraries(${name} PRIVATE telvoro_options telvoro_test_support ${arg_LIBS}
+                                          GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+        PROPERTIES LABELS "${arg_LABELS}"
+        DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+# telvoro_add_bench(name SOURCES ... LIBS ...)
+function(telvoro_add_bench name)
+    cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${arg_SOURCES})
+    target_link_libraries(${name} PRIVATE telvoro_options ${arg_LIBS} benchmark::benchmark)
+endfunction()
+
+# telvoro_add_fuzzer(name SOURCES ... LIBS ...)
+# With clang a libFuzzer binary that CTest runs for a short while from its seed corpus;
+# with any other compiler the same entry point behind a replay main that CTest runs over
+# the corpus, so a crash file reproduces everywhere.
+function(telvoro_add_fuzzer name)
+    cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+    add_executable(${name} ${arg_SOURCES})
+    target_link_libraries(${name} PRIVATE telvoro_options ${arg_LIBS})
+    if(TELVORO_LIBFUZZER)
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        set(work ${CMAKE_CURRENT_BINARY_DIR}/corpus-${name})
+        file(MAKE_DIRECTORY ${work})
+        add_test(NAME fuzz.${name}
+                 COMMAND ${name} -max_total_time=${TELVORO_FUZZ_SECONDS} -timeout=10
+                         -rss_limit_mb=4096 ${work} ${corpus})
+    else()
+        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+        add_test(NAME fuzz.${name} COMMAND ${name} ${corpus})
+    endif()
+    set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)
+endfunction()
+set(TELVORO_FUZZ_SECONDS 15 CACHE STRING "How long CTest runs each libFuzzer target")

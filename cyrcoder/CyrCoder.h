@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace telvoro {
+
+// The four Cyrillic code pages; the ordinals fix the order of the translation tables.
+enum class TCodePage : std::uint8_t { CP1251 = 0, KOI8R = 1, CP866 = 2, ISO8859 = 3 };
+
+// Keeps one copy of a single-byte text and translates it in place, byte by byte, from
+// `Source` to `Target` through one of the twelve translation tables.
+class TCyrCoder {
+public:
+    // Source CP1251, Target KOI8R, AutoConvert off, no text.
+    TCyrCoder() = default;
+
+    // Stores a copy of `text` in a buffer of text length + 1 zero-filled bytes, copying up
+    // to the text's first zero byte. With AutoConvert on, then runs Convert(); an error of
+    // Convert() leaves SetText() with the text stored unconverted.
+    void SetText(std::string_view text);
+
+    // Translates every byte of the buffer, the terminating zero included, from Source to
+    // Target. Does nothing when no text was ever set. Raises std::runtime_error with the
+    // message "Found error in codepage settings", leaving the text untouched, when no table
+    // fits (Source equal to Target). Allocates nothing.
+    void Convert();
+
+    // The stored text up to its first zero byte; empty when no text was ever set.
+    [[nodiscard]] std::string GetText() const;
+
+private:
+    std::vector<std::uint8_t> m_buffer; // the text and its zero byte; empty until SetText
+    std::int32_t m_bufferSize = 0;      // m_buffer.size(), 0 while there is no buffer
+
+public:
+    // Settings: reading and writing them does nothing else (no check, no conversion).
+    bool AutoConvert = false;
+    TCodePage Source = TCodePage::CP1251;
+    TCodePage Target = TCodePage::KOI8R;
+
+private:
+    // The table for (Source, Target), or nullptr when Source equals Target or either is no
+    // member of TCodePage.
+    [[nodiscard]] const std::uint8_t* SelectTable() const noexcept;
+};
+
+} // namespace telvoro

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace telvoro {
+
+// What request composition needs of the client socket. The socket on the event loop
+// implements it; tests use a recording stand-in.
+class ClientSocket {
+public:
+    virtual ~ClientSocket() = default;
+
+    // Closes an established connection; does nothing in every other state (idle, or a lookup
+    // or connection still under way).
+    virtual void deactivate() = 0;
+    // The host name or dotted address, and the TCP port, for the next activation.
+    virtual void setHost(std::string_view host) = 0;
+    virtual void setPort(std::uint16_t port) = 0;
+    // Starts delivering `request` to the host and port set last and returns at once; the
+    // request goes out whole once the connection stands, and the connection is then closed.
+    // Raises std::runtime_error("No address specified") when the host is empty, before any
+    // network activity.
+    virtual void activate(std::string request) = 0;
+};
+
+} // namespace telvoro

@@ -1,0 +1,203 @@
+#include "catalogue/IniFile.h"
+
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace telvoro {
+namespace {
+
+using std::nullopt;
+using std::optional;
+
+struct IntegerCase {
+    const char* text;
+    optional<std::int32_t> expected;
+};
+
+TEST(ParseProfileInteger, FollowsTheReadersRules) {
+    const IntegerCase cases[] = {
+        {"", nullopt},
+        {"   ", nullopt},
+        {"0", 0},
+        {"42", 42},
+        {"  \t42", 42},
+        {"+7", 7},
+        {"-7", -7},
+        {"-0", 0},
+        {"000123", 123},
+        {"2147483647", 2147483647},
+        {"2147483648", nullopt},
+        {"-2147483648", -2147483647 - 1},
+        {"-2147483649", nullopt},
+        {"99999999999999999999999", nullopt},
+        {"0x1F90", 8080},
+        {"0X1f90", 8080},
+        {"$1F90", 8080},
+        {"x1F90", 8080},
+        {"X1F90", 8080},
+        {"  $10", 16},
+        {"$FFFFFFFF", -1},
+        {"$80000000", -2147483647 - 1},
+        {"$000000000001", 1},     // leading zeros are not significant
+        {"$100000000", nullopt}, // nine significant digits
+        {"$", nullopt},
+        {"0x", nullopt},
+        {"x", nullopt},
+        {"-$10", nullopt}, // hexadecimal takes no sign
+        {"+0x10", nullopt},
+        {"+", nullopt},
+        {"-", nullopt},
+        {"12 ", nullopt}, // a trailing blank is another character
+        {"1a", nullopt},
+        {"$1G", nullopt},
+        {"two", nullopt},
+        {"eighty", nullopt},
+        {"1.5", nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parseProfileInteger(text), expected);
+    }
+}
+
+struct ValueCase {
+    const char* name;
+    std::string file;
+    const char* section;
+    const char* key;
+    optional<std::string> expected;
+};
+
+TEST(IniFile, ReadsValuesAsTheProfileFunctionsDo) {
+    const std::string longValue(3000, 'v');
+    const ValueCase cases[] = {
+        {"plain", "[s]\nk=v\n", "s", "k", "v"},
+        {"blanks around key and value", "[s]\n \t k \t=  v w \t\n", "s", "k", "v w"},
+        {"blanks around the header", "  [ s ]  \nk=v", "s", "k", "v"},
+        {"value holds '='", "[s]\nrussian=lang=ru\n", "s", "russian", "lang=ru"},
+        {"key ends at the first '='", "[s]\na=b=c\n", "s", "a", "b=c"},
+        {"double quotes", "[s]\nk=\" v \"\n", "s", "k", " v "},
+        {"single quotes", "[s]\nk='v'\n", "s", "k", "v"},
+        {"empty quotes", "[s]\nk=\"\"\n", "s", "k", ""},
+        {"unequal quotes stay", "[s]\nk=\"v'\n", "s", "k", "\"v'"},
+        {"a lone quote stays", "[s]\nk=\"\n", "s", "k", "\""},
+        {"quotes inside stay", "[s]\nk=a\"b\"\n", "s", "k", "a\"b\""},
+        {"present but empty", "[s]\nk=\n", "s", "k", ""},
+        {"missing key", "[s]\nother=1\n", "s", "k", nullopt},
+        {"missing section", "[s]\nk=v\n", "t", "k", nullopt},
+        {"key without '=' reads as missing", "[s]\nk\n", "s", "k", nullopt},
+        {"section names ignore case", "[GateOne]\nk=v\n", "GATEONE", "k", "v"},
+        {"key names ignore case", "[s]\nHost=v\n", "s", "hOST", "v"},
+        {"Cyrillic names ignore case", "[\xCC\xD2\xD1]\n\xEA\xEB\xFE\xF7=v\n", "\xEC\xF2\xF1",
+         "\xCA\xCB\xDE\xD7", "v"},
+        {"first of two equal keys wins", "[s]\nk=1\nK=2\n", "s", "k", "1"},
+        {"a first key without value still wins", "[s]\nk\nk=2\n", "s", "k", nullopt},
+        {"lookups go to the first section of a name", "[s]\na=1\n[t]\n[S]\na=2\nb=3\n", "s",
+         "a", "1"},
+        {"keys of a later same-named section are unseen", "[s]\na=1\n[S]\nb=3\n", "s", "b",
+         nullopt},
+        {"keys before any section belong to none", "k=v\n[s]\n", "s", "k", nullopt},
+        {"CR line ends", "[s]\ra=1\rk=v\r", "s", "k", "v"},
+        {"CR LF line ends", "[s]\r\na=1\r\nk=v\r\n", "s", "k", "v"},
+        {"no line end at the end", "[s]\nk=v", "s", "k", "v"},
+        {"header runs to the last ']'", "[a]b]\nk=v\n", "a]b", "k", "v"},
+        {"text after the last ']' is dropped", "[s] tail\nk=v\n", "s", "k", "v"},
+        {"'[' without ']' is a key line", "[s]\n[k=v\n", "s", "[k", "v"},
+        {"values end at a zero byte", std::string("[s]\nk=ab\0cd\n", 12), "s", "k", "ab"},
+        {"names end at a zero byte", std::string("[s]\nk\0x=v\n", 10), "s", "k", "v"},
+        {"at most 2,047 characters", "[s]\nk=" + longValue + "\n", "s", "k",
+         longValue.substr(0, 2047)},
+        {"comment-like lines are keys of their own", "[s]\n;k=1\nk=2\n", "s", "k", "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IniFile ini = IniFile::fromBytes(c.file);
+        EXPECT_EQ(ini.lookup(c.section, c.key), c.expected);
+    }
+}
+
+TEST(IniFile, DefaultsOnlyForMissingKeys) {
+    const IniFile ini = IniFile::fromBytes("[g]\nmethod=\nport=eighty\nvalueless\n");
+    EXPECT_EQ(ini.readString("g", "method", "POST"), "");
+    EXPECT_EQ(ini.readString("g", "missing", "POST"), "POST");
+    EXPECT_EQ(ini.readString("g", "valueless", "POST"), "POST");
+    EXPECT_EQ(ini.readString("nosuch", "method", "POST"), "POST");
+    EXPECT_EQ(ini.readInteger("g", "port", 80), 80);
+    EXPECT_EQ(ini.readInteger("g", "method", 1), 1); // empty text converts to nothing
+    EXPECT_EQ(ini.readString("g", "missing", std::string(3000, 'd')).size(), 2047u);
+}
+
+std::vector<std::string> sectionsOf(const std::string& file) {
+    std::vector<std::string> names{"left over"};
+    IniFile::fromBytes(file).readSections(names);
+    return names;
+}
+
+TEST(IniFile, ListsSectionsInFileOrderOncePerHeader) {
+    EXPECT_EQ(sectionsOf("[b]\n[a]\nk=v\n[B]\n[]\n[  ]\n[ c d ]\n"),
+              (std::vector<std::string>{"b", "a", "B", "c d"}));
+    EXPECT_EQ(sectionsOf(""), std::vector<std::string>{});
+    EXPECT_EQ(sectionsOf(std::string("[\0x]\n[y]\n", 9)), std::vector<std::string>{"y"});
+}
+
+TEST(IniFile, SectionListEndsWhereItsBufferIsFull) {
+    // 16,384 bytes hold each name and its zero byte, and one zero byte more: 1,000 names
+    // of 15 characters take 16,000 bytes, and 383 are left for the last name and the end.
+    std::string file;
+    for (int i = 0; i < 1000; ++i) {
+        file += "[" + std::string(11, 'n') + std::to_string(1000 + i) + "]\n";
+    }
+    file += "[" + std::string(500, 'x') + "]\n[after]\n";
+    const auto names = sectionsOf(file);
+    ASSERT_EQ(names.size(), 1001u);
+    EXPECT_EQ(names[999], std::string(11, 'n') + "1999");
+    EXPECT_EQ(names[1000], std::string(382, 'x'));
+}
+
+TEST(IniFile, ReadsAUtf8FileWithByteOrderMarkAsWindows1251) {
+    // "[Оператор]" and "name=Привет €✓" in UTF-8; ✓ has no Windows-1251 byte.
+    const IniFile ini = IniFile::fromBytes(
+        "\xEF\xBB\xBF[\xD0\x9E\xD0\xBF\xD0\xB5\xD1\x80\xD0\xB0\xD1\x82\xD0\xBE\xD1\x80]\n"
+        "name=\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE2\x82\xAC\xE2\x9C\x93\n");
+    EXPECT_TRUE(ini.hadUtf8ByteOrderMark());
+    std::vector<std::string> names;
+    ini.readSections(names);
+    EXPECT_EQ(names, std::vector<std::string>{"\xCE\xEF\xE5\xF0\xE0\xF2\xEE\xF0"});
+    EXPECT_EQ(ini.lookup("\xEE\xEF\xE5\xF0\xE0\xF2\xEE\xF0", "name"),
+              "\xCF\xF0\xE8\xE2\xE5\xF2 \x88?");
+}
+
+TEST(IniFile, TakesAFileWithoutByteOrderMarkAsItsBytes) {
+    const IniFile ini = IniFile::fromBytes("[s]\nk=\xD0\x9F\n");
+    EXPECT_FALSE(ini.hadUtf8ByteOrderMark());
+    EXPECT_EQ(ini.lookup("s", "k"), "\xD0\x9F");
+}
+
+TEST(IniFile, AMissingOrUnreadableFileHasNoSections) {
+    testing::TempDirectory dir;
+    std::filesystem::create_directory(dir.path() / "adirectory.ini");
+    for (const auto& path : {dir.path() / "missing.ini", dir.path() / "adirectory.ini"}) {
+        SCOPED_TRACE(path.string());
+        std::vector<std::string> names{"left over"};
+        IniFile::open(path).readSections(names);
+        EXPECT_TRUE(names.empty());
+    }
+    const auto file = dir.write("real.ini", "[s]\nk=v\n");
+    EXPECT_EQ(IniFile::open(file).lookup("s", "k"), "v");
+}
+
+TEST(IniFile, KeyNamesListFirstOccurrencesOfTheFirstSection) {
+    const IniFile ini =
+        IniFile::fromBytes("[s]\nprefix_01=1\nprefix_1=2\nPREFIX_1=3\nflag\n[S]\nlater=1\n");
+    EXPECT_EQ(ini.keyNames("s"),
+              (std::vector<std::string_view>{"prefix_01", "prefix_1", "flag"}));
+    EXPECT_TRUE(ini.keyNames("nosuch").empty());
+}
+
+} // namespace
+} // namespace telvoro
