@@ -17,16 +17,20 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(TELVORO_LIBFUZZER ON)
 endif()
 
-# telvoro_add_test(name SOURCES ... LIBS ... [LABELS ...])
+# telvoro_add_test(name [OWN_MAIN] SOURCES ... LIBS ... [LABELS ...])
 # A GoogleTest executable whose cases CTest lists one by one; label "unit" unless told.
+# OWN_MAIN: the sources bring their own main (one that sets up a Qt application, say).
 function(telvoro_add_test name)
-    cmake_parse_arguments(arg "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(arg "OWN_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT arg_LABELS)
         set(arg_LABELS unit)
     endif()
     add_executable(${name} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE telvoro_options telvoro_test_support ${arg_LIBS}
-                                          GTest::gtest GTest::gmock GTest::gtest_main)
+                                          GTest::gtest GTest::gmock)
+    if(NOT arg_OWN_MAIN)
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
         PROPERTIES LABELS "${arg_LABELS}"
