@@ -1,18 +1,24 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace telvoro {
 
-// NMURL1's work, the form encoding of a text: space becomes "+", "0"-"9", "A"-"Z" and
-// "a"-"z" stay as they are, every other byte becomes "%" and its value in two upper-case
-// hexadecimal digits. The mapping does not depend on the code page.
+// NMURL1's work, the form encoding of a text, byte by byte in input order: a space becomes
+// "+", "0"-"9", "A"-"Z" and "a"-"z" stay as they are, and every other byte (CR, LF, "+",
+// "&", "=", "%", "-", ".", "_", every byte from 80 up) becomes "%" and its value in two
+// upper-case hexadecimal digits. The mapping does not depend on the code page, and no byte
+// is left out. The encoder keeps no state.
 class FormEncoder {
 public:
+    // The encoded text; empty for an empty input.
     [[nodiscard]] std::string encode(std::string_view bytes) const;
-    // Appends the encoding of `bytes` to `out`.
+    // Appends the encoding of `bytes` to `out`, growing `out` at most once.
     void appendEncoded(std::string& out, std::string_view bytes) const;
+    // The length of the encoding of `bytes`, so that a caller can size its buffer first.
+    [[nodiscard]] std::size_t encodedSize(std::string_view bytes) const noexcept;
 };
 
 } // namespace telvoro
