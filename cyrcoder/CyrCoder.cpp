@@ -1,1 +1,52 @@
-// being written
+#include "cyrcoder/CyrCoder.h"
+
+#include "cyrcoder/CodePageTables.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+namespace telvoro {
+
+void TCyrCoder::SetText(std::string_view text) {
+    // The recorded size is a signed 32-bit count; a text it cannot count cannot be stored.
+    if (text.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        throw std::length_error("text too long for the converter");
+    }
+    // One buffer, resized and zero-filled; the size is recorded only once the block exists,
+    // so a failed allocation never leaves it larger than the buffer.
+    m_buffer.assign(text.size() + 1, 0);
+    m_bufferSize = static_cast<std::int32_t>(m_buffer.size());
+    // The copy stops before the text's first zero byte; the rest of the buffer stays zero.
+    const std::string_view stored = text.substr(0, text.find('\0'));
+    std::copy(stored.begin(), stored.end(), m_buffer.begin());
+    if (AutoConvert) {
+        Convert();
+    }
+}
+
+void TCyrCoder::Convert() {
+    if (m_bufferSize == 0) {
+        return;
+    }
+    const std::uint8_t* const table = SelectTable();
+    if (table == nullptr) {
+        throw std::runtime_error("Found error in codepage settings");
+    }
+    // The whole buffer, its zero bytes included: every table keeps 0 as 0 and nothing else.
+    for (std::uint8_t& byte : m_buffer) {
+        byte = table[byte];
+    }
+}
+
+std::string TCyrCoder::GetText() const {
+    const auto end = std::find(m_buffer.begin(), m_buffer.end(), std::uint8_t{0});
+    return std::string(m_buffer.begin(), end);
+}
+
+const std::uint8_t* TCyrCoder::SelectTable() const noexcept {
+    return codepages::table(Source, Target);
+}
+
+} // namespace telvoro
