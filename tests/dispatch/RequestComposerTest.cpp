@@ -1,0 +1,248 @@
+#include "dispatch/RequestComposer.h"
+
+#include "ExpectThrowMessage.h"
+#include "dispatch/Windows1251Codec.h"
+#include "tests/dispatch/RecordingSocket.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace telvoro {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::RecordingSocket;
+
+Gateway& addGate(GatewayTable& table, std::string_view name) {
+    Gateway& gate = table.records[static_cast<std::size_t>(table.count++)];
+    gate.name = name;
+    gate.host = "gatehost";
+    gate.port = 80;
+    gate.referer = "gatehost";
+    gate.method = "POST";
+    gate.numberfield = "phone";
+    gate.encoding = "Win1251";
+    return gate;
+}
+
+// The body of a request: what follows the empty line, less its final CR LF. Checks on the way
+// that the Content-length names exactly the body's length.
+std::string bodyOf(const std::string& request) {
+    const auto headerEnd = request.find("\r\n\r\n");
+    const auto lengthAt = request.find("Content-length: ");
+    EXPECT_NE(headerEnd, std::string::npos);
+    EXPECT_NE(lengthAt, std::string::npos);
+    if (headerEnd == std::string::npos || lengthAt == std::string::npos) {
+        return {};
+    }
+    const std::string length = request.substr(lengthAt + 16, headerEnd - lengthAt - 16);
+    std::string body = request.substr(headerEnd + 4);
+    EXPECT_TRUE(body.ends_with("\r\n"));
+    body.resize(body.size() - 2);
+    EXPECT_EQ(length, std::to_string(body.size()));
+    return body;
+}
+
+// The worked gates.ini (GateOne, GateTwo) and gates for the edges of composition.
+class RequestComposer : public ::testing::Test {
+protected:
+    RequestComposer() {
+        Gateway& one = addGate(*gates, "GateOne");
+        one.path = "/sms/send";
+        one.numberfield = "to";
+        one.textfield = "body";
+        one.encoding = "KOI8R";
+
+        Gateway& two = addGate(*gates, "GateTwo");
+        two.port = 8080;
+        two.path = "/cgi/sms";
+        two.russian = "lang=ru";
+        two.flash = "flash=1";
+        two.textfield = "text";
+        two.encoding = "CP1251";
+
+        // no encoding key: the catalogue's default
+        addGate(*gates, "GateDefault").textfield = "text";
+    }
+
+    [[nodiscard]] std::string compose(const Gateway& gate) {
+        return composeRequest(gate, values, coder, encoder);
+    }
+    void send(std::string_view gateText) {
+        values.gateText = gateText;
+        sendmessage(*gates, values, coder, encoder, socket);
+    }
+
+    std::unique_ptr<GatewayTable> gates = std::make_unique<GatewayTable>();
+    WindowValues values;
+    TCyrCoder coder; // as the window's stored settings give it
+    FormEncoder encoder;
+    RecordingSocket socket;
+
+    void SetUp() override { coder.Target = TCodePage::CP1251; }
+};
+
+TEST_F(RequestComposer, WorkedExampleThroughACp1251Gate) {
+    values.phoneNumber = "89021234567";
+    values.messageText = "Hi there";
+    values.russian = true;
+    send("GateTwo");
+
+    EXPECT_THAT(socket.calls, ElementsAre("deactivate", "host gatehost", "port 8080", "activate"));
+    ASSERT_EQ(socket.requests.size(), 1U);
+    EXPECT_EQ(socket.requests[0], "POST /cgi/sms HTTP/1.0\r\n"
+                                  "Content-type: application/octet-stream\r\n"
+                                  "Referer: gatehost\r\n"
+                                  "Content-length: 39\r\n"
+                                  "\r\n"
+                                  "phone=89021234567&lang=ru&text=Hi+there\r\n");
+    EXPECT_EQ(socket.requests[0].size(), 146U);
+    EXPECT_EQ(coder.Target, TCodePage::CP1251);
+}
+
+TEST_F(RequestComposer, WorkedExampleThroughAKoi8rGate) {
+    values.phoneNumber = "+7 902 1234567";
+    values.messageText = toWindows1251("Привет, мир!");
+    send("GateOne");
+
+    EXPECT_THAT(socket.calls, ElementsAre("deactivate", "host gatehost", "port 80", "activate"));
+    ASSERT_EQ(socket.requests.size(), 1U);
+    EXPECT_EQ(socket.requests[0],
+              "POST /sms/send HTTP/1.0\r\n"
+              "Content-type: application/octet-stream\r\n"
+              "Referer: gatehost\r\n"
+              "Content-length: 59\r\n"
+              "\r\n"
+              "to=%2B7+902+1234567&body=%F0%D2%C9%D7%C5%D4%2C+%CD%C9%D2%21\r\n");
+    EXPECT_EQ(socket.requests[0].size(), 167U);
+    EXPECT_EQ(coder.Target, TCodePage::KOI8R);
+}
+
+TEST_F(RequestComposer, BuildsTheBody) {
+    const struct {
+        const char* name;
+        const char* gate;
+        const char* text;
+        bool russian;
+        bool flash;
+        const char* body;
+    } cases[] = {
+        {"empty text", "GateTwo", "", false, false, "phone=89021234567&text="},
+        {"two lines", "GateTwo", "ab\r\ncd", false, false, "phone=89021234567&text=ab%0D%0Acd"},
+        {"both options", "GateTwo", "x", true, true, "phone=89021234567&lang=ru&flash=1&text=x"},
+        {"flash only", "GateTwo", "x", false, true, "phone=89021234567&flash=1&text=x"},
+        {"options ticked, values empty", "GateOne", "x", true, true, "to=89021234567&body=x"},
+        {"form signs in the text", "GateTwo", "a&b=c%", false, false,
+         "phone=89021234567&text=a%26b%3Dc%25"},
+    };
+    values.phoneNumber = "89021234567";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        values.messageText = c.text;
+        values.russian = c.russian;
+        values.flash = c.flash;
+        const Gateway& gate =
+            c.gate == std::string_view("GateOne") ? gates->records[0] : gates->records[1];
+        EXPECT_EQ(bodyOf(compose(gate)), c.body);
+    }
+}
+
+TEST_F(RequestComposer, TheCatalogueValuesGoInUnencodedAndThePhoneEncoded) {
+    Gateway& gate = gates->records[1];
+    gate.russian = "a b&c";
+    gate.numberfield = "n o";
+    values.russian = true;
+    values.phoneNumber = "1\r\nHost: x";
+    values.messageText = "t";
+    EXPECT_EQ(bodyOf(compose(gate)), "n o=1%0D%0AHost%3A+x&a b&c&text=t");
+}
+
+TEST_F(RequestComposer, TheEncodingNamesTheCodePageInAnyLetterCase) {
+    const struct {
+        const char* encoding;
+        const char* encodedA; // the Windows-1251 capital A, C0, once converted and encoded
+    } cases[] = {
+        {"KOI8R", "%E1"},  {"koi8r", "%E1"},  {"Cp866", "%80"},   {"iso8859", "%B0"},
+        {"CP1251", "%C0"}, {"cp1251", "%C0"}, {"Win1251", "%C0"}, {"WIN1251", "%C0"},
+    };
+    values.messageText = "\xC0";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        gates->records[1].encoding = c.encoding;
+        EXPECT_EQ(bodyOf(compose(gates->records[1])), std::string("phone=&text=") + c.encodedA);
+    }
+}
+
+TEST_F(RequestComposer, NothingIsCutHoweverLongTheRequest) {
+    values.phoneNumber = "89021234567";
+    values.messageText = std::string(60, '\xC0');
+    const std::string cyrillic = compose(gates->records[0]);
+    EXPECT_THAT(cyrillic, ::testing::HasSubstr("\r\nContent-length: 200\r\n"));
+    EXPECT_EQ(bodyOf(cyrillic).size(), 200U);
+    EXPECT_EQ(cyrillic.size(), 107U + 200U + 2U);
+
+    values.messageText = std::string(300, 'a');
+    gates->records[1].referer = std::string(100, 'r');
+    const std::string latin = compose(gates->records[1]);
+    EXPECT_EQ(bodyOf(latin), "phone=89021234567&text=" + std::string(300, 'a'));
+}
+
+TEST_F(RequestComposer, TheCodePageNeverDependsOnAnEarlierSend) {
+    values.messageText = "\xC0";
+    send("GateDefault"); // before any code page has been set
+    send("GateOne");
+    send("GateDefault"); // after a KOI8R send
+    ASSERT_EQ(socket.requests.size(), 3U);
+    EXPECT_EQ(bodyOf(socket.requests[0]), "phone=&text=%C0");
+    EXPECT_EQ(bodyOf(socket.requests[1]), "to=&body=%E1");
+    EXPECT_EQ(bodyOf(socket.requests[2]), "phone=&text=%C0");
+}
+
+TEST_F(RequestComposer, AnUnknownEncodingRaisesBeforeTheSocketIsTouched) {
+    Gateway& gate = gates->records[2];
+    coder.Target = TCodePage::CP866;
+    for (const char* encoding : {"UTF8", "", "KOI8-R", "CP 1251", "Win1251 "}) {
+        SCOPED_TRACE(encoding);
+        gate.encoding = encoding;
+        EXPECT_THROW_MSG(send("GateDefault"), "Found error in codepage settings");
+    }
+    EXPECT_THAT(socket.calls, IsEmpty());
+    EXPECT_EQ(coder.Target, TCodePage::CP866);
+}
+
+TEST_F(RequestComposer, TheGateTextMustNameAGateExactly) {
+    gates->records[static_cast<std::size_t>(gates->count)].name = "Unused"; // beyond the count
+    for (const char* text : {"GATETWO", "gatetwo", "GateTwo ", "Gate", "", "Unused"}) {
+        SCOPED_TRACE(text);
+        send(text);
+    }
+    EXPECT_THAT(socket.calls, IsEmpty());
+}
+
+TEST_F(RequestComposer, EachGateOfTheSameNameGetsItsOwnRequestInTableOrder) {
+    addGate(*gates, "GateTwo").host = "second";
+    gates->records[3].textfield = "msg";
+    values.messageText = "hi";
+    send("GateTwo");
+    EXPECT_THAT(socket.calls, ElementsAre("deactivate", "host gatehost", "port 8080", "activate",
+                                          "deactivate", "host second", "port 80", "activate"));
+    ASSERT_EQ(socket.requests.size(), 2U);
+    EXPECT_EQ(bodyOf(socket.requests[0]), "phone=&text=hi");
+    EXPECT_EQ(bodyOf(socket.requests[1]), "phone=&msg=hi");
+}
+
+TEST_F(RequestComposer, AnEmptyHostFailsAtActivationWithTheRequestComplete) {
+    gates->records[1].host = "";
+    values.messageText = "hi";
+    EXPECT_THROW_MSG(send("GateTwo"), "No address specified");
+    EXPECT_THAT(socket.calls, ElementsAre("deactivate", "host ", "port 8080", "activate"));
+    ASSERT_EQ(socket.requests.size(), 1U);
+    EXPECT_EQ(bodyOf(socket.requests[0]), "phone=&text=hi");
+}
+
+} // namespace
+} // namespace telvoro
