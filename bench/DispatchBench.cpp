@@ -1,0 +1,181 @@
+// Operator detection over a full operator table (200 operators, 100 ten-digit prefixes and 20
+// gate names each) for a 15-character number, as on every keystroke, beside its floor: a plain
+// loop of memmem calls over the same prefixes. Then composition of a 160-letter Cyrillic
+// message through a KOI8-R gate, alone and as a send over a full gateway table. The
+// "allocs" counter is the number of heap allocations per iteration.
+#include "dispatch/OperatorDetection.h"
+#include "dispatch/RequestComposer.h"
+
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <random>
+#include <string>
+
+namespace {
+
+std::atomic<std::size_t> allocations{0};
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* block = std::malloc(size == 0 ? 1 : size)) {
+        return block;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+
+namespace {
+
+using namespace telvoro;
+
+constexpr const char* kNumber = "+79021234567890"; // 15 characters
+
+// Random ten-digit prefixes that the number does not hold, except the very last one, so that
+// the whole table is scanned and one operator's 20 gates are listed.
+std::unique_ptr<OperatorTable> fullOperatorTable(bool withMatch) {
+    auto table = std::make_unique<OperatorTable>();
+    std::mt19937 random(2001);
+    std::uniform_int_distribution<int> digit(0, 9);
+    const std::string_view number = kNumber;
+    table->count = static_cast<std::int32_t>(kMaxOperators);
+    for (std::size_t op = 0; op < kMaxOperators; ++op) {
+        Operator& record = table->records[op];
+        record.name = "Operator" + std::to_string(op);
+        record.prefixescount = static_cast<std::int32_t>(kMaxPrefixes);
+        for (auto& prefix : record.prefixes) {
+            std::string digits;
+            do {
+                digits.clear();
+                for (int i = 0; i < 10; ++i) {
+                    digits += static_cast<char>('0' + digit(random));
+                }
+            } while (number.find(digits) != std::string_view::npos);
+            prefix = digits;
+        }
+        record.supportedgatescount = static_cast<std::int32_t>(kMaxOperatorGates);
+        for (std::size_t g = 0; g < kMaxOperatorGates; ++g) {
+            record.gates[g] = "Gateway of op " + std::to_string(op) + " #" + std::to_string(g);
+        }
+    }
+    if (withMatch) {
+        table->records[kMaxOperators - 1].prefixes[kMaxPrefixes - 1] = "9021234567";
+    }
+    return table;
+}
+
+void BM_DetectOperator(benchmark::State& state) {
+    const auto table = fullOperatorTable(state.range(0) != 0);
+    WindowValues values;
+    values.phoneNumber = kNumber;
+    detectOperator(*table, values);
+    const std::size_t before = allocations.load();
+    for (auto _ : state) {
+        detectOperator(*table, values);
+        benchmark::DoNotOptimize(values);
+    }
+    state.counters["allocs"] =
+        benchmark::Counter(double(allocations.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["gates"] = double(values.gateList.size());
+}
+BENCHMARK(BM_DetectOperator)->ArgName("match")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_MemmemFloor(benchmark::State& state) {
+    const auto table = fullOperatorTable(state.range(0) != 0);
+    const std::size_t numberSize = std::strlen(kNumber);
+    for (auto _ : state) {
+        int matches = 0;
+        for (const Operator& record : table->inUse()) {
+            for (const auto& prefix : record.prefixesInUse()) {
+                matches +=
+                    memmem(kNumber, numberSize, prefix.view().data(), prefix.size()) != nullptr;
+            }
+        }
+        benchmark::DoNotOptimize(matches);
+    }
+}
+BENCHMARK(BM_MemmemFloor)->ArgName("match")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+Gateway koi8rGate(std::string_view name) {
+    Gateway gate;
+    gate.name = name;
+    gate.host = "gatehost";
+    gate.port = 80;
+    gate.referer = "gatehost";
+    gate.path = "/sms/send";
+    gate.method = "POST";
+    gate.numberfield = "to";
+    gate.textfield = "body";
+    gate.encoding = "KOI8R";
+    return gate;
+}
+
+WindowValues cyrillicMessage() {
+    WindowValues values;
+    values.phoneNumber = "+7 902 1234567";
+    std::mt19937 random(160);
+    std::uniform_int_distribution<int> letter(0xC0, 0xFF);
+    for (int i = 0; i < 160; ++i) {
+        values.messageText += i % 7 == 6 ? ' ' : static_cast<char>(letter(random));
+    }
+    values.gateText = "GateOne";
+    return values;
+}
+
+void BM_ComposeRequest(benchmark::State& state) {
+    const Gateway gate = koi8rGate("GateOne");
+    const WindowValues values = cyrillicMessage();
+    TCyrCoder coder;
+    const FormEncoder encoder;
+    std::size_t bytes = 0;
+    const std::size_t before = allocations.load();
+    for (auto _ : state) {
+        const std::string request = composeRequest(gate, values, coder, encoder);
+        bytes = request.size();
+        benchmark::DoNotOptimize(request.data());
+    }
+    state.counters["allocs"] =
+        benchmark::Counter(double(allocations.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_ComposeRequest);
+
+// Takes each request and drops it, as the socket layer does once the bytes are out.
+class DiscardingSocket : public ClientSocket {
+public:
+    void deactivate() override {}
+    void setHost(std::string_view) override {}
+    void setPort(std::uint16_t) override {}
+    void activate(std::string request) override { benchmark::DoNotOptimize(request.data()); }
+};
+
+void BM_SendOverFullGatewayTable(benchmark::State& state) {
+    auto gates = std::make_unique<GatewayTable>();
+    gates->count = static_cast<std::int32_t>(kMaxGateways);
+    for (std::size_t g = 0; g + 1 < kMaxGateways; ++g) {
+        gates->records[g] = koi8rGate("Gate" + std::to_string(g));
+    }
+    gates->records[kMaxGateways - 1] = koi8rGate("GateOne");
+    const WindowValues values = cyrillicMessage();
+    TCyrCoder coder;
+    const FormEncoder encoder;
+    DiscardingSocket socket;
+    for (auto _ : state) {
+        sendmessage(*gates, values, coder, encoder, socket);
+    }
+}
+BENCHMARK(BM_SendOverFullGatewayTable);
+
+} // namespace
+
+BENCHMARK_MAIN();
