@@ -1,0 +1,235 @@
+// Arbitrary gateway fields (cut to their widths), phone number and message text through
+// sendmessage. Every request must hold exactly the five header pieces in order, then the body
+// that its Content-length counts and CR LF; the body must be the one that an independent
+// form encoding of the phone number and the converted text gives, so no byte of either
+// reaches the request unencoded. An encoding that names no code page must raise before the
+// socket is touched, whatever the converter's Target was before.
+//
+// Input: one byte of flags (bit 0 Russian, bit 1 Flash, bit 2 a second gate of the same
+// name, bits 3-5 the encoding, bits 6-7 the converter's Target beforehand), two bytes of
+// port, then the fields name, host, referer, path, method, russian, flash, numberfield,
+// textfield, encoding and phone, each as one length byte and its bytes, and the message text
+// as the rest.
+#include "dispatch/RequestComposer.h"
+#include "tests/dispatch/RecordingSocket.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace telvoro;
+
+void require(bool holds, const char* what) {
+    if (!holds) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+
+class Input {
+public:
+    explicit Input(std::string_view bytes) : m_rest(bytes) {}
+
+    std::uint8_t byte() {
+        if (m_rest.empty()) {
+            return 0;
+        }
+        const auto value = static_cast<std::uint8_t>(m_rest.front());
+        m_rest.remove_prefix(1);
+        return value;
+    }
+    std::string_view field() {
+        const std::size_t length = std::min<std::size_t>(byte(), m_rest.size());
+        const std::string_view value = m_rest.substr(0, length);
+        m_rest.remove_prefix(length);
+        return value;
+    }
+    std::string_view rest() const { return m_rest; }
+
+private:
+    std::string_view m_rest;
+};
+
+// The form encoding, written out again the plain way.
+std::string referenceEncoding(std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == ' ') {
+            out += '+';
+        } else if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) {
+            out += c;
+        } else {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", b);
+            out += escape;
+        }
+    }
+    for (const char c : out) {
+        require(c != '\r' && c != '\n', "a CR or LF survived the form encoding");
+    }
+    return out;
+}
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+// nullopt for no conversion; throws for a name that is no code page.
+std::optional<TCodePage> referenceTarget(std::string_view encoding) {
+    const std::string name = upper(encoding);
+    if (name == "CP1251" || name == "WIN1251") {
+        return std::nullopt;
+    }
+    if (name == "KOI8R") {
+        return TCodePage::KOI8R;
+    }
+    if (name == "CP866") {
+        return TCodePage::CP866;
+    }
+    if (name == "ISO8859") {
+        return TCodePage::ISO8859;
+    }
+    throw std::invalid_argument("no code page");
+}
+
+// Walks the request piece by piece, as the gate's server reads it.
+void checkRequest(std::string_view request, const Gateway& gate, std::string_view body) {
+    const auto take = [&request](std::string_view piece, const char* what) {
+        require(request.starts_with(piece), what);
+        request.remove_prefix(piece.size());
+    };
+    take(gate.method.view(), "piece 1: method");
+    take(" ", "piece 1: blank");
+    take(gate.path.view(), "piece 1: path");
+    take(" HTTP/1.0\r\n", "piece 1: version");
+    take("Content-type: application/octet-stream\r\n", "piece 2");
+    take("Referer: ", "piece 3: name");
+    take(gate.referer.view(), "piece 3: referer");
+    take("\r\n", "piece 3: end");
+    take("Content-length: ", "piece 4: name");
+    std::size_t length = 0;
+    std::size_t digits = 0;
+    while (digits < request.size() && request[digits] >= '0' && request[digits] <= '9') {
+        length = length * 10 + std::size_t(request[digits] - '0');
+        ++digits;
+    }
+    require(digits > 0 && (digits == 1 || request[0] != '0'), "piece 4: decimal length");
+    request.remove_prefix(digits);
+    take("\r\n", "piece 4: end");
+    take("\r\n", "piece 5");
+    require(request.size() == length + 2, "Content-length differs from the body's length");
+    take(body, "the body");
+    require(request == "\r\n", "the body's CR LF");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Input input(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::uint8_t flags = input.byte();
+    const auto port = static_cast<std::uint16_t>(input.byte() | (input.byte() << 8));
+
+    auto gates = std::make_unique<GatewayTable>();
+    Gateway& gate = gates->records[0];
+    gate.name = input.field();
+    gate.host = input.field();
+    gate.port = port;
+    gate.referer = input.field();
+    gate.path = input.field();
+    gate.method = input.field();
+    gate.russian = input.field();
+    gate.flash = input.field();
+    gate.numberfield = input.field();
+    gate.textfield = input.field();
+    constexpr const char* kEncodings[] = {"CP1251", "win1251", "koi8r", "Cp866", "ISO8859"};
+    const std::string_view fuzzedEncoding = input.field();
+    const unsigned choice = (flags >> 3) & 7U;
+    gate.encoding = choice < 5 ? std::string_view(kEncodings[choice]) : fuzzedEncoding;
+    gates->count = 1;
+    if ((flags & 4) != 0) {
+        gates->records[1] = gate;
+        gates->records[1].host = "second";
+        gates->count = 2;
+    }
+
+    WindowValues values;
+    values.russian = (flags & 1) != 0;
+    values.flash = (flags & 2) != 0;
+    values.phoneNumber = input.field();
+    values.messageText = input.rest();
+    values.gateText = gate.name.view();
+
+    TCyrCoder coder;
+    coder.Target = static_cast<TCodePage>(flags >> 6);
+    const TCodePage targetBefore = coder.Target;
+    const FormEncoder encoder;
+    testing::RecordingSocket socket;
+
+    std::optional<TCodePage> target;
+    try {
+        target = referenceTarget(gate.encoding.view());
+    } catch (const std::invalid_argument&) {
+        try {
+            sendmessage(*gates, values, coder, encoder, socket);
+            require(false, "an encoding that names no code page raised nothing");
+        } catch (const std::runtime_error& error) {
+            require(std::string_view(error.what()) == "Found error in codepage settings",
+                    "wrong message for an encoding that names no code page");
+        }
+        require(socket.calls.empty(), "the socket was touched before the encoding was checked");
+        require(coder.Target == targetBefore, "Target changed for an unknown encoding");
+        return 0;
+    }
+
+    TCyrCoder reference;
+    reference.SetText(values.messageText);
+    if (target) {
+        reference.Target = *target;
+        reference.Convert();
+    }
+    std::string body =
+        std::string(gate.numberfield.view()) + "=" + referenceEncoding(values.phoneNumber) + "&";
+    if (values.russian && !gate.russian.empty()) {
+        body.append(gate.russian.view()).append("&");
+    }
+    if (values.flash && !gate.flash.empty()) {
+        body.append(gate.flash.view()).append("&");
+    }
+    body.append(gate.textfield.view()).append("=").append(referenceEncoding(reference.GetText()));
+
+    bool raised = false;
+    try {
+        sendmessage(*gates, values, coder, encoder, socket);
+    } catch (const std::runtime_error& error) {
+        require(std::string_view(error.what()) == "No address specified" && gate.host.empty(),
+                "raised for a gate with a code page and a host");
+        raised = true;
+    }
+    const std::size_t expected = raised ? 1 : static_cast<std::size_t>(gates->count);
+    require(socket.requests.size() == expected, "one request for each gate of the name");
+    require(socket.calls.size() == 4 * expected, "four socket calls for each gate");
+    for (std::size_t i = 0; i < expected; ++i) {
+        const Gateway& sent = gates->records[i];
+        require(socket.calls[4 * i] == "deactivate", "deactivated first");
+        require(socket.calls[4 * i + 1] == "host " + std::string(sent.host.view()), "its host");
+        require(socket.calls[4 * i + 2] == "port " + std::to_string(sent.port), "its port");
+        require(socket.calls[4 * i + 3] == "activate", "activated last");
+        checkRequest(socket.requests[i], sent, body);
+    }
+    return 0;
+}
