@@ -1,0 +1,226 @@
+#include "cli/CommandLine.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace telvoro::cli {
+namespace {
+
+using namespace std::string_literals;
+
+bool isHelp(std::string_view arg) {
+    return arg == "--help" || arg == "-h";
+}
+
+// "--name" and "--" are options; "-5" or "-" is an argument like any other.
+bool isOption(std::string_view arg) {
+    return arg.starts_with("--") || arg == "-h";
+}
+
+// One option a command takes: with a value (`value` set) or a flag (`flag` set).
+struct OptionSpec {
+    std::string_view name;
+    std::optional<std::string>* value = nullptr;
+    bool* flag = nullptr;
+};
+
+// What follows the command word: fills the options and returns the other arguments in
+// order, or nullopt when help was asked for. After "--" everything is an argument.
+std::optional<std::vector<std::string>> readArguments(std::span<const std::string_view> args,
+                                                      std::span<const OptionSpec> options) {
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (optionsEnded || !isOption(arg)) {
+            positional.emplace_back(arg);
+            continue;
+        }
+        if (isHelp(arg)) {
+            return std::nullopt;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const auto spec =
+            std::find_if(options.begin(), options.end(),
+                         [&](const OptionSpec& option) { return option.name == arg; });
+        if (spec == options.end()) {
+            throw UsageError("unknown option '"s.append(arg).append("'"));
+        }
+        const bool seen = spec->value != nullptr ? spec->value->has_value() : *spec->flag;
+        if (seen) {
+            throw UsageError("option '"s.append(arg).append("' given twice"));
+        }
+        if (spec->flag != nullptr) {
+            *spec->flag = true;
+        } else if (i + 1 == args.size()) {
+            throw UsageError("option '"s.append(arg).append("' needs a value"));
+        } else {
+            *spec->value = std::string(args[++i]);
+        }
+    }
+    return positional;
+}
+
+void expectArguments(std::string_view command, const std::vector<std::string>& positional,
+                     std::size_t count, std::string_view what) {
+    if (positional.size() < count) {
+        throw UsageError(std::string(command).append(" needs ").append(what));
+    }
+    if (positional.size() > count) {
+        throw UsageError(
+            "unexpected argument '"s.append(positional[count]).append("' after ").append(command));
+    }
+}
+
+template <typename Value>
+Value required(std::optional<Value> value, std::string_view command, std::string_view option) {
+    if (!value) {
+        throw UsageError(std::string(command).append(" needs ").append(option));
+    }
+    return std::move(*value);
+}
+
+// compose and send: returns nullopt when help was asked for.
+std::optional<Message> readMessage(std::string_view command,
+                                   std::span<const std::string_view> args) {
+    std::optional<std::string> gate;
+    std::optional<std::string> phone;
+    Message message;
+    const OptionSpec options[] = {{"--gate", &gate},
+                                  {"--phone", &phone},
+                                  {"--text", &message.text},
+                                  {"--text-file", &message.textFile},
+                                  {"--russian", nullptr, &message.russian},
+                                  {"--flash", nullptr, &message.flash}};
+    const auto positional = readArguments(args, options);
+    if (!positional) {
+        return std::nullopt;
+    }
+    expectArguments(command, *positional, 0, "");
+    message.gate = required(std::move(gate), command, "--gate NAME");
+    message.phone = required(std::move(phone), command, "--phone NUMBER");
+    if (message.text.has_value() == message.textFile.has_value()) {
+        throw UsageError(
+            std::string(command).append(" needs exactly one of --text TEXT and --text-file FILE"));
+    }
+    return message;
+}
+
+Command readCommand(std::string_view command, std::span<const std::string_view> args) {
+    if (command == "compose" || command == "send") {
+        auto message = readMessage(command, args);
+        if (!message) {
+            return Help{};
+        }
+        if (command == "send") {
+            return Send{std::move(*message)};
+        }
+        return Compose{std::move(*message)};
+    }
+    if (command == "convert") {
+        std::optional<std::string> from;
+        std::optional<std::string> to;
+        const OptionSpec options[] = {{"--from", &from}, {"--to", &to}};
+        const auto positional = readArguments(args, options);
+        if (!positional) {
+            return Help{};
+        }
+        expectArguments(command, *positional, 0, "");
+        return Convert{required(std::move(from), command, "--from CP"),
+                       required(std::move(to), command, "--to CP")};
+    }
+    const auto positional = readArguments(args, {});
+    if (!positional) {
+        return Help{};
+    }
+    if (command == "show") {
+        expectArguments(command, *positional, 1, "'operators' or 'gates'");
+        if (positional->front() != "operators" && positional->front() != "gates") {
+            throw UsageError("show takes 'operators' or 'gates', not '" + positional->front() +
+                             "'");
+        }
+        return Show{positional->front() == "gates"};
+    }
+    if (command == "detect") {
+        expectArguments(command, *positional, 1, "a NUMBER");
+        return Detect{positional->front()};
+    }
+    if (command == "check") {
+        expectArguments(command, *positional, 0, "");
+        return Check{};
+    }
+    throw UsageError("unknown command '"s.append(command).append("'"));
+}
+
+} // namespace
+
+Invocation parseCommandLine(std::span<const std::string_view> args) {
+    Invocation invocation;
+    std::size_t i = 0;
+    for (; i < args.size() && isOption(args[i]); ++i) {
+        if (isHelp(args[i])) {
+            return invocation;
+        }
+        if (args[i] != "--catalogues") {
+            throw UsageError("unknown option '"s.append(args[i]).append("'"));
+        }
+        if (invocation.catalogues) {
+            throw UsageError("option '--catalogues' given twice");
+        }
+        if (i + 1 == args.size()) {
+            throw UsageError("option '--catalogues' needs a value");
+        }
+        invocation.catalogues = std::string(args[++i]);
+    }
+    if (i == args.size()) {
+        throw UsageError("no command given");
+    }
+    invocation.command = readCommand(args[i], args.subspan(i + 1));
+    return invocation;
+}
+
+std::string_view usageText() noexcept {
+    return R"(Usage: telvoro-cli [--catalogues DIR] COMMAND ...
+
+Reads opsoses.ini and gates.ini from DIR (by default the directory of the executable) as
+the desktop program does, and works with what it made of them. Arguments and output are
+UTF-8; names and texts are converted to and from Windows-1251, a character that
+Windows-1251 lacks becoming "?".
+
+Commands:
+  show operators | show gates
+        Print every operator or every gate as loaded, in table order, as INI text.
+  detect NUMBER
+        Print "operator: NAME" and one "gate: NAME" line for each gate offered for
+        NUMBER; the first gate is the one the window would choose.
+  compose --gate NAME --phone NUMBER (--text TEXT | --text-file FILE) [--russian] [--flash]
+        Write the exact request bytes that a send through the gate NAME would post, one
+        request for each gate of that name. --text sends line breaks (LF or CR LF) as
+        CR LF; --text-file FILE ("-" for standard input) takes its bytes as Windows-1251
+        exactly as they stand.
+  send --gate NAME --phone NUMBER (--text TEXT | --text-file FILE) [--russian] [--flash]
+        Compose as above and deliver each request; prints "sent N bytes to HOST:PORT"
+        for each.
+  convert --from CP --to CP
+        Re-encode standard input to standard output between the code pages CP1251
+        (or WIN1251), KOI8R, CP866 and ISO8859, named in any letter case.
+  check
+        Report, one line each, everything the loader would handle silently: cut values,
+        counts above capacity or without their keys, numbers that fell back to their
+        default, keys never read, duplicate sections, gate names no gate bears, gates no
+        operator lists, unknown encodings, and UTF-8 where Windows-1251 is read.
+
+Options:
+  --catalogues DIR   read the catalogues from DIR
+  -h, --help         print this help
+
+Exit status: 0 on success, 1 when the command fails or check reports anything, 2 for a
+usage error.
+)";
+}
+
+} // namespace telvoro::cli

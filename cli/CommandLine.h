@@ -1,0 +1,71 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace telvoro::cli {
+
+// A command line that names no command, an unknown one, or the wrong arguments for one.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Help {};
+
+struct Show {
+    bool gates = false; // `show gates`; otherwise `show operators`
+};
+
+struct Detect {
+    std::string number; // UTF-8, as given
+};
+
+// What compose and send take; texts in UTF-8 as given, except the text file's bytes.
+struct Message {
+    std::string gate;
+    std::string phone;
+    std::optional<std::string> text;     // --text
+    std::optional<std::string> textFile; // --text-file; "-" for standard input
+    bool russian = false;
+    bool flash = false;
+};
+
+struct Compose {
+    Message message;
+};
+
+struct Send {
+    Message message;
+};
+
+struct Convert {
+    std::string from;
+    std::string to;
+};
+
+struct Check {};
+
+using Command = std::variant<Help, Show, Detect, Compose, Send, Convert, Check>;
+
+struct Invocation {
+    std::optional<std::string> catalogues; // --catalogues DIR; nullopt for the program directory
+    Command command;
+};
+
+// Parses the arguments after the program name. "--help" or "-h" in the place of an option,
+// before or after the command word, gives Help. Raises UsageError with a one-line reason
+// for a missing or unknown command, an unknown or repeated option, an option without its
+// value, a missing or surplus argument, a `show` of anything but "operators" or "gates",
+// compose or send without --gate or --phone, or with neither or both of --text and
+// --text-file, and convert without --from or --to.
+[[nodiscard]] Invocation parseCommandLine(std::span<const std::string_view> args);
+
+// The text that --help prints.
+[[nodiscard]] std::string_view usageText() noexcept;
+
+} // namespace telvoro::cli

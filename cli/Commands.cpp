@@ -1,0 +1,216 @@
+#include "cli/Commands.h"
+
+#include "catalogue/CatalogueLoader.h"
+#include "catalogue/CatalogueText.h"
+#include "dispatch/ClientSocket.h"
+#include "dispatch/FormEncoder.h"
+#include "dispatch/OperatorDetection.h"
+#include "dispatch/RequestComposer.h"
+#include "dispatch/Windows1251Codec.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+
+namespace telvoro::cli {
+namespace {
+
+// Line breaks as the memo gives them: every LF that no CR precedes becomes CR LF.
+std::string withCrLf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+            out.push_back('\r');
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::string readAll(std::FILE* file, const std::string& name) {
+    std::string bytes;
+    std::array<char, 1 << 16> buffer;
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+        bytes.append(buffer.data(), got);
+    }
+    if (std::ferror(file)) {
+        throw std::runtime_error("Can't read " + name + ": " + std::strerror(errno));
+    }
+    return bytes;
+}
+
+std::string readTextFile(const std::string& path) {
+    if (path == "-") {
+        return readAll(stdin, "standard input");
+    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                               std::fclose);
+    if (!file) {
+        throw std::runtime_error("Can't read " + path + ": " + std::strerror(errno));
+    }
+    return readAll(file.get(), path);
+}
+
+// Hands the requests to the caller instead of the network, and holds activation to the
+// socket's contract: an empty host is refused before anything goes out.
+class CollectingSocket : public ClientSocket {
+public:
+    explicit CollectingSocket(std::vector<ComposedRequest>& requests) : m_requests(requests) {}
+
+    void deactivate() override {}
+    void setHost(std::string_view host) override { m_host = host; }
+    void setPort(std::uint16_t port) override { m_port = port; }
+    void activate(std::string request) override {
+        if (m_host.empty()) {
+            throw std::runtime_error("No address specified");
+        }
+        m_requests.push_back({m_host, m_port, std::move(request)});
+    }
+
+private:
+    std::vector<ComposedRequest>& m_requests;
+    std::string m_host;
+    std::uint16_t m_port = 0;
+};
+
+} // namespace
+
+std::string catalogueDirectory(const std::optional<std::string>& given) {
+    if (!given) {
+        return programDirectory();
+    }
+    if (given->empty() || given->ends_with('/')) {
+        return *given;
+    }
+    return *given + "/";
+}
+
+void showRecords(const Catalogue& catalogue, bool gates, std::ostream& out) {
+    const auto show = [&](const auto& records) {
+        for (const auto& record : records) {
+            out << fromWindows1251(toIniText(record));
+        }
+    };
+    if (gates) {
+        show(catalogue.gateways.inUse());
+    } else {
+        show(catalogue.operators.inUse());
+    }
+}
+
+void detectNumber(const OperatorTable& operators, std::string_view number, std::ostream& out) {
+    WindowValues values;
+    values.phoneNumber = toWindows1251(number);
+    detectOperator(operators, values);
+    out << "operator:";
+    if (!values.operatorName.empty()) {
+        out << ' ' << fromWindows1251(values.operatorName);
+    }
+    out << '\n';
+    for (const auto& gate : values.gateList) {
+        out << "gate: " << fromWindows1251(gate) << '\n';
+    }
+}
+
+WindowValues windowValues(const Message& message) {
+    WindowValues values;
+    values.gateText = toWindows1251(message.gate);
+    values.phoneNumber = toWindows1251(message.phone);
+    values.messageText =
+        message.text ? toWindows1251(withCrLf(*message.text)) : readTextFile(*message.textFile);
+    values.russian = message.russian;
+    values.flash = message.flash;
+    return values;
+}
+
+TCyrCoder windowConverter() {
+    TCyrCoder coder;
+    coder.Source = TCodePage::CP1251;
+    coder.Target = TCodePage::CP1251;
+    return coder;
+}
+
+void requireGate(const GatewayTable& gateways, std::string_view gate, std::string_view gatesPath) {
+    const auto records = gateways.inUse();
+    if (std::none_of(records.begin(), records.end(),
+                     [&](const Gateway& record) { return record.name == gate; })) {
+        throw std::runtime_error("No gate named \"" + fromWindows1251(gate) + "\" in " +
+                                 std::string(gatesPath));
+    }
+}
+
+void composeRequests(const GatewayTable& gateways, const WindowValues& values,
+                     std::vector<ComposedRequest>& requests) {
+    CollectingSocket socket(requests);
+    TCyrCoder coder = windowConverter();
+    sendmessage(gateways, values, coder, FormEncoder{}, socket);
+}
+
+std::optional<TCodePage> codePageNamed(std::string_view name) noexcept {
+    std::array<char, 8> upper{};
+    if (name.size() > upper.size()) {
+        return std::nullopt;
+    }
+    std::transform(name.begin(), name.end(), upper.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    const std::string_view word(upper.data(), name.size());
+    if (word == "CP1251" || word == "WIN1251") {
+        return TCodePage::CP1251;
+    }
+    if (word == "KOI8R") {
+        return TCodePage::KOI8R;
+    }
+    if (word == "CP866") {
+        return TCodePage::CP866;
+    }
+    if (word == "ISO8859") {
+        return TCodePage::ISO8859;
+    }
+    return std::nullopt;
+}
+
+void convertStream(std::istream& in, std::ostream& out, std::string_view from,
+                   std::string_view to) {
+    const auto source = codePageNamed(from);
+    const auto target = codePageNamed(to);
+    if (!source || !target) {
+        throw std::runtime_error("Found error in codepage settings");
+    }
+    TCyrCoder coder;
+    coder.Source = *source;
+    coder.Target = *target;
+
+    // The converter holds a text up to its first zero byte, so the input goes through it in
+    // pieces between zero bytes; the first piece is converted even when the input is empty,
+    // so that a pair without a table fails before anything is written.
+    std::array<char, 1 << 16> chunk;
+    bool first = true;
+    while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0 || first) {
+        std::string_view rest(chunk.data(), static_cast<std::size_t>(in.gcount()));
+        first = false;
+        for (;;) {
+            const std::size_t zero = rest.find('\0');
+            coder.SetText(rest.substr(0, zero));
+            coder.Convert();
+            out << coder.GetText();
+            if (zero == std::string_view::npos) {
+                break;
+            }
+            out.put('\0');
+            rest.remove_prefix(zero + 1);
+        }
+    }
+    if (in.bad()) {
+        throw std::runtime_error("Can't read standard input: " + std::string(std::strerror(errno)));
+    }
+}
+
+} // namespace telvoro::cli

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "catalogue/CatalogueRecords.h"
+#include "cli/CommandLine.h"
+#include "cyrcoder/CyrCoder.h"
+#include "dispatch/WindowValues.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace telvoro::cli {
+
+// The catalogue directory as the loader takes it: `given` with a "/" added when it lacks
+// one (an empty `given` stays empty: the working directory), or the program directory.
+[[nodiscard]] std::string catalogueDirectory(const std::optional<std::string>& given);
+
+// `show`: every operator (or gate) in use, in table order, as INI text in UTF-8.
+void showRecords(const Catalogue& catalogue, bool gates, std::ostream& out);
+
+// `detect`: "operator: NAME" ("operator:" when nothing matches), then "gate: NAME" for each
+// entry of the gate list in order; names in UTF-8.
+void detectNumber(const OperatorTable& operators, std::string_view number, std::ostream& out);
+
+// The window values that a send of `message` starts from, all in Windows-1251: gate, phone
+// and --text converted from UTF-8 ("?" for what Windows-1251 lacks), the text's LF line
+// breaks made CR LF as the memo gives them; a --text-file's bytes exactly as they stand.
+// Raises std::runtime_error("Can't read FILE: REASON") when the text file cannot be read.
+[[nodiscard]] WindowValues windowValues(const Message& message);
+
+// The converter as the window sets it up: Source and Target CP1251, AutoConvert off.
+[[nodiscard]] TCyrCoder windowConverter();
+
+// Raises std::runtime_error("No gate named \"NAME\" in FILE") (NAME in UTF-8) when no
+// gateway record in use bears `gate` as its name, byte for byte.
+void requireGate(const GatewayTable& gateways, std::string_view gate, std::string_view gatesPath);
+
+struct ComposedRequest {
+    std::string host; // Windows-1251, as stored
+    std::uint16_t port = 0;
+    std::string bytes;
+};
+
+// `compose`: the requests that sendmessage hands to the socket, in table order, appended to
+// `requests` as they are handed over. Raises what composition raises ("Found error in
+// codepage settings"), and "No address specified" for a gate with an empty host, as the
+// socket would; the requests of earlier gates of the name are then in `requests`.
+void composeRequests(const GatewayTable& gateways, const WindowValues& values,
+                     std::vector<ComposedRequest>& requests);
+
+// `convert`: standard input to standard output through the converter, from the code page
+// named `from` to the one named `to`. Raises std::runtime_error("Found error in codepage
+// settings") before writing anything when either name is none of those of
+// codePageNamed(), or when both name the same page. Zero bytes pass through as they are,
+// as every table keeps them.
+void convertStream(std::istream& in, std::ostream& out, std::string_view from, std::string_view to);
+
+// The code page that a gate's encoding names, in any letter case: CP1251 or WIN1251,
+// KOI8R, CP866, ISO8859; nullopt for any other name.
+[[nodiscard]] std::optional<TCodePage> codePageNamed(std::string_view name) noexcept;
+
+} // namespace telvoro::cli

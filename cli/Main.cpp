@@ -1,0 +1,157 @@
+// telvoro-cli: the desktop program's catalogue, detection, composition and delivery from the
+// command line, and a check of what the loader made of the catalogues.
+
+#include "catalogue/CatalogueLoader.h"
+#include "cli/CatalogueCheck.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/Send.h"
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace telvoro::cli {
+namespace {
+
+constexpr int kSuccess = 0;
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+
+// The missing-file message goes to standard error; the ending request makes the command fail
+// once loading is over, as the window ends the program without the user working with it.
+class StandardErrorHost : public LoaderHost {
+public:
+    void showMissingFile(const std::string& message) override { std::cerr << message << '\n'; }
+    void requestEnd() override { ended = true; }
+    bool ended = false;
+};
+
+class Runner {
+public:
+    Runner(const Invocation& invocation, int& argc, char** argv)
+        : m_invocation(invocation), m_argc(argc), m_argv(argv) {}
+
+    int operator()(const Help&) const {
+        std::cout << usageText();
+        return kSuccess;
+    }
+
+    int operator()(const Convert& convert) const {
+        convertStream(std::cin, std::cout, convert.from, convert.to);
+        return kSuccess;
+    }
+
+    int operator()(const Show& show) {
+        return withCatalogue([&](const Catalogue& catalogue) {
+            showRecords(catalogue, show.gates, std::cout);
+            return kSuccess;
+        });
+    }
+
+    int operator()(const Detect& detect) {
+        return withCatalogue([&](const Catalogue& catalogue) {
+            detectNumber(catalogue.operators, detect.number, std::cout);
+            return kSuccess;
+        });
+    }
+
+    int operator()(const Compose& compose) {
+        return withCatalogue([&](const Catalogue& catalogue) {
+            const WindowValues values = windowValues(compose.message);
+            requireGate(catalogue.gateways, values.gateText, gatewaysPath());
+            std::vector<ComposedRequest> requests;
+            try {
+                composeRequests(catalogue.gateways, values, requests);
+            } catch (...) {
+                write(requests);
+                throw;
+            }
+            write(requests);
+            return kSuccess;
+        });
+    }
+
+    int operator()(const Send& send) {
+        return withCatalogue([&](const Catalogue& catalogue) {
+            const WindowValues values = windowValues(send.message);
+            requireGate(catalogue.gateways, values.gateText, gatewaysPath());
+            return sendRequests(catalogue.gateways, values, std::cout, std::cerr, m_argc, m_argv);
+        });
+    }
+
+    int operator()(const Check&) {
+        return withCatalogue([&](const Catalogue& catalogue) {
+            const auto findings =
+                checkCatalogue(IniFile::open(operatorsPath()), IniFile::open(gatewaysPath()),
+                               catalogue, operatorsPath(), gatewaysPath());
+            for (const auto& finding : findings) {
+                std::cout << formatFinding(finding) << '\n';
+            }
+            return findings.empty() ? kSuccess : kFailure;
+        });
+    }
+
+private:
+    template <typename Work>
+    int withCatalogue(Work work) {
+        m_directory = catalogueDirectory(m_invocation.catalogues);
+        StandardErrorHost host;
+        loadCatalogue(m_directory, programCatalogue(), host);
+        if (host.ended) {
+            return kFailure;
+        }
+        return work(programCatalogue());
+    }
+
+    [[nodiscard]] std::string operatorsPath() const {
+        return m_directory + std::string(kOperatorCatalogueFile);
+    }
+    [[nodiscard]] std::string gatewaysPath() const {
+        return m_directory + std::string(kGatewayCatalogueFile);
+    }
+
+    static void write(const std::vector<ComposedRequest>& requests) {
+        for (const auto& request : requests) {
+            std::cout << request.bytes;
+        }
+    }
+
+    const Invocation& m_invocation;
+    int& m_argc;
+    char** m_argv;
+    std::string m_directory;
+};
+
+int run(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    Invocation invocation;
+    try {
+        invocation = parseCommandLine(args);
+    } catch (const UsageError& error) {
+        std::cerr << "telvoro-cli: " << error.what()
+                  << "\nTry 'telvoro-cli --help' for more information.\n";
+        return kUsage;
+    }
+    int status = kFailure;
+    try {
+        status = std::visit(Runner(invocation, argc, argv), invocation.command);
+    } catch (const std::exception& error) {
+        std::cout.flush();
+        std::cerr << error.what() << '\n';
+        return kFailure;
+    }
+    if (!std::cout.flush()) {
+        std::cerr << "Can't write to standard output\n";
+        return kFailure;
+    }
+    return status;
+}
+
+} // namespace
+} // namespace telvoro::cli
+
+int main(int argc, char** argv) {
+    return telvoro::cli::run(argc, argv);
+}
