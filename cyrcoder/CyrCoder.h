@@ -20,6 +20,9 @@ public:
     // Stores a copy of `text` in a buffer of text length + 1 zero-filled bytes, copying up
     // to the text's first zero byte. With AutoConvert on, then runs Convert(); an error of
     // Convert() leaves SetText() with the text stored unconverted.
+    // Raises std::length_error, keeping the old text, for a text of 2^31 - 1 bytes or more,
+    // whose buffer size the converter cannot count; std::bad_alloc when the buffer cannot be
+    // allocated.
     void SetText(std::string_view text);
 
     // Translates every byte of the buffer, the terminating zero included, from Source to
