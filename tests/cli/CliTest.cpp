@@ -1,0 +1,435 @@
+// telvoro-cli as a user runs it: the built executable, its arguments, its standard streams
+// and its exit status.
+
+#include "CliProcess.h"
+#include "TempDirectory.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace telvoro::testing {
+namespace {
+
+using Args = std::vector<std::string>;
+
+const std::string kFixtures = TELVORO_CLI_FIXTURES;
+const std::string kWorked = kFixtures + "/worked";
+
+// The two worked requests, byte for byte.
+const std::string kGateTwoRequest = "POST /cgi/sms HTTP/1.0\r\n"
+                                    "Content-type: application/octet-stream\r\n"
+                                    "Referer: gatehost\r\n"
+                                    "Content-length: 39\r\n"
+                                    "\r\n"
+                                    "phone=89021234567&lang=ru&text=Hi+there\r\n";
+const std::string kGateOneRequest =
+    "POST /sms/send HTTP/1.0\r\n"
+    "Content-type: application/octet-stream\r\n"
+    "Referer: gatehost\r\n"
+    "Content-length: 59\r\n"
+    "\r\n"
+    "to=%2B7+902+1234567&body=%F0%D2%C9%D7%C5%D4%2C+%CD%C9%D2%21\r\n";
+// "Привет, мир!" in Windows-1251.
+const std::string kGreeting1251 = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0!";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+Args withCatalogues(const std::string& directory, Args args) {
+    args.insert(args.begin(), {"--catalogues", directory});
+    return args;
+}
+
+std::string usageError(const std::string& reason) {
+    return "telvoro-cli: " + reason + "\nTry 'telvoro-cli --help' for more information.\n";
+}
+
+TEST(CliUsage, WrongArgumentsExitWithTwoAndSayWhy) {
+    const struct {
+        Args args;
+        const char* reason;
+    } cases[] = {
+        {{}, "no command given"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"--verbose", "check"}, "unknown option '--verbose'"},
+        {{"--catalogues"}, "option '--catalogues' needs a value"},
+        {{"--catalogues", "a", "--catalogues", "b", "check"}, "option '--catalogues' given twice"},
+        {{"check", "--russian"}, "unknown option '--russian'"},
+        {{"show"}, "show needs 'operators' or 'gates'"},
+        {{"show", "everything"}, "show takes 'operators' or 'gates', not 'everything'"},
+        {{"show", "gates", "operators"}, "unexpected argument 'operators' after show"},
+        {{"detect"}, "detect needs a NUMBER"},
+        {{"detect", "8901", "8902"}, "unexpected argument '8902' after detect"},
+        {{"compose", "--phone", "1", "--text", "a"}, "compose needs --gate NAME"},
+        {{"send", "--gate", "G", "--text", "a"}, "send needs --phone NUMBER"},
+        {{"compose", "--gate", "G", "--phone", "1"},
+         "compose needs exactly one of --text TEXT and --text-file FILE"},
+        {{"send", "--gate", "G", "--phone", "1", "--text", "a", "--text-file", "f"},
+         "send needs exactly one of --text TEXT and --text-file FILE"},
+        {{"compose", "--gate", "G", "--gate", "H", "--phone", "1", "--text", "a"},
+         "option '--gate' given twice"},
+        {{"compose", "--flash", "--flash"}, "option '--flash' given twice"},
+        {{"compose", "--gate"}, "option '--gate' needs a value"},
+        {{"convert", "--from", "CP1251"}, "convert needs --to CP"},
+        {{"convert", "--from", "CP1251", "--to", "KOI8R", "extra"},
+         "unexpected argument 'extra' after convert"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const CliResult result = runCli(c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, usageError(c.reason));
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST(CliUsage, HelpGoesToStandardOutputWhereverAsked) {
+    for (const Args& args : {Args{"--help"}, Args{"-h"}, Args{"--catalogues", "x", "--help"},
+                             Args{"compose", "--help"}, Args{"check", "-h"}}) {
+        SCOPED_TRACE(args.front());
+        const CliResult result = runCli(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.out.starts_with("Usage: telvoro-cli [--catalogues DIR] COMMAND ...\n"))
+            << result.out;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(CliCatalogues, MissingFilesFailWithTheLoadersMessages) {
+    const TempDirectory empty;
+    for (const std::string& given : {empty.path().string(), empty.withSeparator()}) {
+        const CliResult result = runCli(withCatalogues(given, {"show", "operators"}));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "ERROR! File: " + empty.withSeparator() +
+                                  "opsoses.ini not found\nERROR! File: " + empty.withSeparator() +
+                                  "gates.ini not found\n");
+        EXPECT_EQ(result.out, "");
+    }
+
+    // a directory of that name does not count as the file
+    const TempDirectory half;
+    half.write("opsoses.ini", "");
+    std::filesystem::create_directory(half.path() / "gates.ini");
+    const CliResult result = runCli(withCatalogues(half.path().string(), {"check"}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "ERROR! File: " + half.withSeparator() + "gates.ini not found\n");
+}
+
+TEST(CliCatalogues, DefaultToTheExecutablesDirectory) {
+    const std::string directory = std::filesystem::path(TELVORO_CLI).parent_path().string() + "/";
+    const CliResult result = runCli({"detect", "8901"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.starts_with("ERROR! File: " + directory + "opsoses.ini not found\n"))
+        << result.err;
+}
+
+TEST(CliShow, PrintsEveryRecordAsLoadedInUtf8) {
+    const CliResult operators = runCli(withCatalogues(kWorked, {"show", "operators"}));
+    EXPECT_EQ(operators.status, 0);
+    EXPECT_EQ(operators.out, "[OperatorA]\nprefixescount=2\nprefix_1=8901\nprefix_2=8902\n"
+                             "supportedgatescount=2\ngate_1=GateOne\ngate_2=GateTwo\n\n"
+                             "[OperatorB]\nprefixescount=1\nprefix_1=8903\n"
+                             "supportedgatescount=1\ngate_1=GateTwo\n\n"
+                             "[Связь]\nprefixescount=1\nprefix_1=8904\n"
+                             "supportedgatescount=1\ngate_1=Шлюз\n\n");
+
+    const CliResult gates = runCli(withCatalogues(kWorked, {"show", "gates"}));
+    EXPECT_EQ(gates.status, 0);
+    const auto record = [](const std::string& name, const std::string& port,
+                           const std::string& path, const std::string& fields) {
+        return "[" + name + "]\nhost=gatehost\nport=" + port + "\nreferer=gatehost\npath=" + path +
+               "\n" + fields + "replystring=\naditionalfields=\ndeletefirst=0\n\n";
+    };
+    EXPECT_EQ(gates.out,
+              record("GateOne", "80", "/sms/send",
+                     "method=POST\nrussian=\nflash=\nnumberfield=to\ntextfield=body\n"
+                     "submitname=SEND\nsubmitvalue=SEND\nencoding=KOI8R\n") +
+                  record("GateTwo", "8080", "/cgi/sms",
+                         "method=POST\nrussian=lang=ru\nflash=flash=1\nnumberfield=phone\n"
+                         "textfield=text\nsubmitname=SEND\nsubmitvalue=SEND\nencoding=CP1251\n") +
+                  record("Шлюз", "80", "/dos",
+                         "method=POST\nrussian=\nflash=\nnumberfield=phone\ntextfield=\n"
+                         "submitname=SEND\nsubmitvalue=SEND\nencoding=cp866\n"));
+}
+
+TEST(CliDetect, PrintsTheOperatorAndTheGateListInOrder) {
+    const struct {
+        const char* number;
+        const char* out;
+    } cases[] = {
+        {"89011234567", "operator: OperatorA\ngate: GateOne\ngate: GateTwo\n"},
+        {"0089031234", "operator: OperatorB\ngate: GateTwo\n"},
+        {"8901 8903", "operator: OperatorB\ngate: GateOne\ngate: GateTwo\ngate: GateTwo\n"},
+        {"8 901 123", "operator:\n"},
+        {"", "operator:\n"},
+        {"8904", "operator: Связь\ngate: Шлюз\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const CliResult result = runCli(withCatalogues(kWorked, {"detect", c.number}));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+class CliCompose : public ::testing::Test {
+protected:
+    static CliResult compose(Args options, std::string_view input = {}) {
+        Args args{"--catalogues", kWorked, "compose"};
+        args.insert(args.end(), options.begin(), options.end());
+        return runCli(args, input);
+    }
+};
+
+TEST_F(CliCompose, WritesTheWorkedRequestsByteForByte) {
+    const CliResult two =
+        compose({"--gate", "GateTwo", "--phone", "89021234567", "--text", "Hi there", "--russian"});
+    EXPECT_EQ(two.status, 0);
+    EXPECT_EQ(two.out, kGateTwoRequest);
+    EXPECT_EQ(two.out.size(), 146u);
+
+    const CliResult one =
+        compose({"--gate", "GateOne", "--phone", "+7 902 1234567", "--text", "Привет, мир!"});
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.out, kGateOneRequest);
+    EXPECT_EQ(one.out.size(), 167u);
+}
+
+TEST_F(CliCompose, TakesTheTextFileAsWindows1251BytesAsTheyStand) {
+    const TempDirectory directory;
+    const auto file = directory.write("text.txt", kGreeting1251).string();
+    const Args options{"--gate", "GateOne", "--phone", "+7 902 1234567", "--text-file"};
+
+    Args fromFile = options;
+    fromFile.push_back(file);
+    EXPECT_EQ(compose(fromFile).out, kGateOneRequest);
+
+    Args fromInput = options;
+    fromInput.push_back("-");
+    EXPECT_EQ(compose(fromInput, kGreeting1251).out, kGateOneRequest);
+}
+
+TEST_F(CliCompose, TextLineBreaksAndMissingCharacters) {
+    const TempDirectory directory;
+    const struct {
+        const char* name;
+        Args text;
+        const char* body;
+    } cases[] = {
+        {"LF sent as CR LF", {"--text", "ab\ncd"}, "phone=1&text=ab%0D%0Acd"},
+        {"CR LF kept", {"--text", "ab\r\ncd\n"}, "phone=1&text=ab%0D%0Acd%0D%0A"},
+        {"text file's LF as it stands",
+         {"--text-file", directory.write("lf.txt", "ab\ncd").string()},
+         "phone=1&text=ab%0Acd"},
+        {"lacking from Windows-1251", {"--text", "a\u2713"}, "phone=1&text=a%3F"},
+        {"empty text", {"--text", ""}, "phone=1&text="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Args options{"--gate", "GateTwo", "--phone", "1"};
+        options.insert(options.end(), c.text.begin(), c.text.end());
+        const CliResult result = compose(options);
+        EXPECT_EQ(result.status, 0);
+        const std::string body = c.body;
+        EXPECT_TRUE(result.out.ends_with("Content-length: " + std::to_string(body.size()) +
+                                         "\r\n\r\n" + body + "\r\n"))
+            << result.out;
+    }
+}
+
+TEST_F(CliCompose, CyrillicGateNameAndBothOptions) {
+    const CliResult dos = compose({"--gate", "Шлюз", "--phone", "8904", "--text", "Да"});
+    EXPECT_EQ(dos.status, 0);
+    EXPECT_TRUE(dos.out.starts_with("POST /dos HTTP/1.0\r\n")) << dos.out;
+    EXPECT_TRUE(dos.out.ends_with("\r\n\r\nphone=8904&=%84%A0\r\n")) << dos.out; // CP866
+
+    const CliResult both =
+        compose({"--gate", "GateTwo", "--phone", "1", "--text", "x", "--flash", "--russian"});
+    EXPECT_TRUE(both.out.ends_with("\r\n\r\nphone=1&lang=ru&flash=1&text=x\r\n")) << both.out;
+}
+
+TEST(CliComposeGates, EachGateOfTheNameGetsItsRequestAndFailuresSayWhy) {
+    const TempDirectory directory;
+    directory.write("opsoses.ini", "");
+    directory.write("gates.ini", "[Twin]\nhost=h\ntextfield=t\n[Twin]\n"
+                                 "[NoHost]\ntextfield=t\n"
+                                 "[Utf8]\nhost=h\nencoding=UTF8\n");
+    const auto compose = [&](const std::string& gate) {
+        return runCli(withCatalogues(directory.path(),
+                                     {"compose", "--gate", gate, "--phone", "1", "--text", "x"}));
+    };
+
+    const CliResult twin = compose("Twin");
+    EXPECT_EQ(twin.status, 0);
+    const std::string request = "POST  HTTP/1.0\r\nContent-type: application/octet-stream\r\n"
+                                "Referer: h\r\nContent-length: 11\r\n\r\nphone=1&t=x\r\n";
+    EXPECT_EQ(twin.out, request + request);
+
+    const struct {
+        const char* gate;
+        std::string err;
+    } failures[] = {
+        {"NoHost", "No address specified\n"},
+        {"Utf8", "Found error in codepage settings\n"},
+        {"twin", "No gate named \"twin\" in " + directory.withSeparator() + "gates.ini\n"},
+        {"", "No gate named \"\" in " + directory.withSeparator() + "gates.ini\n"},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.gate);
+        const CliResult result = compose(failure.gate);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, failure.err);
+        EXPECT_EQ(result.out, "");
+    }
+
+    const CliResult unreadable =
+        runCli(withCatalogues(directory.path(), {"compose", "--gate", "Twin", "--phone", "1",
+                                                 "--text-file", "/nonexistent/text"}));
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(unreadable.err, "Can't read /nonexistent/text: No such file or directory\n");
+}
+
+class CliSend : public ::testing::Test {
+protected:
+    // gates.ini with the worked GateTwo at 127.0.0.1:`port`, and [NoHost] without a host.
+    std::string catalogues(std::uint16_t port) const {
+        m_directory.write("opsoses.ini", "");
+        m_directory.write("gates.ini",
+                          "[Local]\nhost=127.0.0.1\nport=" + std::to_string(port) +
+                              "\npath=/cgi/sms\nreferer=gatehost\nrussian=lang=ru\n"
+                              "textfield=text\nencoding=CP1251\n"
+                              "[Local]\n[NoHost]\n[Unresolvable]\nhost=gate.invalid\n");
+        return m_directory.path();
+    }
+    static Args send(const std::string& gate) {
+        return {"send",        "--gate", gate,       "--phone",
+                "89021234567", "--text", "Hi there", "--russian"};
+    }
+
+private:
+    TempDirectory m_directory;
+};
+
+TEST_F(CliSend, DeliversEachRequestWholeOverItsOwnConnection) {
+    LoopbackServer server;
+    const std::string directory = catalogues(server.port());
+    const CliResult result = runCli(withCatalogues(directory, send("Local")));
+    EXPECT_EQ(result.status, 0);
+    const std::string line = "sent 146 bytes to 127.0.0.1:" + std::to_string(server.port()) + "\n";
+    EXPECT_EQ(result.out, line + line); // two records of the name
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(server.received(2), (std::vector<std::string>{kGateTwoRequest, kGateTwoRequest}));
+}
+
+TEST_F(CliSend, FailsWithTheSocketsMessage) {
+    const RefusingPort refusing;
+    const std::string directory = catalogues(refusing.port());
+
+    const CliResult refused = runCli(withCatalogues(directory, send("Local")));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Asynchronous socket error 111\nAsynchronous socket error 111\n");
+    EXPECT_EQ(refused.out, "");
+
+    const CliResult noHost = runCli(withCatalogues(directory, send("NoHost")));
+    EXPECT_EQ(noHost.status, 1);
+    EXPECT_EQ(noHost.err, "No address specified\n");
+
+    const CliResult unresolvable = runCli(withCatalogues(directory, send("Unresolvable")));
+    EXPECT_EQ(unresolvable.status, 1);
+    EXPECT_TRUE(unresolvable.err.starts_with("Windows socket error: ")) << unresolvable.err;
+    EXPECT_TRUE(unresolvable.err.ends_with("), on API 'ASync Lookup'\n")) << unresolvable.err;
+}
+
+TEST(CliConvert, ReencodesStandardInput) {
+    const struct {
+        const char* name;
+        const char* from;
+        const char* to;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"capital A to KOI8-R", "CP1251", "KOI8R", "\xC0", "\xE1"},
+        {"names in any case", "koi8r", "Win1251", "\xE1", "\xC0"},
+        {"to CP866", "WIN1251", "cp866", kGreeting1251, "\x8F\xE0\xA8\xA2\xA5\xE2, \xAC\xA8\xE0!"},
+        {"to ISO-8859-5", "CP1251", "ISO8859", "\xC0\xFF", "\xB0\xEF"},
+        {"ASCII unchanged", "CP866", "ISO8859", "plain text\r\n", "plain text\r\n"},
+        {"zero bytes kept", "CP1251", "KOI8R", std::string("\xC0\0\0\xC0", 4),
+         std::string("\xE1\0\0\xE1", 4)},
+        {"empty", "CP1251", "KOI8R", "", ""},
+        {"beyond one read", "CP1251", "KOI8R", std::string(70000, '\xC0'),
+         std::string(70000, '\xE1')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult result = runCli({"convert", "--from", c.from, "--to", c.to}, c.in);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(CliConvert, SamePageTwiceOrAnUnknownNameFails) {
+    for (const auto& [from, to] : {std::pair{"CP1251", "WIN1251"}, std::pair{"koi8r", "KOI8R"},
+                                   std::pair{"KOI8-R", "CP1251"}}) {
+        SCOPED_TRACE(from);
+        for (const char* input : {"", "text"}) {
+            const CliResult result = runCli({"convert", "--from", from, "--to", to}, input);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, "Found error in codepage settings\n");
+            EXPECT_EQ(result.out, "");
+        }
+    }
+}
+
+TEST(CliCheck, ReportsOneLineForEachSilentFix) {
+    const std::string directory = kFixtures + "/check/";
+    const CliResult result = runCli({"--catalogues", directory, "check"});
+    EXPECT_EQ(result.status, 1);
+    std::string out = result.out;
+    for (std::size_t at = 0; (at = out.find(directory, at)) != std::string::npos;) {
+        out.replace(at, directory.size(), "DIR/");
+    }
+    EXPECT_EQ(out, readFile(directory + "expected.txt"));
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(CliCheck, CleanCataloguesPassSilently) {
+    const CliResult result = runCli({"--catalogues", kWorked, "check"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(CliCheck, SectionsBeyondTheTablesCapacity) {
+    const TempDirectory directory;
+    std::string operators = "[Op]\nprefix_1=1\ngate_1=G\n";
+    std::string gates = "[G]\n";
+    for (int n = 1; n <= 200; ++n) {
+        gates += "[G" + std::to_string(n) + "]\n";
+        operators += "gate_" + std::to_string(n) + "=G" + std::to_string(n) + "\n";
+    }
+    // supportedgatescount defaults to 1: the operator lists G alone, so every G<n> that is
+    // loaded is unlisted
+    directory.write("opsoses.ini", operators);
+    directory.write("gates.ini", gates);
+    const CliResult result = runCli({"--catalogues", directory.path(), "check"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.out.ends_with(
+        directory.withSeparator() +
+        "gates.ini: [G199]: no operator lists this gate: detection "
+        "never offers it\n" +
+        directory.withSeparator() +
+        "gates.ini: [G200]: not loaded: the gateway table holds 200 records\n"))
+        << result.out;
+}
+
+} // namespace
+} // namespace telvoro::testing
