@@ -13,6 +13,7 @@
 #include "dispatch/RequestComposer.h"
 #include "tests/dispatch/RecordingSocket.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -47,7 +48,8 @@ public:
         return value;
     }
     std::string_view field() {
-        const std::size_t length = std::min<std::size_t>(byte(), m_rest.size());
+        const std::uint8_t claimed = byte();
+        const std::size_t length = std::min<std::size_t>(claimed, m_rest.size());
         const std::string_view value = m_rest.substr(0, length);
         m_rest.remove_prefix(length);
         return value;
@@ -142,7 +144,8 @@ void checkRequest(std::string_view request, const Gateway& gate, std::string_vie
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Input input(std::string_view(reinterpret_cast<const char*>(data), size));
     const std::uint8_t flags = input.byte();
-    const auto port = static_cast<std::uint16_t>(input.byte() | (input.byte() << 8));
+    const std::uint8_t portLow = input.byte();
+    const auto port = static_cast<std::uint16_t>(portLow | (input.byte() << 8));
 
     auto gates = std::make_unique<GatewayTable>();
     Gateway& gate = gates->records[0];
