@@ -1,7 +1,5 @@
 #include "catalogue/CatalogueLoader.h"
 
-#include "catalogue/IniFile.h"
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -32,31 +30,31 @@ bool isFile(const std::string& path) {
     return std::filesystem::is_regular_file(path, error);
 }
 
-void loadOperator(const IniFile& ini, std::string_view section, Operator& record) {
-    record.name = section;
-    const std::string_view name = record.name.view(); // lookups go to the cut name
-    record.prefixescount = std::min<std::int32_t>(
-        ini.readInteger(name, "prefixescount", 1), static_cast<std::int32_t>(kMaxPrefixes));
+void loadOperator(const IniFile& ini, std::string_view sectionName, Operator& record) {
+    record.name = sectionName;
+    IniFile::Section section = ini.section(record.name.view()); // lookups go to the cut name
+    record.prefixescount = std::min<std::int32_t>(section.readInteger("prefixescount", 1),
+                                                  static_cast<std::int32_t>(kMaxPrefixes));
     for (std::int32_t n = 1; n <= record.prefixescount; ++n) {
-        record.prefixes[n - 1] = ini.readString(name, NumberedKey("prefix_", n).view(), "");
+        record.prefixes[n - 1] = section.readString(NumberedKey("prefix_", n).view(), "");
     }
     record.supportedgatescount =
-        std::min<std::int32_t>(ini.readInteger(name, "supportedgatescount", 1),
+        std::min<std::int32_t>(section.readInteger("supportedgatescount", 1),
                                static_cast<std::int32_t>(kMaxOperatorGates));
     for (std::int32_t n = 1; n <= record.supportedgatescount; ++n) {
-        record.gates[n - 1] = ini.readString(name, NumberedKey("gate_", n).view(), "");
+        record.gates[n - 1] = section.readString(NumberedKey("gate_", n).view(), "");
     }
 }
 
-void loadGateway(const IniFile& ini, std::string_view section, Gateway& record) {
-    record.name = section;
-    const std::string_view name = record.name.view();
+void loadGateway(const IniFile& ini, std::string_view sectionName, Gateway& record) {
+    record.name = sectionName;
+    IniFile::Section section = ini.section(record.name.view());
     const auto text = [&](std::string_view key, std::string_view fallback) {
-        return ini.readString(name, key, fallback);
+        return section.readString(key, fallback);
     };
     record.host = text("host", "");
     // the low 16 bits of whatever was read: 65616 gives 80 and -1 gives 65535
-    record.port = static_cast<std::uint16_t>(ini.readInteger(name, "port", 80));
+    record.port = static_cast<std::uint16_t>(section.readInteger("port", 80));
     record.referer = text("referer", record.host.view());
     record.path = text("path", "");
     record.method = text("method", "POST");
@@ -69,7 +67,7 @@ void loadGateway(const IniFile& ini, std::string_view section, Gateway& record) 
     record.encoding = text("encoding", "Win1251");
     record.replystring = text("replystring", "");
     record.aditionalfields = text("aditionalfields", "");
-    record.deletefirst = ini.readInteger(name, "deletefirst", 0);
+    record.deletefirst = section.readInteger("deletefirst", 0);
 }
 
 // The first 200 listed sections become records; later ones are left out.
@@ -84,6 +82,13 @@ void loadTable(const IniFile& ini, std::vector<std::string>& sections, Table& ta
     }
 }
 
+template <typename Table>
+void emptyTable(Table& table) {
+    using Record = typename decltype(table.records)::value_type;
+    std::fill_n(table.records.begin(), table.inUse().size(), Record{});
+    table.count = 0;
+}
+
 } // namespace
 
 std::string missingFileMessage(std::string_view directory, std::string_view file) {
@@ -92,16 +97,18 @@ std::string missingFileMessage(std::string_view directory, std::string_view file
     return message;
 }
 
-void loadCatalogue(std::string_view directory, Catalogue& catalogue, LoaderHost& host) {
-    for (auto& record : catalogue.operators.records) {
-        record = Operator{};
-    }
-    for (auto& record : catalogue.gateways.records) {
-        record = Gateway{};
-    }
-    catalogue.operators.count = 0;
-    catalogue.gateways.count = 0;
+void fillCatalogue(const IniFile& operators, const IniFile& gateways, Catalogue& catalogue) {
+    // Only loading writes the tables, and only records below the count, so emptying those
+    // empties the tables.
+    emptyTable(catalogue.operators);
+    emptyTable(catalogue.gateways);
 
+    std::vector<std::string> sections;
+    loadTable(operators, sections, catalogue.operators, loadOperator);
+    loadTable(gateways, sections, catalogue.gateways, loadGateway);
+}
+
+void loadCatalogue(std::string_view directory, Catalogue& catalogue, LoaderHost& host) {
     const std::string operatorsPath = std::string(directory).append(kOperatorCatalogueFile);
     const std::string gatewaysPath = std::string(directory).append(kGatewayCatalogueFile);
     for (const auto& [path, file] : {std::pair{&operatorsPath, kOperatorCatalogueFile},
@@ -112,11 +119,7 @@ void loadCatalogue(std::string_view directory, Catalogue& catalogue, LoaderHost&
         }
     }
 
-    const IniFile operators = IniFile::open(operatorsPath);
-    const IniFile gateways = IniFile::open(gatewaysPath);
-    std::vector<std::string> sections;
-    loadTable(operators, sections, catalogue.operators, loadOperator);
-    loadTable(gateways, sections, catalogue.gateways, loadGateway);
+    fillCatalogue(IniFile::open(operatorsPath), IniFile::open(gatewaysPath), catalogue);
 }
 
 std::string programDirectory() {

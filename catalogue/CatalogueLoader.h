@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/CatalogueRecords.h"
+#include "catalogue/IniFile.h"
 
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ public:
 // supportedgatescount above 20 as 20. Raises only what the system raises (out of memory),
 // which ends loading at that point with what was loaded until then.
 void loadCatalogue(std::string_view directory, Catalogue& catalogue, LoaderHost& host);
+
+// The tables alone: empties `catalogue`, then fills the operator table from `operators`
+// and the gateway table from `gateways` with the defaults, cuts and capacities above.
+void fillCatalogue(const IniFile& operators, const IniFile& gateways, Catalogue& catalogue);
 
 // The directory of the running executable, ending in "/".
 [[nodiscard]] std::string programDirectory();

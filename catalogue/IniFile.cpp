@@ -51,6 +51,9 @@ bool equalFolded(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size()) {
         return false;
     }
+    if (a == b) {
+        return true; // the usual case, and memcmp is fast
+    }
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (folded(a[i]) != folded(b[i])) {
             return false;
@@ -59,13 +62,38 @@ bool equalFolded(std::string_view a, std::string_view b) noexcept {
     return true;
 }
 
-// FNV-1a over the folded bytes, seeded so that keys of different sections spread apart.
+// Eight bytes made equal wherever folding makes them equal, coarser than folding but all a
+// hash needs: every byte gets bit 5 set (which joins the ASCII and Windows-1251 capitals
+// from C0 on to their small letters), and every byte from 80 to BF, where the remaining
+// Windows-1251 letter pairs lie, becomes 80.
+constexpr std::uint64_t foldForHash(std::uint64_t word) noexcept {
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    const std::uint64_t inRange = (word & kHigh) & ~((word << 1) & kHigh); // 10xxxxxx
+    const std::uint64_t mask = (inRange >> 7) * 0xFF;
+    return ((word & ~mask) | (kHigh & mask)) | 0x2020202020202020u;
+}
+
+// A hash of a name that ignores letter case, eight bytes at a time; `seed` spreads equal
+// key names of different sections apart.
 std::uint32_t hashFolded(std::string_view text, std::uint32_t seed) noexcept {
-    std::uint32_t hash = 2166136261u ^ (seed * 0x9E3779B9u);
-    for (const char c : text) {
-        hash = (hash ^ folded(c)) * 16777619u;
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+    std::uint64_t hash = (std::uint64_t{seed} << 32 | text.size()) * kMultiplier;
+    const auto mix = [&](std::uint64_t word) {
+        hash = (hash ^ foldForHash(word)) * kMultiplier;
+        hash ^= hash >> 32;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        mix(word);
     }
-    return hash;
+    if (i < text.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, text.size() - i);
+        mix(word);
+    }
+    return static_cast<std::uint32_t>((hash * 0xBF58476D1CE4E5B9u) >> 32);
 }
 
 std::string_view untilZero(std::string_view text) noexcept {
@@ -114,13 +142,19 @@ std::size_t probe(const std::vector<std::uint32_t>& slots, std::uint32_t hash,
     }
 }
 
-// Keeps the table at most half full, so probes stay short and always end at a free slot.
+// Makes room for one entry more than `entries`, keeping the table at most half full, so
+// probes stay short and always end at a free slot.
 template <typename HashOf>
 void reserveSlot(std::vector<std::uint32_t>& slots, std::size_t entries, HashOf hashOf) {
-    if (!slots.empty() && (entries + 1) * 2 <= slots.size()) {
+    const std::size_t needed = (entries + 1) * 2;
+    if (needed <= slots.size()) {
         return;
     }
-    std::vector<std::uint32_t> grown(std::max<std::size_t>(64, slots.size() * 2), 0);
+    std::size_t size = std::max<std::size_t>(64, slots.size());
+    while (size < needed) {
+        size *= 2;
+    }
+    std::vector<std::uint32_t> grown(size, 0);
     for (const std::uint32_t slot : slots) {
         if (slot != 0) {
             grown[probe(grown, hashOf(slot - 1), [](std::uint32_t) { return false; })] = slot;
@@ -183,23 +217,27 @@ void IniFile::index() {
         return Span{static_cast<std::uint32_t>(part.data() - all.data()),
                     static_cast<std::uint32_t>(part.size())};
     };
-    const auto sectionHash = [&](std::uint32_t i) {
-        return hashFolded(text(m_sections[i].name), 0);
-    };
-    const auto keyHash = [&](std::uint32_t i) {
-        return hashFolded(text(m_keys[i].name), m_keys[i].section + 1);
-    };
-
     // Keys are kept only while inside the first section of a name: later sections of the
     // same name are never looked up, and lines before any section belong to none.
     constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t current = kNone;
-    std::size_t firstSections = 0;
+    std::uint32_t firstSections = 0;
+    const auto keyHash = [&](std::uint32_t i) {
+        return hashFolded(text(m_keys[i].name), m_keys[i].section);
+    };
+
+    // A guess at the number of keys, to grow the tables once instead of step by step; a
+    // catalogue line is rarely shorter than 16 bytes.
+    const std::size_t expectedKeys = all.size() / 16;
+    m_keys.reserve(expectedKeys);
+    reserveSlot(m_keySlots, expectedKeys, keyHash);
+    const bool fileHasZero = all.find('\0') != std::string_view::npos;
+
     LineEnds lineEnds(all);
     std::size_t position = 0;
     while (position < all.size()) {
         const std::size_t end = lineEnds.next(position);
-        const std::string_view line = trimmed(all.substr(position, end - position));
+        std::string_view line = trimmed(all.substr(position, end - position));
         position = end;
         while (position < all.size() && (all[position] == '\r' || all[position] == '\n')) {
             ++position;
@@ -207,20 +245,27 @@ void IniFile::index() {
         if (line.empty()) {
             continue;
         }
+        const bool hasZero = fileHasZero && line.find('\0') != std::string_view::npos;
+        const auto cString = [hasZero](std::string_view part) {
+            return hasZero ? untilZero(part) : part;
+        };
 
         // a "[section]" line: the name runs to the last "]"; without one it is a key line
-        const std::size_t close = line.rfind(']');
-        if (line.front() == '[' && close != std::string_view::npos && close > 0) {
-            const std::string_view name = untilZero(trimmed(line.substr(1, close - 1)));
+        const std::size_t close = line.front() == '[' ? line.rfind(']') : 0;
+        if (close != 0 && close != std::string_view::npos) {
+            const std::string_view name = cString(trimmed(line.substr(1, close - 1)));
             current = kNone;
             if (name.empty()) {
                 continue; // never listed, and no lookup can reach its keys
             }
             const auto index = static_cast<std::uint32_t>(m_sections.size());
-            m_sections.push_back(Section{spanOf(name), false});
-            reserveSlot(m_sectionSlots, firstSections, sectionHash);
+            const auto keys = static_cast<std::uint32_t>(m_keys.size());
+            m_sections.push_back(SectionEntry{spanOf(name), false, keys, 0});
+            reserveSlot(m_sectionSlots, firstSections, [&](std::uint32_t i) {
+                return hashFolded(text(m_sections[i].name), kNone);
+            });
             std::uint32_t& slot =
-                m_sectionSlots[probe(m_sectionSlots, hashFolded(name, 0), [&](std::uint32_t i) {
+                m_sectionSlots[probe(m_sectionSlots, hashFolded(name, kNone), [&](std::uint32_t i) {
                     return equalFolded(text(m_sections[i].name), name);
                 })];
             if (slot == 0) {
@@ -238,36 +283,24 @@ void IniFile::index() {
         // a "key=value" line, or a key without a value
         const std::size_t equals = line.find('=');
         const bool hasValue = equals != std::string_view::npos;
-        const std::string_view name = untilZero(trimmed(line.substr(0, equals)));
+        const std::string_view name = cString(trimmed(line.substr(0, equals)));
         if (name.empty()) {
             continue;
         }
-        const std::string_view value =
-            hasValue ? untilZero(trimmed(line.substr(equals + 1))) : std::string_view();
+        SectionEntry& section = m_sections[current];
         reserveSlot(m_keySlots, m_keys.size(), keyHash);
         std::uint32_t& slot =
-            m_keySlots[probe(m_keySlots, hashFolded(name, current + 1), [&](std::uint32_t i) {
+            m_keySlots[probe(m_keySlots, hashFolded(name, current), [&](std::uint32_t i) {
                 return m_keys[i].section == current && equalFolded(text(m_keys[i].name), name);
             })];
         if (slot == 0) { // the first of two equal keys wins
+            const std::string_view value =
+                hasValue ? cString(trimmed(line.substr(equals + 1))) : std::string_view();
             m_keys.push_back(Key{current, spanOf(name), spanOf(value), hasValue});
             slot = static_cast<std::uint32_t>(m_keys.size());
+            ++section.keyCount;
         }
     }
-}
-
-std::optional<std::uint32_t> IniFile::findSection(std::string_view name) const {
-    if (m_sectionSlots.empty()) {
-        return std::nullopt;
-    }
-    const std::uint32_t slot =
-        m_sectionSlots[probe(m_sectionSlots, hashFolded(name, 0), [&](std::uint32_t i) {
-            return equalFolded(text(m_sections[i].name), name);
-        })];
-    if (slot == 0) {
-        return std::nullopt;
-    }
-    return slot - 1;
 }
 
 const IniFile::Key* IniFile::findKey(std::uint32_t section, std::string_view name) const {
@@ -275,16 +308,31 @@ const IniFile::Key* IniFile::findKey(std::uint32_t section, std::string_view nam
         return nullptr;
     }
     const std::uint32_t slot =
-        m_keySlots[probe(m_keySlots, hashFolded(name, section + 1), [&](std::uint32_t i) {
+        m_keySlots[probe(m_keySlots, hashFolded(name, section), [&](std::uint32_t i) {
             return m_keys[i].section == section && equalFolded(text(m_keys[i].name), name);
         })];
     return slot == 0 ? nullptr : &m_keys[slot - 1];
 }
 
+IniFile::Section IniFile::section(std::string_view name) const {
+    if (m_sectionSlots.empty()) {
+        return {};
+    }
+    constexpr std::uint32_t kSeed = std::numeric_limits<std::uint32_t>::max();
+    const std::uint32_t slot =
+        m_sectionSlots[probe(m_sectionSlots, hashFolded(name, kSeed), [&](std::uint32_t i) {
+            return equalFolded(text(m_sections[i].name), name);
+        })];
+    if (slot == 0) {
+        return {};
+    }
+    return {this, slot - 1};
+}
+
 void IniFile::readSections(std::vector<std::string>& names) const {
     names.clear();
     std::size_t room = kSectionListBuffer - 1; // the list's final zero byte
-    for (const Section& section : m_sections) {
+    for (const SectionEntry& section : m_sections) {
         const std::string_view name = text(section.name);
         if (name.size() + 1 >= room) {
             // the list ends where the buffer is full, with what fitted of this name
@@ -300,15 +348,46 @@ void IniFile::readSections(std::vector<std::string>& names) const {
 
 std::optional<std::string_view> IniFile::lookup(std::string_view section,
                                                 std::string_view key) const {
-    const auto sectionIndex = findSection(section);
-    if (!sectionIndex) {
+    return this->section(section).lookup(key);
+}
+
+std::string_view IniFile::readString(std::string_view section, std::string_view key,
+                                     std::string_view fallback) const {
+    return this->section(section).readString(key, fallback);
+}
+
+std::int32_t IniFile::readInteger(std::string_view section, std::string_view key,
+                                  std::int32_t fallback) const {
+    return this->section(section).readInteger(key, fallback);
+}
+
+std::vector<std::string_view> IniFile::keyNames(std::string_view section) const {
+    return this->section(section).keyNames();
+}
+
+IniFile::Section::Section(const IniFile* file, std::uint32_t index) noexcept
+    : m_file(file), m_index(index), m_next(file->m_sections[index].keys) {}
+
+std::optional<std::string_view> IniFile::Section::lookup(std::string_view key) {
+    if (m_file == nullptr) {
         return std::nullopt;
     }
-    const Key* found = findKey(*sectionIndex, key);
-    if (found == nullptr || !found->hasValue) {
+    const SectionEntry& entry = m_file->m_sections[m_index];
+    const Key* found = nullptr;
+    if (m_next < entry.keys + entry.keyCount &&
+        equalFolded(m_file->text(m_file->m_keys[m_next].name), key)) {
+        found = &m_file->m_keys[m_next];
+    } else {
+        found = m_file->findKey(m_index, key);
+    }
+    if (found == nullptr) {
+        return std::nullopt;
+    }
+    m_next = static_cast<std::uint32_t>(found - m_file->m_keys.data()) + 1;
+    if (!found->hasValue) {
         return std::nullopt; // a key without "=" reads as missing
     }
-    std::string_view value = text(found->value);
+    std::string_view value = m_file->text(found->value);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
@@ -316,24 +395,21 @@ std::optional<std::string_view> IniFile::lookup(std::string_view section,
     return value.substr(0, kMaxValueLength);
 }
 
-std::string_view IniFile::readString(std::string_view section, std::string_view key,
-                                     std::string_view fallback) const {
+std::string_view IniFile::Section::readString(std::string_view key, std::string_view fallback) {
     // a key present with nothing after its "=" is empty, not the default
-    return lookup(section, key).value_or(fallback.substr(0, kMaxValueLength));
+    return lookup(key).value_or(fallback.substr(0, kMaxValueLength));
 }
 
-std::int32_t IniFile::readInteger(std::string_view section, std::string_view key,
-                                  std::int32_t fallback) const {
-    return parseProfileInteger(lookup(section, key).value_or("")).value_or(fallback);
+std::int32_t IniFile::Section::readInteger(std::string_view key, std::int32_t fallback) {
+    return parseProfileInteger(lookup(key).value_or("")).value_or(fallback);
 }
 
-std::vector<std::string_view> IniFile::keyNames(std::string_view section) const {
+std::vector<std::string_view> IniFile::Section::keyNames() const {
     std::vector<std::string_view> names;
-    if (const auto index = findSection(section)) {
-        for (const Key& key : m_keys) {
-            if (key.section == *index) {
-                names.push_back(text(key.name));
-            }
+    if (m_file != nullptr) {
+        const SectionEntry& entry = m_file->m_sections[m_index];
+        for (std::uint32_t i = entry.keys; i < entry.keys + entry.keyCount; ++i) {
+            names.push_back(m_file->text(m_file->m_keys[i].name));
         }
     }
     return names;

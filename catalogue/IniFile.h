@@ -32,6 +32,8 @@ namespace telvoro {
 // - Files beyond 4 GiB - 1 bytes are read up to that size.
 class IniFile {
 public:
+    class Section;
+
     // The file at `path`. Never fails: a missing, unreadable or non-regular file (a
     // directory, say) reads as a file without sections.
     [[nodiscard]] static IniFile open(const std::filesystem::path& path);
@@ -44,25 +46,17 @@ public:
     // fitted (when any of it did) and lists nothing further.
     void readSections(std::vector<std::string>& names) const;
 
-    // The value of `key` in `section` as the profile functions return it: a value enclosed
-    // in a pair of equal quotation marks (" or ') loses them, and at most 2,047 characters
-    // are given. Empty when the key is present with nothing after its "=". nullopt when the
-    // section or the key is missing, or the key has no "=". The view lives as long as this
-    // file.
+    // The first section named `name`, where every lookup of that name goes; a handle on no
+    // section when the file has none of that name. Valid as long as this file.
+    [[nodiscard]] Section section(std::string_view name) const;
+
+    // Shorthands for section(section).lookup(key) and so on.
     [[nodiscard]] std::optional<std::string_view> lookup(std::string_view section,
                                                          std::string_view key) const;
-
-    // lookup(), or `fallback` (cut to 2,047 characters) when the key is missing.
     [[nodiscard]] std::string_view readString(std::string_view section, std::string_view key,
                                               std::string_view fallback) const;
-
-    // The text value (default empty) converted by parseProfileInteger(); `fallback` when
-    // that gives nothing.
     [[nodiscard]] std::int32_t readInteger(std::string_view section, std::string_view key,
                                            std::int32_t fallback) const;
-
-    // The key names of the first section named `section`, each once, in the order of their
-    // first occurrence; empty when there is no such section.
     [[nodiscard]] std::vector<std::string_view> keyNames(std::string_view section) const;
 
     // Whether the file started with the UTF-8 byte-order mark (and was read as UTF-8).
@@ -74,32 +68,66 @@ private:
         std::uint32_t length = 0;
     };
     struct Key {
-        std::uint32_t section = 0; // index into m_sections of the section's first header
+        std::uint32_t section = 0; // index into m_sections
         Span name;
         Span value;
         bool hasValue = false;
     };
-    struct Section {
+    struct SectionEntry {
         Span name;
-        bool first = false; // the first section of its name: the one lookups go to
+        bool first = false;      // the first section of its name: the one lookups go to
+        std::uint32_t keys = 0;  // its keys are m_keys[keys] to m_keys[keys + keyCount - 1]
+        std::uint32_t keyCount = 0;
     };
 
     IniFile() = default;
     void index();
     [[nodiscard]] std::string_view text(Span span) const noexcept {
-        return std::string_view(m_bytes).substr(span.offset, span.length);
+        return {m_bytes.data() + span.offset, span.length};
     }
-    [[nodiscard]] std::optional<std::uint32_t> findSection(std::string_view name) const;
     [[nodiscard]] const Key* findKey(std::uint32_t section, std::string_view name) const;
 
     std::string m_bytes;
-    std::vector<Section> m_sections;
-    std::vector<Key> m_keys;
-    // Open-addressing hash tables of indices into m_sections and m_keys, for first
-    // sections and first keys only; a slot holds index + 1, 0 when free.
+    std::vector<SectionEntry> m_sections;
+    std::vector<Key> m_keys; // the first occurrence of each key of each first section
+    // Open-addressing hash tables of indices into m_sections (first sections only) and
+    // m_keys; a slot holds index + 1, 0 when free.
     std::vector<std::uint32_t> m_sectionSlots;
     std::vector<std::uint32_t> m_keySlots;
     bool m_hadUtf8Bom = false;
+};
+
+// A handle on one section. Lookups in the order the keys stand in the file (the way
+// catalogues are written and read) cost one comparison each; any other order, one hash
+// probe.
+class IniFile::Section {
+public:
+    [[nodiscard]] bool exists() const noexcept { return m_file != nullptr; }
+
+    // The value of `key` as the profile functions return it: a value enclosed in a pair of
+    // equal quotation marks (" or ') loses them, and at most 2,047 characters are given.
+    // Empty when the key is present with nothing after its "=". nullopt when the section
+    // or the key is missing, or the key has no "=". The view lives as long as the file.
+    [[nodiscard]] std::optional<std::string_view> lookup(std::string_view key);
+
+    // lookup(), or `fallback` (cut to 2,047 characters) when the key is missing.
+    [[nodiscard]] std::string_view readString(std::string_view key, std::string_view fallback);
+
+    // The text value (default empty) converted by parseProfileInteger(); `fallback` when
+    // that gives nothing.
+    [[nodiscard]] std::int32_t readInteger(std::string_view key, std::int32_t fallback);
+
+    // The key names, each once, in the order of their first occurrence.
+    [[nodiscard]] std::vector<std::string_view> keyNames() const;
+
+private:
+    friend class IniFile;
+    Section() = default;
+    Section(const IniFile* file, std::uint32_t index) noexcept;
+
+    const IniFile* m_file = nullptr;
+    std::uint32_t m_index = 0;
+    std::uint32_t m_next = 0; // the key after the last one found: the likely next lookup
 };
 
 // The integer rules of the profile readers: blanks at the start are skipped; then either an

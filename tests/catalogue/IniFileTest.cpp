@@ -191,6 +191,23 @@ TEST(IniFile, AMissingOrUnreadableFileHasNoSections) {
     EXPECT_EQ(IniFile::open(file).lookup("s", "k"), "v");
 }
 
+TEST(IniFile, ASectionAnswersLookupsInAnyOrder) {
+    const IniFile ini = IniFile::fromBytes("[s]\na=1\nb=2\nA=9\nc=3\n[t]\nd=4\n");
+    IniFile::Section section = ini.section("S");
+    ASSERT_TRUE(section.exists());
+    const struct {
+        const char* key;
+        optional<std::string_view> expected;
+    } lookups[] = {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"a", "1"}, {"d", nullopt},
+                   {"c", "3"}, {"b", "2"}, {"B", "2"}, {"zz", nullopt}, {"a", "1"}};
+    for (const auto& [key, expected] : lookups) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(section.lookup(key), expected);
+    }
+    EXPECT_FALSE(ini.section("u").exists());
+    EXPECT_EQ(ini.section("u").readString("a", "dflt"), "dflt");
+}
+
 TEST(IniFile, KeyNamesListFirstOccurrencesOfTheFirstSection) {
     const IniFile ini =
         IniFile::fromBytes("[s]\nprefix_01=1\nprefix_1=2\nPREFIX_1=3\nflag\n[S]\nlater=1\n");

@@ -1,0 +1,202 @@
+// Feeds arbitrary bytes to the profile-file reader and the catalogue loader. The input is
+// split at its first "\x01\x02" into the two catalogues. Besides running under the
+// sanitizers, every lookup the loader could make is checked against a plain re-reading of
+// the file, line by line, the way the Windows profile functions scan it for every key.
+#include "catalogue/CatalogueLoader.h"
+#include "catalogue/IniFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using telvoro::IniFile;
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+std::string_view trim(std::string_view s) {
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && blank(s[b])) {
+        ++b;
+    }
+    while (e > b && blank(s[e - 1])) {
+        --e;
+    }
+    return s.substr(b, e - b);
+}
+
+std::string_view cstr(std::string_view s) { return s.substr(0, s.find('\0')); }
+
+unsigned char fold(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') {
+        return c + 32;
+    }
+    if (c >= 0xC0 && c <= 0xDF) {
+        return c + 32;
+    }
+    switch (c) {
+    case 0x80: return 0x90;
+    case 0x81: return 0x83;
+    case 0x8A: return 0x9A;
+    case 0x8C: return 0x9C;
+    case 0x8D: return 0x9D;
+    case 0x8E: return 0x9E;
+    case 0x8F: return 0x9F;
+    case 0xA1: return 0xA2;
+    case 0xA3: return 0xBC;
+    case 0xA5: return 0xB4;
+    case 0xA8: return 0xB8;
+    case 0xAA: return 0xBA;
+    case 0xAF: return 0xBF;
+    case 0xB2: return 0xB3;
+    case 0xBD: return 0xBE;
+    default: return c;
+    }
+}
+
+bool same(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\r' || text[i] == '\n') {
+            out.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+// The section name of a header line, or nullopt for any other line.
+std::optional<std::string_view> header(std::string_view line) {
+    line = trim(line);
+    const auto close = line.rfind(']');
+    if (line.empty() || line[0] != '[' || close == std::string_view::npos || close == 0) {
+        return std::nullopt;
+    }
+    return cstr(trim(line.substr(1, close - 1)));
+}
+
+// What a lookup should give, found by scanning the whole text for this one key.
+std::optional<std::string_view> reference(const std::vector<std::string_view>& text,
+                                          std::string_view section, std::string_view key) {
+    bool seenSection = false;
+    bool inside = false;
+    for (const std::string_view raw : text) {
+        if (const auto name = header(raw)) {
+            if (inside) {
+                return std::nullopt; // only the first section of the name counts
+            }
+            inside = !seenSection && !name->empty() && same(*name, section);
+            seenSection = seenSection || inside;
+            continue;
+        }
+        if (!inside) {
+            continue;
+        }
+        const std::string_view line = trim(raw);
+        const auto equals = line.find('=');
+        if (line.empty() || !same(cstr(trim(line.substr(0, equals))), key)) {
+            continue;
+        }
+        if (equals == std::string_view::npos) {
+            return std::nullopt;
+        }
+        std::string_view value = cstr(trim(line.substr(equals + 1)));
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') &&
+            value.back() == value[0]) {
+            value = value.substr(1, value.size() - 2);
+        }
+        return value.substr(0, 2047);
+    }
+    return std::nullopt;
+}
+
+void check(bool ok) {
+    if (!ok) {
+        std::abort();
+    }
+}
+
+void checkReader(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        return; // converted first; the conversion has its own tests
+    }
+    const IniFile ini = IniFile::fromBytes(std::string(text));
+    std::vector<std::string> sections;
+    ini.readSections(sections);
+    // the names in file order, through a buffer of 16,384 bytes: name, zero, ..., zero
+    std::vector<std::string> expected;
+    std::size_t used = 0;
+    for (const std::string_view raw : lines(text)) {
+        const auto name = header(raw);
+        if (!name || name->empty()) {
+            continue;
+        }
+        if (used + name->size() + 1 >= 16383) {
+            if (16383 - used > 1) {
+                expected.emplace_back(name->substr(0, 16383 - used - 1));
+            }
+            break;
+        }
+        expected.emplace_back(*name);
+        used += name->size() + 1;
+    }
+    check(sections == expected);
+
+    // every key line of the input, looked up in every listed section; the re-reading is
+    // quadratic, so only for inputs small enough to keep the fuzzer fast
+    const auto all = lines(text);
+    if (all.size() > 256) {
+        return;
+    }
+    for (const std::string& section : sections) {
+        for (const std::string_view raw : all) {
+            const std::string_view key = cstr(trim(trim(raw).substr(0, trim(raw).find('='))));
+            if (key.empty() || header(raw)) {
+                continue;
+            }
+            check(ini.lookup(section, key) == reference(all, section, key));
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t split = input.find("\x01\x02");
+    const std::string_view operators = input.substr(0, split);
+    const std::string_view gateways =
+        split == std::string_view::npos ? std::string_view() : input.substr(split + 2);
+
+    checkReader(operators);
+
+    static telvoro::Catalogue catalogue;
+    telvoro::fillCatalogue(IniFile::fromBytes(std::string(operators)),
+                           IniFile::fromBytes(std::string(gateways)), catalogue);
+    check(catalogue.operators.count >= 0 && catalogue.operators.count <= 200);
+    check(catalogue.gateways.count >= 0 && catalogue.gateways.count <= 200);
+    for (const auto& record : catalogue.operators.inUse()) {
+        check(record.prefixescount <= 100 && record.supportedgatescount <= 20);
+        check(record.name.view().find('\0') == std::string_view::npos);
+    }
+    return 0;
+}
