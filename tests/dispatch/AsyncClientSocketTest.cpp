@@ -292,19 +292,35 @@ TEST_F(AsyncClientSocketTest, TwoPendingSendsEachReachTheirOwnGateOnce) {
                                        {"127.0.0.1", first.port(), toFirst.size()}}));
 }
 
-TEST_F(AsyncClientSocketTest, SlowReaderReceivesA64KilobyteRequestWhole) {
-    GateBehaviour slowReader;
-    slowReader.receiveBuffer = 4096;
-    slowReader.readChunk = 1024;
-    slowReader.pause = std::chrono::milliseconds(1);
-    LoopbackGate gate(slowReader);
-    const std::string request = patternRequest(64 * 1024);
-    send("127.0.0.1", gate.port(), request);
-    ASSERT_TRUE(settled());
-    ASSERT_TRUE(endedAt(gate, 1));
-    EXPECT_TRUE(gate.connections()[0].received == request)
-        << gate.connections()[0].received.size() << " bytes received";
-    EXPECT_EQ(sent, (std::vector<Sent>{{"127.0.0.1", gate.port(), request.size()}}));
+TEST_F(AsyncClientSocketTest, SlowOrNarrowReaderReceivesALargeRequestWhole) {
+    const struct {
+        const char* name;
+        std::size_t size;
+        std::size_t readChunk;
+        std::chrono::milliseconds pause;
+    } cases[] = {
+        // the system takes it in one go, and the close must not drop what it still holds
+        {"64 KB to a slow reader", 64 * 1024, 1024, std::chrono::milliseconds(1)},
+        // more than the system takes at once: the rest goes out as it becomes writable
+        {"16 MB to a narrow reader", 16 << 20, 64 * 1024, std::chrono::milliseconds(0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        GateBehaviour reader;
+        reader.receiveBuffer = 4096;
+        reader.readChunk = c.readChunk;
+        reader.pause = c.pause;
+        LoopbackGate gate(reader);
+        const std::string request = patternRequest(c.size);
+        send("127.0.0.1", gate.port(), request);
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(endedAt(gate, 1));
+        EXPECT_TRUE(gate.connections()[0].received == request)
+            << gate.connections()[0].received.size() << " bytes received";
+        EXPECT_EQ(sent, (std::vector<Sent>{{"127.0.0.1", gate.port(), request.size()}}));
+        EXPECT_TRUE(failures.empty());
+    }
 }
 
 TEST_F(AsyncClientSocketTest, AThousandSendsAreByteExactAndLeaveNoDescriptor) {
