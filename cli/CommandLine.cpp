@@ -19,7 +19,7 @@ bool isOption(std::string_view arg) {
 }
 
 // One option a command takes: with a value (`value` set) or a flag (`flag` set).
-struct OptionSpec {
+struct OptionRule {
     std::string_view name;
     std::optional<std::string>* value = nullptr;
     bool* flag = nullptr;
@@ -28,7 +28,7 @@ struct OptionSpec {
 // What follows the command word: fills the options and returns the other arguments in
 // order, or nullopt when help was asked for. After "--" everything is an argument.
 std::optional<std::vector<std::string>> readArguments(std::span<const std::string_view> args,
-                                                      std::span<const OptionSpec> options) {
+                                                      std::span<const OptionRule> options) {
     std::vector<std::string> positional;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -44,22 +44,22 @@ std::optional<std::vector<std::string>> readArguments(std::span<const std::strin
             optionsEnded = true;
             continue;
         }
-        const auto spec =
+        const auto rule =
             std::find_if(options.begin(), options.end(),
-                         [&](const OptionSpec& option) { return option.name == arg; });
-        if (spec == options.end()) {
+                         [&](const OptionRule& option) { return option.name == arg; });
+        if (rule == options.end()) {
             throw UsageError("unknown option '"s.append(arg).append("'"));
         }
-        const bool seen = spec->value != nullptr ? spec->value->has_value() : *spec->flag;
+        const bool seen = rule->value != nullptr ? rule->value->has_value() : *rule->flag;
         if (seen) {
             throw UsageError("option '"s.append(arg).append("' given twice"));
         }
-        if (spec->flag != nullptr) {
-            *spec->flag = true;
+        if (rule->flag != nullptr) {
+            *rule->flag = true;
         } else if (i + 1 == args.size()) {
             throw UsageError("option '"s.append(arg).append("' needs a value"));
         } else {
-            *spec->value = std::string(args[++i]);
+            *rule->value = std::string(args[++i]);
         }
     }
     return positional;
@@ -90,7 +90,7 @@ std::optional<Message> readMessage(std::string_view command,
     std::optional<std::string> gate;
     std::optional<std::string> phone;
     Message message;
-    const OptionSpec options[] = {{"--gate", &gate},
+    const OptionRule options[] = {{"--gate", &gate},
                                   {"--phone", &phone},
                                   {"--text", &message.text},
                                   {"--text-file", &message.textFile},
@@ -124,7 +124,7 @@ Command readCommand(std::string_view command, std::span<const std::string_view> 
     if (command == "convert") {
         std::optional<std::string> from;
         std::optional<std::string> to;
-        const OptionSpec options[] = {{"--from", &from}, {"--to", &to}};
+        const OptionRule options[] = {{"--from", &from}, {"--to", &to}};
         const auto positional = readArguments(args, options);
         if (!positional) {
             return Help{};
