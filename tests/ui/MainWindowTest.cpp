@@ -1,0 +1,229 @@
+#include "BoxCloser.h"
+#include "WindowFixture.h"
+#include "dispatch/Windows1251Codec.h"
+#include "ui/Application.h"
+#include "ui/ClickLabel.h"
+#include "ui/DialogMetrics.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace telvoro::testing {
+namespace {
+
+using MainWindow = WindowFixture;
+
+[[nodiscard]] QString decoded(const std::string& windows1251) {
+    return QString::fromStdString(fromWindows1251(windows1251));
+}
+
+[[nodiscard]] QStringList gateList(const QComboBox& gate) {
+    QStringList rows;
+    for (int i = 0; i < gate.count(); ++i) {
+        rows << gate.itemText(i);
+    }
+    return rows;
+}
+
+TEST_F(MainWindow, StartsEmptyWithSendEnabledAndTheFocusInTheMessage) {
+    EXPECT_EQ(form->windowTitle(), "Telvoro");
+    EXPECT_EQ(form->pos(), QPoint(192, 107));
+    EXPECT_TRUE(form->SMSText->toPlainText().isEmpty());
+    EXPECT_TRUE(form->PhoneNum->text().isEmpty());
+    EXPECT_TRUE(form->Operator->text().isEmpty());
+    EXPECT_FALSE(form->Operator->isEnabled());
+    EXPECT_EQ(form->Gate->count(), 0);
+    EXPECT_TRUE(form->Gate->currentText().isEmpty());
+    EXPECT_FALSE(form->isRus->isChecked());
+    EXPECT_FALSE(form->isFlash->isChecked());
+    EXPECT_TRUE(form->SendButton->isEnabled());
+    EXPECT_FALSE(form->SendButton->isDefault());
+    EXPECT_EQ(QApplication::focusWidget(), form->SMSText);
+    EXPECT_FALSE(about->isVisible());
+    const WindowValues values = form->readValues();
+    EXPECT_TRUE(values.messageText.empty() && values.phoneNumber.empty() &&
+                values.gateText.empty() && values.gateList.empty() && values.sendEnabled);
+}
+
+TEST_F(MainWindow, LaysOutItsControlsOnTheDesignedGrid) {
+    const DialogMetrics px(form->font());
+    EXPECT_EQ(form->size(), QSize(px(355), px(219)));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    const struct {
+        const char* name;
+        QWidget* widget;
+        QWidget* parent;
+        QRect at;
+    } placed[] = {
+        {"SMSText", form->SMSText, form.get(), px.rect(0, 0, 355, 89)},
+        {"GroupBox2", form->GroupBox2, form.get(), px.rect(0, 89, 355, 79)},
+        {"GroupBox1", form->GroupBox1, form.get(), px.rect(0, 168, 355, 51)},
+        {"PhoneNum", form->PhoneNum, form->GroupBox2, px.rect(48, 16, 121, 21)},
+        {"Operator", form->Operator, form->GroupBox2, px.rect(248, 16, 81, 21)},
+        {"Gate", form->Gate, form->GroupBox2, px.rect(48, 48, 121, 21)},
+        {"isRus", form->isRus, form->GroupBox2, px.rect(208, 40, 97, 17)},
+        {"isFlash", form->isFlash, form->GroupBox2, px.rect(208, 56, 97, 17)},
+        {"SendButton", form->SendButton, form->GroupBox1, px.rect(144, 16, 75, 25)},
+    };
+    for (const auto& p : placed) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(p.widget->parentWidget(), p.parent);
+        EXPECT_EQ(p.widget->geometry(), p.at);
+    }
+    // labels are as large as their text, at their place
+    const struct {
+        QLabel* label;
+        QWidget* parent;
+        QPoint at;
+        const char* text;
+    } labels[] = {
+        {form->Label1, form->GroupBox2, px.point(8, 24), "Phone"},
+        {form->Label2, form->GroupBox2, px.point(200, 24), "Operator"},
+        {form->Label3, form->GroupBox2, px.point(16, 56), "Gate"},
+        {form->Label4, form->GroupBox1, px.point(0, 24), "?"},
+    };
+    for (const auto& l : labels) {
+        SCOPED_TRACE(l.text);
+        EXPECT_EQ(l.label->parentWidget(), l.parent);
+        EXPECT_EQ(l.label->text(), l.text);
+        EXPECT_EQ(l.label->geometry(), QRect(l.at, l.label->sizeHint()));
+    }
+    EXPECT_EQ(form->Label4->font().pixelSize(), DialogMetrics::dialogFont(19).pixelSize());
+    EXPECT_EQ(form->Gate->maxVisibleItems(), 8);
+    EXPECT_TRUE(form->Gate->isEditable());
+    EXPECT_EQ(form->SMSText->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(form->SMSText->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_FALSE(form->windowFlags() &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+}
+
+TEST_F(MainWindow, TabCyclesThroughSendBeforeThePhoneFieldsAndSkipsTheOperator) {
+    const QWidget* cycle[] = {form->SendButton, form->PhoneNum, form->Gate,      form->isRus,
+                              form->isFlash,    form->SMSText,  form->SendButton};
+    for (const QWidget* next : cycle) {
+        press(Qt::Key_Tab);
+        ASSERT_EQ(focused(), next) << next->metaObject()->className();
+    }
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), form->SMSText);
+}
+
+// With the gate that has no host, a send attempt shows itself as its error box.
+TEST_F(MainWindow, SendsByItsAcceleratorFromAnywhereAndByPlainSOnlyWhereNoTextIsTyped) {
+    const struct {
+        const char* name;
+        QWidget* focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool sends;
+    } cases[] = {
+        {"Alt+S in the message", form->SMSText, Qt::Key_S, Qt::AltModifier, true},
+        {"Alt+S in the phone number", form->PhoneNum, Qt::Key_S, Qt::AltModifier, true},
+        {"S on Send", form->SendButton, Qt::Key_S, Qt::NoModifier, true},
+        {"Shift+S on Russian", form->isRus, Qt::Key_S, Qt::ShiftModifier, true},
+        {"S on Flash SMS", form->isFlash, Qt::Key_S, Qt::NoModifier, true},
+        {"Space on Send", form->SendButton, Qt::Key_Space, Qt::NoModifier, true},
+        {"Enter on Send", form->SendButton, Qt::Key_Return, Qt::NoModifier, true},
+        {"S in the message", form->SMSText, Qt::Key_S, Qt::NoModifier, false},
+        {"S in the phone number", form->PhoneNum, Qt::Key_S, Qt::NoModifier, false},
+        {"Enter in the message", form->SMSText, Qt::Key_Return, Qt::NoModifier, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // the window has the activation back from the previous case's box
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->Gate->setEditText(decoded(kNoHostGate));
+        c.focus->setFocus();
+        BoxCloser closer;
+        press(c.key, c.modifiers);
+        // a pressed accelerator clicks after the button's short press animation
+        closer.waitForBoxes(1, 400);
+        ASSERT_EQ(closer.boxes().size(), c.sends ? 1U : 0U);
+        if (c.sends) {
+            EXPECT_EQ(closer.boxes()[0].text, "No address specified.");
+        }
+    }
+}
+
+TEST_F(MainWindow, TypingANumberFillsOperatorAndGatesAndEmptyingItClearsThem) {
+    QTest::keyClicks(form->PhoneNum, "8902123");
+    EXPECT_EQ(form->Operator->text(), decoded(kRekaTelecom));
+    EXPECT_EQ(gateList(*form->Gate), (QStringList{"Loop", decoded(kNoHostGate), "Refused"}));
+    EXPECT_EQ(form->Gate->currentText(), "Loop");
+
+    QTest::keyClick(form->PhoneNum, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form->PhoneNum, Qt::Key_Backspace);
+    EXPECT_TRUE(form->Operator->text().isEmpty());
+    EXPECT_EQ(form->Gate->count(), 0);
+    EXPECT_TRUE(form->Gate->currentText().isEmpty());
+}
+
+TEST_F(MainWindow, SendsTheWholeRequestToTheGateByteForByte) {
+    form->SMSText->setFocus();
+    type(form->SMSText, QString::fromUtf8("Привет"));
+    QTest::keyClick(form->SMSText, Qt::Key_Return);
+    type(form->SMSText, QString::fromUtf8("✓")); // not in Windows-1251
+    type(form->PhoneNum, "+7 8902 1");
+    QTest::mouseClick(form->isRus, Qt::LeftButton);
+    ASSERT_EQ(form->Gate->currentText(), "Loop");
+
+    QTest::mouseClick(form->SendButton, Qt::LeftButton);
+    EXPECT_TRUE(form->SendButton->isEnabled());
+    ASSERT_TRUE(gate.waitForRequests(1));
+    // KOI8-R for the letters, CR LF for the line break, "?" for the check mark
+    const QByteArray body = "to=%2B7+8902+1&lang=ru&body=%F0%D2%C9%D7%C5%D4%0D%0A%3F";
+    EXPECT_EQ(gate.requests()[0], "POST /sms HTTP/1.0\r\n"
+                                  "Content-type: application/octet-stream\r\n"
+                                  "Referer: 127.0.0.1\r\n"
+                                  "Content-length: 55\r\n"
+                                  "\r\n" +
+                                      body + "\r\n");
+    EXPECT_EQ(body.size(), 55);
+}
+
+TEST_F(MainWindow, AFailingSendShowsTheErrorBoxWithSendEnabledAndTheNextSendWorks) {
+    QTest::keyClicks(form->PhoneNum, "89021");
+    bool sendEnabledUnderTheBox = false;
+    BoxCloser closer([&] { sendEnabledUnderTheBox = form->SendButton->isEnabled(); });
+
+    form->Gate->setEditText(decoded(kNoHostGate));
+    QTest::mouseClick(form->SendButton, Qt::LeftButton);
+    ASSERT_TRUE(closer.waitForBoxes(1));
+    EXPECT_EQ(closer.boxes()[0].text, "No address specified.");
+    EXPECT_EQ(closer.boxes()[0].title, Application::instance().title());
+    EXPECT_EQ(closer.boxes()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(closer.boxes()[0].buttons, 1);
+    EXPECT_TRUE(sendEnabledUnderTheBox);
+
+    // refused in the background, after Send has returned
+    form->Gate->setCurrentIndex(form->Gate->findText("Refused"));
+    QTest::mouseClick(form->SendButton, Qt::LeftButton);
+    ASSERT_TRUE(closer.waitForBoxes(2));
+    EXPECT_EQ(closer.boxes()[1].text, "Asynchronous socket error 111.");
+    EXPECT_EQ(closer.boxes()[1].icon, QMessageBox::Critical);
+
+    form->Gate->setEditText("Loop");
+    QTest::mouseClick(form->SendButton, Qt::LeftButton);
+    ASSERT_TRUE(gate.waitForRequests(1));
+    EXPECT_TRUE(gate.requests()[0].startsWith("POST /sms HTTP/1.0\r\n"));
+    EXPECT_TRUE(form->SendButton->isEnabled());
+}
+
+TEST_F(MainWindow, AGateTextThatNamesNoGateSendsNothingAndReportsNothing) {
+    QTest::keyClicks(form->PhoneNum, "89021");
+    form->Gate->setEditText("LOOP");
+    BoxCloser closer;
+    QTest::mouseClick(form->SendButton, Qt::LeftButton);
+    EXPECT_FALSE(gate.waitForRequests(1, 300));
+    EXPECT_TRUE(closer.boxes().empty());
+    EXPECT_TRUE(form->SendButton->isEnabled());
+}
+
+} // namespace
+} // namespace telvoro::testing

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "TempDirectory.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+#include <QByteArray>
+#include <QComboBox>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWidget>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace telvoro::testing {
+
+// A gate on the loopback interface that keeps, for every connection, all bytes received
+// until the client closed it. It never answers.
+class LoopbackGate {
+public:
+    LoopbackGate() {
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] { accept(); });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+
+    [[nodiscard]] quint16 port() const { return m_server.serverPort(); }
+    // The requests of the connections that the client has closed, in the order closed.
+    [[nodiscard]] const std::vector<QByteArray>& requests() const noexcept { return m_requests; }
+
+    bool waitForRequests(std::size_t count, int timeoutMs = 5000) {
+        return QTest::qWaitFor([&] { return m_requests.size() >= count; }, timeoutMs);
+    }
+
+private:
+    void accept() {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            auto received = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead,
+                             [socket, received] { received->append(socket->readAll()); });
+            QObject::connect(socket, &QTcpSocket::disconnected, [this, socket, received] {
+                received->append(socket->readAll());
+                m_requests.push_back(*received);
+                socket->deleteLater();
+            });
+        }
+    }
+
+    QTcpServer m_server;
+    std::vector<QByteArray> m_requests;
+};
+
+// A TCP port on the loopback interface on which nobody listens.
+[[nodiscard]] inline quint16 unusedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+// Windows-1251 bytes of the names that the catalogues below use.
+inline const std::string kRekaTelecom = "\xD0\xE5\xEA\xE0 Telecom";         // Река Telecom
+inline const std::string kNoHostGate = "\xC1\xE5\xE7 \xF5\xEE\xF1\xF2\xE0"; // Без хоста
+
+// The main window and the About box on catalogues of three gates: Loop (KOI8-R) on a
+// loopback gate, one with no host, and Refused, on a port where nobody listens. Numbers with
+// 8902 belong to Река Telecom, which reaches all three. The window is shown and active.
+class WindowFixture : public ::testing::Test {
+protected:
+    static std::string lines(std::initializer_list<std::string> all) {
+        std::string text;
+        for (const std::string& line : all) {
+            text += line + "\r\n";
+        }
+        return text;
+    }
+
+    void SetUp() override {
+        m_catalogues.write("opsoses.ini",
+                           lines({"[" + kRekaTelecom + "]", "prefixescount=1", "prefix_1=8902",
+                                  "supportedgatescount=3", "gate_1=Loop", "gate_2=" + kNoHostGate,
+                                  "gate_3=Refused"}));
+        m_catalogues.write(
+            "gates.ini",
+            lines({"[Loop]", "host=127.0.0.1", "port=" + std::to_string(gate.port()), "path=/sms",
+                   "russian=lang=ru", "flash=flash=1", "numberfield=to", "textfield=body",
+                   "encoding=KOI8R", "[" + kNoHostGate + "]", "textfield=text", "encoding=CP1251",
+                   "[Refused]", "host=127.0.0.1", "port=" + std::to_string(unusedPort()),
+                   "textfield=text", "encoding=CP1251"}));
+        form = std::make_unique<TForm1>(m_catalogues.withSeparator());
+        about = std::make_unique<TAboutBox>();
+        Form1 = form.get();
+        AboutBox = about.get();
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    void TearDown() override {
+        AboutBox = nullptr;
+        Form1 = nullptr;
+    }
+
+    // The control that has the focus, a combo box standing for its line edit.
+    [[nodiscard]] static QWidget* focused() {
+        QWidget* widget = QApplication::focusWidget();
+        if (auto* combo =
+                qobject_cast<QComboBox*>(widget != nullptr ? widget->parentWidget() : nullptr)) {
+            return combo;
+        }
+        return widget;
+    }
+
+    // Types `text` into `widget` key by key, any character included.
+    static void type(QWidget* widget, const QString& text) {
+        for (const QChar character : text) {
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character),
+                                Qt::NoModifier);
+        }
+    }
+
+    // A key as the window system delivers it, to the window's focus or its shortcuts.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(form->windowHandle(), key, modifiers);
+    }
+
+    LoopbackGate gate;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TAboutBox> about;
+
+private:
+    TempDirectory m_catalogues;
+};
+
+} // namespace telvoro::testing

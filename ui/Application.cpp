@@ -1,0 +1,98 @@
+#include "ui/Application.h"
+
+#include "dispatch/Windows1251Codec.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+
+// The artwork lives in the window library, whose resources a static link would leave out
+// unless they are registered by name.
+static void registerArtwork() {
+    Q_INIT_RESOURCE(telvoro);
+}
+
+namespace telvoro {
+
+QString applicationTitle(const QString& executablePath) {
+    const QString fileName = QFileInfo(executablePath).fileName();
+    const QString stem = fileName.left(fileName.indexOf(QLatin1Char('.')));
+    return stem.left(1) + stem.mid(1).toLower();
+}
+
+std::string withFullStop(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
+        text += '.';
+    }
+    return text;
+}
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    registerArtwork();
+    m_title = applicationTitle(applicationFilePath());
+    setWindowIcon(QIcon(QStringLiteral(":/MAINICON.ico")));
+    // Closing the main window issues the ending request itself; no other window ends the run.
+    setQuitOnLastWindowClosed(false);
+}
+
+Application& Application::instance() {
+    return *static_cast<Application*>(QCoreApplication::instance());
+}
+
+void Application::requestEnd() {
+    m_endPending = true;
+    QMetaObject::invokeMethod(this, &Application::takeEndRequest, Qt::QueuedConnection);
+}
+
+void Application::takeEndRequest() {
+    // A box's own loop may take the queued call during start-up, before the main loop runs;
+    // the request then stays pending for run(). QCoreApplication::exit() ends every loop
+    // that is running, the main loop and any box open inside it.
+    if (m_running && m_endPending) {
+        QCoreApplication::exit(0);
+    }
+}
+
+int Application::run(QWidget& mainWindow) {
+    mainWindow.show();
+    m_running = true;
+    if (m_endPending) {
+        QMetaObject::invokeMethod(this, &Application::takeEndRequest, Qt::QueuedConnection);
+    }
+    exec();
+    m_running = false;
+    return 0;
+}
+
+int execModal(QDialog& box) {
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    const int result = box.QDialog::exec(); // not an override that calls back here
+    // the activation leaves a hidden window only later, from the window system
+    const QWidget* now = QApplication::activeWindow();
+    if (active != nullptr && (now == nullptr || now == &box)) {
+        active->activateWindow();
+    }
+    return result;
+}
+
+void Application::showErrorBox(std::string_view message) {
+    QMessageBox box(QMessageBox::Critical, m_title,
+                    QString::fromStdString(fromWindows1251(withFullStop(message))),
+                    QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    execModal(box);
+}
+
+void Application::showMessage(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, m_title, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    execModal(box);
+}
+
+} // namespace telvoro

@@ -1,0 +1,268 @@
+#include "ui/Unit1.h"
+
+#include "catalogue/CatalogueLoader.h"
+#include "catalogue/CatalogueRecords.h"
+#include "dispatch/AsyncClientSocket.h"
+#include "dispatch/GateConnection.h"
+#include "dispatch/OperatorDetection.h"
+#include "dispatch/RequestComposer.h"
+#include "dispatch/Windows1251Codec.h"
+#include "ui/Application.h"
+#include "ui/ClickLabel.h"
+#include "ui/DialogMetrics.h"
+#include "ui/Unit2.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <utility>
+
+namespace telvoro {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// The rows of the gate list are as high as a line of the window font.
+class FixedRowDelegate final : public QStyledItemDelegate {
+public:
+    FixedRowDelegate(int rowHeight, QObject* parent)
+        : QStyledItemDelegate(parent), m_rowHeight(rowHeight) {}
+
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), m_rowHeight};
+    }
+
+private:
+    int m_rowHeight;
+};
+
+class WindowLoaderHost final : public LoaderHost {
+public:
+    void showMissingFile(const std::string& message) override {
+        // the message names a path, whose bytes are in the file system's encoding
+        Application::instance().showMessage(QFile::decodeName(QByteArray::fromStdString(message)));
+    }
+    void requestEnd() override { Application::instance().requestEnd(); }
+};
+
+[[nodiscard]] QString decoded(std::string_view windows1251) {
+    return QString::fromStdString(fromWindows1251(windows1251));
+}
+
+[[nodiscard]] std::string encoded(const QString& text) {
+    return toWindows1251(text.toStdString());
+}
+
+// A label at its place, as large as its text.
+void place(QLabel* label, QPoint at) {
+    label->move(at);
+    label->adjustSize();
+}
+
+} // namespace
+
+TForm1::TForm1(std::string catalogueDirectory, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      SMSText(new QPlainTextEdit(this)), GroupBox1(new QGroupBox(this)),
+      GroupBox2(new QGroupBox(this)), PhoneNum(new QLineEdit(GroupBox2)),
+      Label1(new QLabel(QStringLiteral("Phone"), GroupBox2)),
+      Label2(new QLabel(QStringLiteral("Operator"), GroupBox2)), Operator(new QLineEdit(GroupBox2)),
+      Gate(new QComboBox(GroupBox2)), Label3(new QLabel(QStringLiteral("Gate"), GroupBox2)),
+      SendButton(new QPushButton(QStringLiteral("&Send"), GroupBox1)),
+      ClientSocket1(new AsyncClientSocket(this)),
+      Label4(new ClickLabel(QStringLiteral("?"), GroupBox1)),
+      isRus(new QCheckBox(QStringLiteral("Russian"), GroupBox2)),
+      isFlash(new QCheckBox(QStringLiteral("Flash SMS"), GroupBox2)),
+      m_catalogueDirectory(std::move(catalogueDirectory)) {
+    // in place of the converter's own default target, so that a gate that names no code page
+    // of its own meets Source == Target
+    CyrCoder1.Source = TCodePage::CP1251;
+    CyrCoder1.Target = TCodePage::CP1251;
+    buildControls();
+    connectHandlers();
+    guarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildControls() {
+    setWindowTitle(QStringLiteral("Telvoro"));
+    setFont(DialogMetrics::dialogFont(11));
+    const DialogMetrics px(font());
+    const int width = px(355);
+    const int height = px(219);
+    setFixedSize(width, height);
+    move(192, 107);
+
+    // the memo docked to the top, GroupBox1 to the bottom, GroupBox2 filling the rest
+    const int memoHeight = px(89);
+    const int bottomHeight = px(51);
+    SMSText->setGeometry(0, 0, width, memoHeight);
+    GroupBox1->setGeometry(0, height - bottomHeight, width, bottomHeight);
+    GroupBox2->setGeometry(0, memoHeight, width, height - memoHeight - bottomHeight);
+
+    SMSText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    SMSText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    SMSText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SMSText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SMSText->setTabChangesFocus(true);
+
+    place(Label1, px.point(8, 24));
+    PhoneNum->setGeometry(px.rect(48, 16, 121, 21));
+    place(Label2, px.point(200, 24));
+    Operator->setGeometry(px.rect(248, 16, 81, 21));
+    Operator->setEnabled(false);
+    Operator->setFocusPolicy(Qt::NoFocus);
+    place(Label3, px.point(16, 56));
+    Gate->setGeometry(px.rect(48, 48, 121, 21));
+    Gate->setEditable(true);
+    // the list keeps what detection put in it: nothing typed is added, nothing completed
+    Gate->setInsertPolicy(QComboBox::NoInsert);
+    Gate->setCompleter(nullptr);
+    Gate->setMaxVisibleItems(8);
+    Gate->setItemDelegate(new FixedRowDelegate(px(13), Gate));
+    isRus->setGeometry(px.rect(208, 40, 97, 17));
+    isFlash->setGeometry(px.rect(208, 56, 97, 17));
+
+    Label4->setFont(DialogMetrics::dialogFont(19));
+    place(Label4, px.point(0, 24));
+    SendButton->setGeometry(px.rect(144, 16, 75, 25));
+    SendButton->setAutoDefault(false);
+    for (QWidget* typesNoText : {static_cast<QWidget*>(SendButton), static_cast<QWidget*>(isRus),
+                                 static_cast<QWidget*>(isFlash)}) {
+        typesNoText->installEventFilter(this);
+    }
+
+    // GroupBox1 (Send) comes before GroupBox2 (phone, gate, options)
+    setTabOrder(SMSText, SendButton);
+    setTabOrder(SendButton, PhoneNum);
+    setTabOrder(PhoneNum, Gate);
+    setTabOrder(Gate, isRus);
+    setTabOrder(isRus, isFlash);
+    SMSText->setFocus();
+}
+
+void TForm1::connectHandlers() {
+    connect(PhoneNum, &QLineEdit::textChanged, this,
+            [this] { guarded([this] { PhoneNumChange(); }); });
+    connect(SendButton, &QPushButton::clicked, this,
+            [this] { guarded([this] { SendButtonClick(); }); });
+    connect(Label4, &ClickLabel::clicked, this, [this] { guarded([this] { Label4DblClick(); }); });
+    connect(Label4, &ClickLabel::doubleClicked, this,
+            [this] { guarded([this] { Label4DblClick(); }); });
+    connect(ClientSocket1, &AsyncClientSocket::connected, this,
+            [this](AsyncClientSocket* sender, GateConnection* socket) {
+                guarded([&] { ClientSocket1Connect(sender, socket); });
+            });
+    // what fails after activation, in the background, reaches the same error box
+    connect(ClientSocket1, &AsyncClientSocket::failed, this,
+            [](const std::string& message) { Application::instance().showErrorBox(message); });
+}
+
+void TForm1::varinit() {
+    WindowLoaderHost host;
+    loadCatalogue(m_catalogueDirectory, programCatalogue(), host);
+}
+
+void TForm1::sendmessage() {
+    telvoro::sendmessage(programCatalogue().gateways, readValues(), CyrCoder1, NMURL1,
+                         *ClientSocket1);
+}
+
+void TForm1::SendButtonClick() {
+    // Qt moves the focus away from a control that it disables; the button keeps it here, as
+    // the user left it
+    const bool hadFocus = SendButton->hasFocus();
+    const auto showEnabled = [&](bool enabled) {
+        SendButton->setEnabled(enabled);
+        if (enabled && hadFocus) {
+            SendButton->setFocus();
+        }
+        SendButton->repaint();
+    };
+    showEnabled(false);
+    try {
+        sendmessage();
+    } catch (...) {
+        showEnabled(true);
+        throw;
+    }
+    showEnabled(true);
+}
+
+void TForm1::FormCreate() {
+    varinit();
+}
+
+void TForm1::PhoneNumChange() {
+    WindowValues values = readValues();
+    detectOperator(programCatalogue().operators, values);
+    writeValues(values);
+}
+
+void TForm1::ClientSocket1Connect(AsyncClientSocket* /*Sender*/, GateConnection* Socket) {
+    Socket->sendRequestAndClose();
+}
+
+void TForm1::Label4DblClick() {
+    if (AboutBox != nullptr) {
+        AboutBox->exec();
+    }
+}
+
+WindowValues TForm1::readValues() const {
+    WindowValues values;
+    values.messageText = encoded(SMSText->toPlainText().replace(QLatin1Char('\n'), "\r\n"));
+    values.phoneNumber = encoded(PhoneNum->text());
+    values.operatorName = encoded(Operator->text());
+    for (int i = 0; i < Gate->count(); ++i) {
+        values.gateList.push_back(encoded(Gate->itemText(i)));
+    }
+    values.gateText = encoded(Gate->currentText());
+    values.russian = isRus->isChecked();
+    values.flash = isFlash->isChecked();
+    values.sendEnabled = SendButton->isEnabled();
+    return values;
+}
+
+void TForm1::writeValues(const WindowValues& values) {
+    Operator->setText(decoded(values.operatorName));
+    Gate->clear();
+    for (const std::string& name : values.gateList) {
+        Gate->addItem(decoded(name));
+    }
+    Gate->setEditText(decoded(values.gateText));
+    SendButton->setEnabled(values.sendEnabled);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    Application::instance().requestEnd();
+    event->accept();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const auto others = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        const bool plain = others == Qt::NoModifier;
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (plain && (key->key() == Qt::Key_S || (enter && watched == SendButton))) {
+            SendButton->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace telvoro

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "cyrcoder/CyrCoder.h"
+#include "dispatch/FormEncoder.h"
+#include "dispatch/WindowValues.h"
+
+#include <QWidget>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace telvoro {
+
+class AsyncClientSocket;
+class ClickLabel;
+class GateConnection;
+
+// The main window: the message, the phone number, the operator found for it, the gate and
+// the two options, and Send. Its handlers hold no logic: each forwards to the logic through
+// the window values (readValues and writeValues), and an error that leaves one goes to the
+// application's error box, after which the window stays usable.
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    // Builds the controls and components with their settings, then runs FormCreate, which
+    // loads the catalogues from `catalogueDirectory` (ending in its separator; the program
+    // directory in the program). An error of FormCreate goes to the error box and the window
+    // is created all the same. The window stays hidden.
+    explicit TForm1(std::string catalogueDirectory, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    QPlainTextEdit* SMSText;
+    QGroupBox* GroupBox1;
+    QGroupBox* GroupBox2;
+    QLineEdit* PhoneNum;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLineEdit* Operator;
+    QComboBox* Gate;
+    QLabel* Label3;
+    QPushButton* SendButton;
+    FormEncoder NMURL1;
+    AsyncClientSocket* ClientSocket1;
+    ClickLabel* Label4;
+    TCyrCoder CyrCoder1;
+    QCheckBox* isRus;
+    QCheckBox* isFlash;
+
+    // Loads both catalogues into the program's catalogue; a missing file gets its message
+    // box and issues the ending request. Raises only what loading raises.
+    void varinit();
+    // Composes the request for the gate that the gate text names and starts its connection;
+    // does nothing when no gate bears that name. Raises what composition or activation
+    // raises.
+    void sendmessage();
+
+    // One send attempt: Send is disabled and redrawn, sendmessage runs, and Send is enabled
+    // and redrawn again, also when sendmessage raises, whose error then goes on.
+    void SendButtonClick();
+    void FormCreate();
+    // Operator detection on the phone number: rewrites the operator and the gate list and
+    // text.
+    void PhoneNumChange();
+    // Writes the connection's request and closes it.
+    void ClientSocket1Connect(AsyncClientSocket* Sender, GateConnection* Socket);
+    // Shows the About box modally; its result is not used.
+    void Label4DblClick();
+
+    // What the logic sees of the window, every text in Windows-1251 (a character that
+    // Windows-1251 lacks reads as "?").
+    [[nodiscard]] WindowValues readValues() const;
+    // Shows what the logic writes: the operator name, the gate list and text, and whether
+    // Send is enabled. The texts are decoded from Windows-1251.
+    void writeValues(const WindowValues& values);
+
+protected:
+    // Closing the window issues the ending request.
+    void closeEvent(QCloseEvent* event) override;
+    // S alone presses Send while the focus is on Send or a check box, Enter while it is on
+    // Send, as on a dialog whose focused control takes no typed text.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void connectHandlers();
+
+    std::string m_catalogueDirectory;
+};
+
+// The program's main window while it runs; null before and after.
+extern TForm1* Form1;
+
+} // namespace telvoro

@@ -1,0 +1,75 @@
+#include "ui/Unit2.h"
+
+#include "ui/Application.h"
+#include "ui/DialogMetrics.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace telvoro {
+
+TAboutBox* AboutBox = nullptr;
+
+namespace {
+
+void place(QLabel* label, QPoint at) {
+    label->move(at);
+    label->adjustSize();
+}
+
+} // namespace
+
+TAboutBox::TAboutBox(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      Panel1(new QFrame(this)), ProgramIcon(new QLabel(Panel1)),
+      Version(new QLabel(QStringLiteral("Version 0.2 beta"), Panel1)),
+      Credit(new QLabel(QStringLiteral("Made by the Telvoro project"), Panel1)),
+      OKButton(new QPushButton(QStringLiteral("OK"), this)),
+      Label1(new QLabel(QStringLiteral("Write to telvoro@example.org"), Panel1)) {
+    setWindowTitle(QStringLiteral("About"));
+    setFont(DialogMetrics::dialogFont(11));
+    const DialogMetrics px(font());
+    setFixedSize(px(298), px(213));
+
+    // a groove: the outer bevel lowered, the inner one raised
+    Panel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Panel1->setGeometry(px.rect(8, 8, 281, 161));
+    ProgramIcon->setGeometry(px.rect(16, 8, 249, 57));
+    ProgramIcon->setScaledContents(true);
+    ProgramIcon->setPixmap(QPixmap(QStringLiteral(":/Banner.bmp")));
+    place(Version, px.point(16, 80));
+    place(Credit, px.point(16, 112));
+    place(Label1, px.point(16, 136));
+
+    OKButton->setGeometry(px.rect(111, 180, 75, 25));
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+int TAboutBox::exec() {
+    return execModal(static_cast<QDialog&>(*this));
+}
+
+void TAboutBox::setVisible(bool visible) {
+    QDialog::setVisible(visible);
+    // Qt centres the box on the screen when it first shows it; marked as placed, it opens
+    // where it was last from then on, moved by the user or not
+    if (visible) {
+        setAttribute(Qt::WA_Moved);
+    }
+}
+
+void TAboutBox::keyPressEvent(QKeyEvent* event) {
+    // no button is the cancel button
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace telvoro
