@@ -237,12 +237,15 @@ WindowValues TForm1::readValues() const {
 }
 
 void TForm1::writeValues(const WindowValues& values) {
+    // a text that the program sets shows from its start, as in a Windows edit control
     Operator->setText(decoded(values.operatorName));
+    Operator->setCursorPosition(0);
     Gate->clear();
     for (const std::string& name : values.gateList) {
         Gate->addItem(decoded(name));
     }
     Gate->setEditText(decoded(values.gateText));
+    Gate->lineEdit()->setCursorPosition(0);
     SendButton->setEnabled(values.sendEnabled);
 }
 
