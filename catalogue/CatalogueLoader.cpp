@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -10,20 +9,32 @@
 namespace telvoro {
 namespace {
 
-// "prefix_" or "gate_" and N in decimal without leading zeros, built without allocating.
-class NumberedKey {
+// The names of the numbered keys, "prefix_1" to "prefix_100" and "gate_1" to "gate_20":
+// decimal, without leading zeros. Built once, since loading asks for each of them 200 times.
+template <std::size_t Count>
+class NumberedKeys {
 public:
-    NumberedKey(std::string_view word, std::int32_t number) {
-        char* end = std::copy(word.begin(), word.end(), m_chars.data());
-        m_length = static_cast<std::size_t>(
-            std::to_chars(end, m_chars.data() + m_chars.size(), number).ptr - m_chars.data());
+    explicit NumberedKeys(std::string_view word) {
+        for (std::size_t n = 1; n <= Count; ++n) {
+            m_names[n - 1] = std::string(word) + std::to_string(n);
+        }
     }
-    [[nodiscard]] std::string_view view() const noexcept { return {m_chars.data(), m_length}; }
+    // The key for entry `n`, counted from 1.
+    [[nodiscard]] std::string_view operator[](std::int32_t n) const { return m_names[n - 1]; }
 
 private:
-    std::array<char, 32> m_chars{};
-    std::size_t m_length = 0;
+    std::array<std::string, Count> m_names;
 };
+
+const NumberedKeys<kMaxPrefixes>& prefixKeys() {
+    static const NumberedKeys<kMaxPrefixes> keys("prefix_");
+    return keys;
+}
+
+const NumberedKeys<kMaxOperatorGates>& gateKeys() {
+    static const NumberedKeys<kMaxOperatorGates> keys("gate_");
+    return keys;
+}
 
 bool isFile(const std::string& path) {
     std::error_code error;
@@ -36,13 +47,13 @@ void loadOperator(const IniFile& ini, std::string_view sectionName, Operator& re
     record.prefixescount = std::min<std::int32_t>(section.readInteger("prefixescount", 1),
                                                   static_cast<std::int32_t>(kMaxPrefixes));
     for (std::int32_t n = 1; n <= record.prefixescount; ++n) {
-        record.prefixes[n - 1] = section.readString(NumberedKey("prefix_", n).view(), "");
+        record.prefixes[n - 1] = section.readString(prefixKeys()[n], "");
     }
     record.supportedgatescount =
         std::min<std::int32_t>(section.readInteger("supportedgatescount", 1),
                                static_cast<std::int32_t>(kMaxOperatorGates));
     for (std::int32_t n = 1; n <= record.supportedgatescount; ++n) {
-        record.gates[n - 1] = section.readString(NumberedKey("gate_", n).view(), "");
+        record.gates[n - 1] = section.readString(gateKeys()[n], "");
     }
 }
 

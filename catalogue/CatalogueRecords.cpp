@@ -8,6 +8,8 @@ constinit Catalogue g_programCatalogue{};
 
 } // namespace
 
-Catalogue& programCatalogue() noexcept { return g_programCatalogue; }
+Catalogue& programCatalogue() noexcept {
+    return g_programCatalogue;
+}
 
 } // namespace telvoro

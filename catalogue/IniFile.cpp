@@ -7,13 +7,14 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <span>
 #include <system_error>
 
 namespace telvoro {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr std::size_t kMaxValueLength = 2047;    // the 2,048-byte buffer of the readers
+constexpr std::size_t kMaxValueLength = 2047;     // the 2,048-byte buffer of the readers
 constexpr std::size_t kSectionListBuffer = 16384; // names, each with its zero, and one more
 constexpr std::size_t kMaxFileSize = std::numeric_limits<std::uint32_t>::max();
 
@@ -35,9 +36,21 @@ constexpr std::array<unsigned char, 256> kFold = [] {
         fold[b] = static_cast<unsigned char>(b + 32);
     }
     constexpr std::array<std::array<unsigned char, 2>, 15> pairs{{
-        {0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8D, 0x9D}, {0x8E, 0x9E},
-        {0x8F, 0x9F}, {0xA1, 0xA2}, {0xA3, 0xBC}, {0xA5, 0xB4}, {0xA8, 0xB8}, {0xAA, 0xBA},
-        {0xAF, 0xBF}, {0xB2, 0xB3}, {0xBD, 0xBE},
+        {0x80, 0x90},
+        {0x81, 0x83},
+        {0x8A, 0x9A},
+        {0x8C, 0x9C},
+        {0x8D, 0x9D},
+        {0x8E, 0x9E},
+        {0x8F, 0x9F},
+        {0xA1, 0xA2},
+        {0xA3, 0xBC},
+        {0xA5, 0xB4},
+        {0xA8, 0xB8},
+        {0xAA, 0xBA},
+        {0xAF, 0xBF},
+        {0xB2, 0xB3},
+        {0xBD, 0xBE},
     }};
     for (const auto& [capital, small] : pairs) {
         fold[capital] = small;
@@ -45,7 +58,9 @@ constexpr std::array<unsigned char, 256> kFold = [] {
     return fold;
 }();
 
-constexpr unsigned char folded(char c) noexcept { return kFold[static_cast<unsigned char>(c)]; }
+constexpr unsigned char folded(char c) noexcept {
+    return kFold[static_cast<unsigned char>(c)];
+}
 
 bool equalFolded(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size()) {
@@ -65,7 +80,7 @@ bool equalFolded(std::string_view a, std::string_view b) noexcept {
 // Eight bytes made equal wherever folding makes them equal, coarser than folding but all a
 // hash needs: every byte gets bit 5 set (which joins the ASCII and Windows-1251 capitals
 // from C0 on to their small letters), and every byte from 80 to BF, where the remaining
-// Windows-1251 letter pairs lie, becomes 80.
+// Windows-1251 letter pairs lie, becomes A0.
 constexpr std::uint64_t foldForHash(std::uint64_t word) noexcept {
     constexpr std::uint64_t kHigh = 0x8080808080808080u;
     const std::uint64_t inRange = (word & kHigh) & ~((word << 1) & kHigh); // 10xxxxxx
@@ -73,94 +88,80 @@ constexpr std::uint64_t foldForHash(std::uint64_t word) noexcept {
     return ((word & ~mask) | (kHigh & mask)) | 0x2020202020202020u;
 }
 
+std::uint64_t load8(const char* bytes) noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+
 // A hash of a name that ignores letter case, eight bytes at a time; `seed` spreads equal
-// key names of different sections apart.
+// key names of different sections apart. Reads only the bytes of `text`.
 std::uint32_t hashFolded(std::string_view text, std::uint32_t seed) noexcept {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-    std::uint64_t hash = (std::uint64_t{seed} << 32 | text.size()) * kMultiplier;
-    const auto mix = [&](std::uint64_t word) {
+    const char* bytes = text.data();
+    const std::size_t size = text.size();
+    std::uint64_t hash = (std::uint64_t{seed} << 32 | size) * kMultiplier;
+    const auto mix = [&hash](std::uint64_t word) {
         hash = (hash ^ foldForHash(word)) * kMultiplier;
-        hash ^= hash >> 32;
+        hash ^= hash >> 29;
     };
     std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, 8);
-        mix(word);
+    for (; i + 8 <= size; i += 8) {
+        mix(load8(bytes + i));
     }
-    if (i < text.size()) {
+    if (const std::size_t rest = size - i; rest > 0) {
         std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, text.size() - i);
+        if (size >= 8) {
+            // the last eight bytes, shifted so that only the rest remains
+            word = load8(bytes + size - 8) >> (8 * (8 - rest));
+        } else {
+            for (std::size_t k = 0; k < rest; ++k) {
+                word |= std::uint64_t{static_cast<unsigned char>(bytes[k])} << (8 * k);
+            }
+        }
         mix(word);
     }
     return static_cast<std::uint32_t>((hash * 0xBF58476D1CE4E5B9u) >> 32);
 }
 
-std::string_view untilZero(std::string_view text) noexcept {
-    return text.substr(0, text.find('\0'));
-}
-
-std::string_view trimmed(std::string_view text) noexcept {
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-std::string readWholeFile(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return {};
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return {};
-    }
-    std::string bytes;
-    const auto size = std::filesystem::file_size(path, error);
-    if (!error) {
-        bytes.resize(std::min<std::uintmax_t>(size, kMaxFileSize));
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    return bytes;
-}
-
-// The slot of an open-addressing table that holds the entry `matches` accepts, or the free
-// slot where such an entry belongs. A slot holds an entry's index + 1, 0 when free.
-template <typename Matches>
-std::size_t probe(const std::vector<std::uint32_t>& slots, std::uint32_t hash,
-                  Matches matches) {
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        if (slots[at] == 0 || matches(slots[at] - 1)) {
-            return at;
-        }
-    }
-}
-
-// Makes room for one entry more than `entries`, keeping the table at most half full, so
-// probes stay short and always end at a free slot.
-template <typename HashOf>
-void reserveSlot(std::vector<std::uint32_t>& slots, std::size_t entries, HashOf hashOf) {
-    const std::size_t needed = (entries + 1) * 2;
-    if (needed <= slots.size()) {
-        return;
-    }
-    std::size_t size = std::max<std::size_t>(64, slots.size());
+// Grows `slots` so that one entry more than `entries` keeps it at most half full.
+template <typename Slot>
+void growSlots(std::vector<Slot>& slots, std::size_t needed) {
+    std::size_t size = std::max<std::size_t>(8, slots.size());
     while (size < needed) {
         size *= 2;
     }
-    std::vector<std::uint32_t> grown(size, 0);
-    for (const std::uint32_t slot : slots) {
-        if (slot != 0) {
-            grown[probe(grown, hashOf(slot - 1), [](std::uint32_t) { return false; })] = slot;
+    std::vector<Slot> grown(size);
+    const std::size_t mask = size - 1;
+    for (const Slot& slot : slots) {
+        if (slot.entry != 0) {
+            std::size_t at = slot.hash & mask;
+            while (grown[at].entry != 0) {
+                at = (at + 1) & mask;
+            }
+            grown[at] = slot;
         }
     }
     slots.swap(grown);
+}
+
+template <typename Slot>
+void reserveSlots(std::vector<Slot>& slots, std::size_t entries) {
+    if (const std::size_t needed = (entries + 1) * 2; needed > slots.size()) {
+        growSlots(slots, needed);
+    }
+}
+
+// The slot that holds the entry `matches(index)` accepts, or the free slot where it belongs.
+template <typename Slots, typename Matches>
+auto& probe(Slots& slots, std::uint32_t hash, Matches matches) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        auto& slot = slots[at];
+        if (slot.entry == 0 || (slot.hash == hash && matches(slot.entry - 1))) {
+            return slot;
+        }
+    }
 }
 
 // Finds line ends (CR or LF) with two memchr scans that each pass over the text once.
@@ -183,8 +184,9 @@ public:
 private:
     std::size_t find(char c, std::size_t from) const noexcept {
         const void* hit = std::memchr(m_text.data() + from, c, m_text.size() - from);
-        return hit == nullptr ? m_text.size()
-                              : static_cast<std::size_t>(static_cast<const char*>(hit) - m_text.data());
+        return hit == nullptr
+                   ? m_text.size()
+                   : static_cast<std::size_t>(static_cast<const char*>(hit) - m_text.data());
     }
 
     std::string_view m_text;
@@ -192,9 +194,96 @@ private:
     std::size_t m_lf;
 };
 
+std::string readWholeFile(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return {};
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return {};
+    }
+    std::string bytes;
+    const auto size = std::filesystem::file_size(path, error);
+    if (!error) {
+        bytes.resize(std::min<std::uintmax_t>(size, kMaxFileSize));
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    return bytes;
+}
+
+constexpr std::size_t kSmallestTable = 8;
+constexpr std::uint32_t kNoValue = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kSectionSeed = std::numeric_limits<std::uint32_t>::max();
+
 } // namespace
 
-IniFile IniFile::open(const std::filesystem::path& path) { return fromBytes(readWholeFile(path)); }
+// The keys of the section being read, for finding the first of equal keys. It keeps the
+// size it grew to and forgets only the slots it used, so a file of many tiny sections stays
+// linear while a file of large ones rarely regrows.
+class IniFile::KeyTable {
+public:
+    // Makes room for one key more, keeping the table at most half full.
+    void reserveOneMore() {
+        if ((m_used.size() + 1) * 2 > m_slots.size()) {
+            rebuild(m_slots.size() * 2);
+        }
+    }
+    template <typename Matches>
+    [[nodiscard]] Slot& find(std::uint32_t hash, Matches matches) {
+        return probe(m_slots, hash, matches);
+    }
+    void occupy(Slot& slot, Slot value) {
+        slot = value;
+        m_used.push_back(static_cast<std::uint32_t>(&slot - m_slots.data()));
+    }
+    // Appends a copy of the smallest fitting size to `out`, then empties itself. Returns
+    // the copy's size, 0 when there was no key.
+    std::uint32_t moveTo(std::vector<Slot>& out) {
+        if (m_used.empty()) {
+            return 0;
+        }
+        std::size_t size = kSmallestTable;
+        while (size < m_used.size() * 2) {
+            size *= 2;
+        }
+        const std::size_t start = out.size();
+        out.resize(start + size);
+        const std::span<Slot> copy(out.data() + start, size);
+        for (const std::uint32_t at : m_used) {
+            place(copy, m_slots[at]);
+            m_slots[at] = Slot{};
+        }
+        m_used.clear();
+        return static_cast<std::uint32_t>(size);
+    }
+
+private:
+    static std::size_t place(std::span<Slot> slots, Slot value) {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t at = value.hash & mask;
+        while (slots[at].entry != 0) {
+            at = (at + 1) & mask;
+        }
+        slots[at] = value;
+        return at;
+    }
+    void rebuild(std::size_t size) {
+        std::vector<Slot> grown(size);
+        for (std::uint32_t& at : m_used) {
+            at = static_cast<std::uint32_t>(place(grown, m_slots[at]));
+        }
+        m_slots.swap(grown);
+    }
+
+    std::vector<Slot> m_slots = std::vector<Slot>(kSmallestTable);
+    std::vector<std::uint32_t> m_used;
+};
+
+IniFile IniFile::open(const std::filesystem::path& path) {
+    return fromBytes(readWholeFile(path));
+}
 
 IniFile IniFile::fromBytes(std::string bytes) {
     IniFile file;
@@ -212,121 +301,160 @@ IniFile IniFile::fromBytes(std::string bytes) {
 }
 
 void IniFile::index() {
-    const std::string_view all(m_bytes);
-    const auto spanOf = [&](std::string_view part) {
-        return Span{static_cast<std::uint32_t>(part.data() - all.data()),
-                    static_cast<std::uint32_t>(part.size())};
+    const char* const base = m_bytes.data();
+    const std::size_t size = m_bytes.size();
+    const auto spanOf = [base](const char* begin, const char* end) {
+        return Span{static_cast<std::uint32_t>(begin - base),
+                    static_cast<std::uint32_t>(end - begin)};
     };
+    const auto trimStart = [](const char* begin, const char* end) {
+        while (begin < end && isBlank(*begin)) {
+            ++begin;
+        }
+        return begin;
+    };
+    const auto trimEnd = [](const char* begin, const char* end) {
+        while (end > begin && isBlank(end[-1])) {
+            --end;
+        }
+        return end;
+    };
+    // names and values end at a zero byte, which only a file that holds one needs to seek
+    const bool mayHoldZero = std::memchr(base, '\0', size) != nullptr;
+    const auto untilZero = [mayHoldZero](const char* begin, const char* end) {
+        if (mayHoldZero) {
+            if (const void* zero =
+                    std::memchr(begin, '\0', static_cast<std::size_t>(end - begin))) {
+                return static_cast<const char*>(zero);
+            }
+        }
+        return end;
+    };
+
+    // A guess at the number of keys, to size the tables once instead of step by step: a
+    // catalogue line is rarely shorter than 16 bytes.
+    m_keys.reserve(size / 16);
+    m_keySlots.reserve(size / 8);
+    KeyTable keyTable;
+    const auto closeSection = [&](std::uint32_t section) {
+        SectionEntry& entry = m_sections[section];
+        entry.slots = m_keySlots.size();
+        entry.slotCount = keyTable.moveTo(m_keySlots);
+    };
+
     // Keys are kept only while inside the first section of a name: later sections of the
     // same name are never looked up, and lines before any section belong to none.
     constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t current = kNone;
-    std::uint32_t firstSections = 0;
-    const auto keyHash = [&](std::uint32_t i) {
-        return hashFolded(text(m_keys[i].name), m_keys[i].section);
-    };
-
-    // A guess at the number of keys, to grow the tables once instead of step by step; a
-    // catalogue line is rarely shorter than 16 bytes.
-    const std::size_t expectedKeys = all.size() / 16;
-    m_keys.reserve(expectedKeys);
-    reserveSlot(m_keySlots, expectedKeys, keyHash);
-    const bool fileHasZero = all.find('\0') != std::string_view::npos;
-
-    LineEnds lineEnds(all);
+    std::size_t firstSections = 0;
+    LineEnds lineEnds(m_bytes);
     std::size_t position = 0;
-    while (position < all.size()) {
-        const std::size_t end = lineEnds.next(position);
-        std::string_view line = trimmed(all.substr(position, end - position));
-        position = end;
-        while (position < all.size() && (all[position] == '\r' || all[position] == '\n')) {
+    while (position < size) {
+        const std::size_t lineEnd = lineEnds.next(position);
+        const char* begin = base + position;
+        const char* end = base + lineEnd;
+        position = lineEnd;
+        while (position < size && (base[position] == '\r' || base[position] == '\n')) {
             ++position;
         }
-        if (line.empty()) {
+        begin = trimStart(begin, end);
+        end = trimEnd(begin, end);
+        if (begin == end) {
             continue;
         }
-        const bool hasZero = fileHasZero && line.find('\0') != std::string_view::npos;
-        const auto cString = [hasZero](std::string_view part) {
-            return hasZero ? untilZero(part) : part;
-        };
 
         // a "[section]" line: the name runs to the last "]"; without one it is a key line
-        const std::size_t close = line.front() == '[' ? line.rfind(']') : 0;
-        if (close != 0 && close != std::string_view::npos) {
-            const std::string_view name = cString(trimmed(line.substr(1, close - 1)));
-            current = kNone;
-            if (name.empty()) {
-                continue; // never listed, and no lookup can reach its keys
+        if (*begin == '[') {
+            const char* close = end - 1;
+            while (close > begin && *close != ']') {
+                --close;
             }
-            const auto index = static_cast<std::uint32_t>(m_sections.size());
-            const auto keys = static_cast<std::uint32_t>(m_keys.size());
-            m_sections.push_back(SectionEntry{spanOf(name), false, keys, 0});
-            reserveSlot(m_sectionSlots, firstSections, [&](std::uint32_t i) {
-                return hashFolded(text(m_sections[i].name), kNone);
-            });
-            std::uint32_t& slot =
-                m_sectionSlots[probe(m_sectionSlots, hashFolded(name, kNone), [&](std::uint32_t i) {
+            if (close > begin) {
+                const char* nameBegin = trimStart(begin + 1, close);
+                const char* nameEnd = untilZero(nameBegin, trimEnd(nameBegin, close));
+                if (current != kNone) {
+                    closeSection(current);
+                }
+                current = kNone;
+                if (nameBegin == nameEnd) {
+                    continue; // never listed, and no lookup can reach its keys
+                }
+                const std::string_view name(nameBegin,
+                                            static_cast<std::size_t>(nameEnd - nameBegin));
+                const auto index = static_cast<std::uint32_t>(m_sections.size());
+                m_sections.push_back(SectionEntry{spanOf(nameBegin, nameEnd), false,
+                                                  static_cast<std::uint32_t>(m_keys.size()), 0});
+                reserveSlots(m_sectionSlots, firstSections);
+                const std::uint32_t hash = hashFolded(name, kSectionSeed);
+                Slot& slot = probe(m_sectionSlots, hash, [&](std::uint32_t i) {
                     return equalFolded(text(m_sections[i].name), name);
-                })];
-            if (slot == 0) {
-                slot = index + 1;
-                m_sections.back().first = true;
-                ++firstSections;
-                current = index;
+                });
+                if (slot.entry == 0) {
+                    slot = Slot{index + 1, hash};
+                    m_sections.back().first = true;
+                    ++firstSections;
+                    current = index;
+                }
+                continue;
             }
-            continue;
         }
         if (current == kNone) {
             continue;
         }
 
         // a "key=value" line, or a key without a value
-        const std::size_t equals = line.find('=');
-        const bool hasValue = equals != std::string_view::npos;
-        const std::string_view name = cString(trimmed(line.substr(0, equals)));
-        if (name.empty()) {
+        const auto* equals = static_cast<const char*>(
+            std::memchr(begin, '=', static_cast<std::size_t>(end - begin)));
+        const char* nameEnd = untilZero(begin, equals ? trimEnd(begin, equals) : end);
+        if (nameEnd == begin) {
             continue;
         }
+        const std::string_view name(begin, static_cast<std::size_t>(nameEnd - begin));
         SectionEntry& section = m_sections[current];
-        reserveSlot(m_keySlots, m_keys.size(), keyHash);
-        std::uint32_t& slot =
-            m_keySlots[probe(m_keySlots, hashFolded(name, current), [&](std::uint32_t i) {
-                return m_keys[i].section == current && equalFolded(text(m_keys[i].name), name);
-            })];
-        if (slot == 0) { // the first of two equal keys wins
-            const std::string_view value =
-                hasValue ? cString(trimmed(line.substr(equals + 1))) : std::string_view();
-            m_keys.push_back(Key{current, spanOf(name), spanOf(value), hasValue});
-            slot = static_cast<std::uint32_t>(m_keys.size());
-            ++section.keyCount;
+        keyTable.reserveOneMore();
+        const std::uint32_t hash = hashFolded(name, 0);
+        Slot& slot = keyTable.find(
+            hash, [&](std::uint32_t i) { return equalFolded(text(m_keys[i].name), name); });
+        if (slot.entry != 0) {
+            continue; // the first of two equal keys wins
         }
+        Span value{0, kNoValue};
+        if (equals != nullptr) {
+            const char* valueBegin = trimStart(equals + 1, end);
+            value = spanOf(valueBegin, untilZero(valueBegin, end));
+        }
+        m_keys.push_back(Key{spanOf(begin, nameEnd), value});
+        keyTable.occupy(slot, Slot{static_cast<std::uint32_t>(m_keys.size()), hash});
+        ++section.keyCount;
+    }
+    if (current != kNone) {
+        closeSection(current);
     }
 }
 
 const IniFile::Key* IniFile::findKey(std::uint32_t section, std::string_view name) const {
-    if (m_keySlots.empty()) {
+    const SectionEntry& entry = m_sections[section];
+    if (entry.slotCount == 0) {
         return nullptr;
     }
-    const std::uint32_t slot =
-        m_keySlots[probe(m_keySlots, hashFolded(name, section), [&](std::uint32_t i) {
-            return m_keys[i].section == section && equalFolded(text(m_keys[i].name), name);
-        })];
-    return slot == 0 ? nullptr : &m_keys[slot - 1];
+    const std::span<const Slot> table(m_keySlots.data() + entry.slots, entry.slotCount);
+    const Slot& slot = probe(table, hashFolded(name, 0), [&](std::uint32_t i) {
+        return equalFolded(text(m_keys[i].name), name);
+    });
+    return slot.entry == 0 ? nullptr : &m_keys[slot.entry - 1];
 }
 
 IniFile::Section IniFile::section(std::string_view name) const {
     if (m_sectionSlots.empty()) {
         return {};
     }
-    constexpr std::uint32_t kSeed = std::numeric_limits<std::uint32_t>::max();
-    const std::uint32_t slot =
-        m_sectionSlots[probe(m_sectionSlots, hashFolded(name, kSeed), [&](std::uint32_t i) {
-            return equalFolded(text(m_sections[i].name), name);
-        })];
-    if (slot == 0) {
+    const Slot& slot = probe(m_sectionSlots, hashFolded(name, kSectionSeed), [&](std::uint32_t i) {
+        return equalFolded(text(m_sections[i].name), name);
+    });
+    if (slot.entry == 0) {
         return {};
     }
-    return {this, slot - 1};
+    return {this, slot.entry - 1};
 }
 
 void IniFile::readSections(std::vector<std::string>& names) const {
@@ -379,12 +507,12 @@ std::optional<std::string_view> IniFile::Section::lookup(std::string_view key) {
         found = &m_file->m_keys[m_next];
     } else {
         found = m_file->findKey(m_index, key);
-    }
-    if (found == nullptr) {
-        return std::nullopt;
+        if (found == nullptr) {
+            return std::nullopt;
+        }
     }
     m_next = static_cast<std::uint32_t>(found - m_file->m_keys.data()) + 1;
-    if (!found->hasValue) {
+    if (found->value.length == kNoValue) {
         return std::nullopt; // a key without "=" reads as missing
     }
     std::string_view value = m_file->text(found->value);
@@ -397,7 +525,10 @@ std::optional<std::string_view> IniFile::Section::lookup(std::string_view key) {
 
 std::string_view IniFile::Section::readString(std::string_view key, std::string_view fallback) {
     // a key present with nothing after its "=" is empty, not the default
-    return lookup(key).value_or(fallback.substr(0, kMaxValueLength));
+    if (const auto value = lookup(key)) {
+        return *value;
+    }
+    return fallback.substr(0, kMaxValueLength);
 }
 
 std::int32_t IniFile::Section::readInteger(std::string_view key, std::int32_t fallback) {

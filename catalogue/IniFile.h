@@ -68,16 +68,22 @@ private:
         std::uint32_t length = 0;
     };
     struct Key {
-        std::uint32_t section = 0; // index into m_sections
         Span name;
-        Span value;
-        bool hasValue = false;
+        Span value; // length kNoValue for a key without "="
     };
     struct SectionEntry {
         Span name;
-        bool first = false;      // the first section of its name: the one lookups go to
-        std::uint32_t keys = 0;  // its keys are m_keys[keys] to m_keys[keys + keyCount - 1]
+        bool first = false;     // the first section of its name: the one lookups go to
+        std::uint32_t keys = 0; // its keys are m_keys[keys] to m_keys[keys + keyCount - 1]
         std::uint32_t keyCount = 0;
+        std::uint32_t slotCount = 0; // its own key table: m_keySlots[slots] onwards
+        std::size_t slots = 0;
+    };
+    // A slot of the open-addressing hash tables, which stay at most half full. The hash is
+    // kept beside the entry, so probes rarely touch the entries and growing needs no rehash.
+    struct Slot {
+        std::uint32_t entry = 0; // index + 1; 0 when free
+        std::uint32_t hash = 0;
     };
 
     IniFile() = default;
@@ -86,14 +92,15 @@ private:
         return {m_bytes.data() + span.offset, span.length};
     }
     [[nodiscard]] const Key* findKey(std::uint32_t section, std::string_view name) const;
+    class KeyTable;
 
     std::string m_bytes;
     std::vector<SectionEntry> m_sections;
-    std::vector<Key> m_keys; // the first occurrence of each key of each first section
-    // Open-addressing hash tables of indices into m_sections (first sections only) and
-    // m_keys; a slot holds index + 1, 0 when free.
-    std::vector<std::uint32_t> m_sectionSlots;
-    std::vector<std::uint32_t> m_keySlots;
+    std::vector<Key> m_keys;          // the first occurrence of each key of each first section
+    std::vector<Slot> m_sectionSlots; // first sections, by name
+    // One small table per first section, one after another: a section's keys stay close
+    // together in memory, where indexing and its lookups find them in the cache.
+    std::vector<Slot> m_keySlots;
     bool m_hadUtf8Bom = false;
 };
 

@@ -55,7 +55,9 @@ char fromCodePoint(char32_t codePoint) noexcept {
 
 } // namespace
 
-char32_t windows1251ToCodePoint(unsigned char byte) noexcept { return codePointOf(byte); }
+char32_t windows1251ToCodePoint(unsigned char byte) noexcept {
+    return codePointOf(byte);
+}
 
 std::string utf8ToWindows1251(std::string_view utf8) {
     std::string out;
