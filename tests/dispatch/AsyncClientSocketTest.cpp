@@ -17,8 +17,6 @@
 #include <netdb.h>
 #include <regex>
 #include <string_view>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace telvoro {
 namespace {
@@ -245,20 +243,20 @@ TEST_F(AsyncClientSocketTest, EmptyHostRaisesBeforeAnyNetworkActivity) {
     EXPECT_TRUE(failures.empty());
 }
 
-TEST_F(AsyncClientSocketTest, NoDescriptorLeftGivesCantCreateNewSocket) {
+TEST_F(AsyncClientSocketTest, SocketTheSystemRefusesGivesCantCreateNewSocket) {
     LoopbackGate gate;
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    // the lowest free descriptor becomes the limit, so no new one can be made
-    const int lowestFree = ::dup(0);
-    ::close(lowestFree);
-    rlimit lowered = saved;
-    lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    send("127.0.0.1", gate.port(), sampleRequest());
-    const bool ended = settled();
-    ::setrlimit(RLIMIT_NOFILE, &saved);
-    ASSERT_TRUE(ended);
+    // a lookup of "refused.family" gives an address of a family that no system supports
+    makeSocket([](const std::string& host, std::uint16_t port) {
+        if (host != "refused.family") {
+            return resolveHost(host, port);
+        }
+        LookupResult result;
+        result.addresses.emplace_back().storage.ss_family = AF_MAX + 1;
+        result.addresses.back().length = sizeof(sockaddr_storage);
+        return result;
+    });
+    send("refused.family", gate.port(), sampleRequest());
+    ASSERT_TRUE(settled());
     EXPECT_EQ(failures, std::vector<std::string>{"Can't create new socket"});
 
     send("127.0.0.1", gate.port(), sampleRequest());
