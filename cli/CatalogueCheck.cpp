@@ -1,5 +1,6 @@
 #include "cli/CatalogueCheck.h"
 
+#include "cyrcoder/CyrCoder.h"
 #include "dispatch/Windows1251Codec.h"
 
 #include <algorithm>
@@ -245,14 +246,6 @@ void checkOperators(const IniFile& ini, std::string_view path, const Catalogue& 
     }
 }
 
-bool isAcceptedEncoding(std::string_view encoding) {
-    std::string upper(encoding);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-    return upper == "CP1251" || upper == "WIN1251" || upper == "KOI8R" || upper == "CP866" ||
-           upper == "ISO8859";
-}
-
 void checkGatewayKeys(Reporter& report, std::string_view section, const Gateway& record) {
     const auto text = [&](std::string_view key, std::size_t width) {
         report.text(section, key, width);
@@ -274,7 +267,7 @@ void checkGatewayKeys(Reporter& report, std::string_view section, const Gateway&
     text("submitname", decltype(Gateway::submitname)::capacity);
     text("submitvalue", decltype(Gateway::submitvalue)::capacity);
     text("encoding", decltype(Gateway::encoding)::capacity);
-    if (!isAcceptedEncoding(record.encoding.view())) {
+    if (!codePageNamed(record.encoding.view())) {
         report.add(section, "encoding",
                    quoted(record.encoding.view()) +
                        " is none of CP1251, WIN1251, KOI8R, CP866, ISO8859: a send through "

@@ -154,29 +154,6 @@ void composeRequests(const GatewayTable& gateways, const WindowValues& values,
     sendmessage(gateways, values, coder, FormEncoder{}, socket);
 }
 
-std::optional<TCodePage> codePageNamed(std::string_view name) noexcept {
-    std::array<char, 8> upper{};
-    if (name.size() > upper.size()) {
-        return std::nullopt;
-    }
-    std::transform(name.begin(), name.end(), upper.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-    const std::string_view word(upper.data(), name.size());
-    if (word == "CP1251" || word == "WIN1251") {
-        return TCodePage::CP1251;
-    }
-    if (word == "KOI8R") {
-        return TCodePage::KOI8R;
-    }
-    if (word == "CP866") {
-        return TCodePage::CP866;
-    }
-    if (word == "ISO8859") {
-        return TCodePage::ISO8859;
-    }
-    return std::nullopt;
-}
-
 void convertStream(std::istream& in, std::ostream& out, std::string_view from,
                    std::string_view to) {
     const auto source = codePageNamed(from);

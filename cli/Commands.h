@@ -58,8 +58,4 @@ void composeRequests(const GatewayTable& gateways, const WindowValues& values,
 // as every table keeps them.
 void convertStream(std::istream& in, std::ostream& out, std::string_view from, std::string_view to);
 
-// The code page that a gate's encoding names, in any letter case: CP1251 or WIN1251,
-// KOI8R, CP866, ISO8859; nullopt for any other name.
-[[nodiscard]] std::optional<TCodePage> codePageNamed(std::string_view name) noexcept;
-
 } // namespace telvoro::cli

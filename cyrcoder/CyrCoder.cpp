@@ -6,8 +6,24 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace telvoro {
+
+std::optional<TCodePage> codePageNamed(std::string_view name) noexcept {
+    constexpr std::pair<std::string_view, TCodePage> kNames[] = {
+        {"CP1251", TCodePage::CP1251}, {"WIN1251", TCodePage::CP1251},  {"KOI8R", TCodePage::KOI8R},
+        {"CP866", TCodePage::CP866},   {"ISO8859", TCodePage::ISO8859},
+    };
+    // only ASCII letters can make one of the names, so only they are upper-cased
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    for (const auto& [word, page] : kNames) {
+        if (std::ranges::equal(name, word, {}, upper)) {
+            return page;
+        }
+    }
+    return std::nullopt;
+}
 
 void TCyrCoder::SetText(std::string_view text) {
     // The recorded size is a signed 32-bit count; a text it cannot count cannot be stored.

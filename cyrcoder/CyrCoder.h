@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,10 @@ namespace telvoro {
 
 // The four Cyrillic code pages; the ordinals fix the order of the translation tables.
 enum class TCodePage : std::uint8_t { CP1251 = 0, KOI8R = 1, CP866 = 2, ISO8859 = 3 };
+
+// The code page a name stands for in a gate's `encoding`, in any letter case: "CP1251" and
+// "WIN1251" (the catalogue's default), "KOI8R", "CP866", "ISO8859". nullopt for any other.
+[[nodiscard]] std::optional<TCodePage> codePageNamed(std::string_view name) noexcept;
 
 // Keeps one copy of a single-byte text and translates it in place, byte by byte, from
 // `Source` to `Target` through one of the twelve translation tables.

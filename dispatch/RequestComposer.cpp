@@ -19,32 +19,20 @@ constexpr auto kContentType = "Content-type: application/octet-stream\r\n"sv;
 constexpr auto kReferer = "Referer: "sv;
 constexpr auto kContentLength = "Content-length: "sv;
 
-[[nodiscard]] bool equalsIgnoringCase(std::string_view text, std::string_view upper) noexcept {
-    const auto toUpper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-    return std::ranges::equal(text, upper, {}, toUpper);
-}
-
-// The code page that a gate's `encoding` names, or nullopt when the text goes out as
-// Windows-1251. Only ASCII letters are upper-cased, as no other letter can make one of the
-// names.
+// The code page a gate's `encoding` names, or nullopt when the text goes out as the
+// Windows-1251 it is; the catalogue's default "Win1251" names Windows-1251 too, so a gate
+// without an `encoding` key works from the first send on. An unknown name raises rather than
+// fall back on the code page of an earlier send, which would make what a gate gets depend
+// on which gate was used before.
 [[nodiscard]] std::optional<TCodePage> targetCodePage(std::string_view encoding) {
-    if (equalsIgnoringCase(encoding, "CP866")) {
-        return TCodePage::CP866;
+    const std::optional<TCodePage> page = codePageNamed(encoding);
+    if (!page) {
+        throw std::runtime_error("Found error in codepage settings");
     }
-    if (equalsIgnoringCase(encoding, "KOI8R")) {
-        return TCodePage::KOI8R;
-    }
-    if (equalsIgnoringCase(encoding, "ISO8859")) {
-        return TCodePage::ISO8859;
-    }
-    // The catalogue's default "Win1251" names Windows-1251 too, so a gate without an
-    // `encoding` key works from the first send on.
-    if (equalsIgnoringCase(encoding, "CP1251") || equalsIgnoringCase(encoding, "WIN1251")) {
+    if (*page == TCodePage::CP1251) {
         return std::nullopt;
     }
-    // Never fall back on the code page of an earlier send: that would make what a gate gets
-    // depend on which gate was used before.
-    throw std::runtime_error("Found error in codepage settings");
+    return page;
 }
 
 // The body's pieces, each a view into the gate record, the window values or the converted

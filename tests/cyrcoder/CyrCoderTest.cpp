@@ -138,5 +138,20 @@ TEST(CyrCoder, ReplacesItsTextOnEverySetText) {
     EXPECT_EQ(reused.GetText(), "a longer text than before: \xB0");
 }
 
+TEST(CodePageNamed, KnowsTheGateEncodingsInAnyLetterCase) {
+    const struct {
+        const char* name;
+        std::optional<TCodePage> page;
+    } cases[] = {
+        {"CP1251", CP1251},       {"Win1251", CP1251},  {"koi8r", KOI8R},
+        {"Cp866", CP866},         {"ISO8859", ISO8859}, {"UTF8", std::nullopt},
+        {"KOI8-R", std::nullopt}, {"", std::nullopt},   {"ISO8859 ", std::nullopt},
+    };
+    for (const auto& [name, page] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(codePageNamed(name), page);
+    }
+}
+
 } // namespace
 } // namespace telvoro
