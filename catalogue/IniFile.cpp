@@ -546,6 +546,10 @@ std::vector<std::string_view> IniFile::Section::keyNames() const {
     return names;
 }
 
+bool sameProfileName(std::string_view a, std::string_view b) noexcept {
+    return equalFolded(a, b);
+}
+
 std::optional<std::int32_t> parseProfileInteger(std::string_view text) noexcept {
     while (!text.empty() && isBlank(text.front())) {
         text.remove_prefix(1);

@@ -110,6 +110,9 @@ private:
 class IniFile::Section {
 public:
     [[nodiscard]] bool exists() const noexcept { return m_file != nullptr; }
+    // Its place among all section headers with a name, in file order from 0: the place of
+    // its name in readSections() while that list does not run out of room.
+    [[nodiscard]] std::size_t position() const noexcept { return m_index; }
 
     // The value of `key` as the profile functions return it: a value enclosed in a pair of
     // equal quotation marks (" or ') loses them, and at most 2,047 characters are given.
@@ -136,6 +139,10 @@ private:
     std::uint32_t m_index = 0;
     std::uint32_t m_next = 0; // the key after the last one found: the likely next lookup
 };
+
+// Whether the profile functions take `a` and `b` for the same section or key name: equal but
+// for the letter case of ASCII and the Cyrillic letters of Windows-1251.
+[[nodiscard]] bool sameProfileName(std::string_view a, std::string_view b) noexcept;
 
 // The integer rules of the profile readers: blanks at the start are skipped; then either an
 // optional "+" or "-" and decimal digits in the range -2147483648 to 2147483647, or "$",

@@ -18,37 +18,26 @@ std::string quoted(std::string_view text) {
     return "\""s.append(text).append("\"");
 }
 
-// Which of a list of section names the profile reader takes for a name. Rather than copy
-// the reader's letter-case rules, this asks the reader itself: a file holding one section
-// per listed name, each with its position as the only key.
-class SectionIndex {
-public:
-    explicit SectionIndex(const std::vector<std::string>& names) : m_file(indexFile(names)) {}
-
-    // The position of the first listed name that the reader takes `name` for; nullopt when
-    // it takes it for none.
-    [[nodiscard]] std::optional<std::size_t> first(std::string_view name) const {
-        const auto position = m_file.lookup(name, "position");
-        if (!position) {
-            return std::nullopt;
-        }
-        std::size_t value = 0;
-        std::from_chars(position->data(), position->data() + position->size(), value);
-        return value;
+// The position of the first of `names` that the profile reader takes `name` for.
+std::optional<std::size_t> firstNamed(const std::vector<std::string>& names,
+                                      std::string_view name) {
+    const auto found = std::find_if(names.begin(), names.end(), [&](const std::string& other) {
+        return sameProfileName(other, name);
+    });
+    if (found == names.end()) {
+        return std::nullopt;
     }
+    return static_cast<std::size_t>(found - names.begin());
+}
 
-private:
-    static IniFile indexFile(const std::vector<std::string>& names) {
-        std::string bytes;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            bytes.append("[").append(names[i]).append("]\nposition=");
-            bytes.append(std::to_string(i)).append("\n");
-        }
-        return IniFile::fromBytes(std::move(bytes));
+// The position of the section whose keys a lookup of `name` reads.
+std::optional<std::size_t> sectionRead(const IniFile& ini, std::string_view name) {
+    const IniFile::Section section = ini.section(name);
+    if (!section.exists()) {
+        return std::nullopt;
     }
-
-    IniFile m_file;
-};
+    return section.position();
+}
 
 // The findings of one file, and the checks that both files share.
 class Reporter {
@@ -77,20 +66,19 @@ public:
     // The section-level findings of listed section `i` whose record stores `stored` as its
     // name in a field of `width`; returns the position of the section whose keys the
     // record is filled from, or nullopt when there is none.
-    std::optional<std::size_t> section(const std::vector<std::string>& names,
-                                       const SectionIndex& index, std::size_t i,
+    std::optional<std::size_t> section(const std::vector<std::string>& names, std::size_t i,
                                        std::string_view stored, std::size_t width) {
         const std::string& name = names[i];
         utf8(name, "", name);
         if (name.size() > width) {
-            const auto read = index.first(stored);
+            const auto read = sectionRead(m_ini, stored);
             add(name, "",
                 "name cut to " + std::to_string(width) + " characters; its keys are read from [" +
                     std::string(stored) + "]" +
                     (read ? "" : ", which the file lacks, so every key takes its default"));
             return read;
         }
-        const auto read = index.first(name);
+        const auto read = sectionRead(m_ini, name);
         if (read && *read != i) {
             add(name, "",
                 "an earlier section bears this name: this one's keys are never read, and its "
@@ -188,7 +176,7 @@ std::vector<bool> checkCounted(Reporter& report, std::string_view section,
 }
 
 void checkOperatorKeys(Reporter& report, std::string_view section, const Operator& record,
-                       const GatewayTable& gateways, const SectionIndex& gatewayNames) {
+                       const GatewayTable& gateways, const std::vector<std::string>& gatewayNames) {
     checkCounted(report, section, "prefixescount", record.prefixescount, kMaxPrefixes, "prefix_",
                  decltype(Operator::prefixes)::value_type::capacity);
     const auto present =
@@ -202,7 +190,7 @@ void checkOperatorKeys(Reporter& report, std::string_view section, const Operato
             continue;
         }
         std::string text = "no gate is named " + quoted(gate);
-        if (const auto similar = gatewayNames.first(gate)) {
+        if (const auto similar = firstNamed(gatewayNames, gate)) {
             text.append("; gates.ini has [")
                 .append(gates[*similar].name.view())
                 .append("], and names count letter case");
@@ -222,13 +210,10 @@ void checkOperators(const IniFile& ini, std::string_view path, const Catalogue& 
     Reporter report(ini, path, out);
     std::vector<std::string> names;
     ini.readSections(names);
-    const SectionIndex index(names);
-
-    std::vector<std::string> gatewayNameList;
+    std::vector<std::string> gatewayNames;
     for (const auto& gateway : catalogue.gateways.inUse()) {
-        gatewayNameList.emplace_back(gateway.name.view());
+        gatewayNames.emplace_back(gateway.name.view());
     }
-    const SectionIndex gatewayNames(gatewayNameList);
 
     std::vector<bool> checked(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -238,8 +223,9 @@ void checkOperators(const IniFile& ini, std::string_view path, const Catalogue& 
         }
         const Operator& record = catalogue.operators.records[i];
         const auto read =
-            report.section(names, index, i, record.name.view(), decltype(Operator::name)::capacity);
-        if (read && !checked[*read]) {
+            report.section(names, i, record.name.view(), decltype(Operator::name)::capacity);
+        // a section past a list that ran out of room is read but has no name to report
+        if (read && *read < names.size() && !checked[*read]) {
             checked[*read] = true;
             checkOperatorKeys(report, names[*read], record, catalogue.gateways, gatewayNames);
         }
@@ -283,7 +269,6 @@ void checkGateways(const IniFile& ini, std::string_view path, const Catalogue& c
     Reporter report(ini, path, out);
     std::vector<std::string> names;
     ini.readSections(names);
-    const SectionIndex index(names);
 
     std::set<std::string_view> listed;
     for (const auto& record : catalogue.operators.inUse()) {
@@ -301,8 +286,8 @@ void checkGateways(const IniFile& ini, std::string_view path, const Catalogue& c
         }
         const Gateway& record = catalogue.gateways.records[i];
         const auto read =
-            report.section(names, index, i, record.name.view(), decltype(Gateway::name)::capacity);
-        if (read && !checked[*read]) {
+            report.section(names, i, record.name.view(), decltype(Gateway::name)::capacity);
+        if (read && *read < names.size() && !checked[*read]) {
             checked[*read] = true;
             checkGatewayKeys(report, names[*read], record);
         }
