@@ -121,6 +121,14 @@ TEST(IniFile, ReadsValuesAsTheProfileFunctionsDo) {
     }
 }
 
+TEST(SameProfileName, IgnoresTheCaseOfLettersOnly) {
+    EXPECT_TRUE(sameProfileName("GateOne", "gATEoNE"));
+    EXPECT_TRUE(sameProfileName("\xA8\xC0\xAF", "\xB8\xE0\xBF")); // ЁАЇ, ёаї
+    EXPECT_FALSE(sameProfileName("Gate1", "Gate!"));
+    EXPECT_FALSE(sameProfileName("[", "{")); // 5B and 7B differ by the case bit only
+    EXPECT_FALSE(sameProfileName("Gate", "Gate "));
+}
+
 TEST(IniFile, DefaultsOnlyForMissingKeys) {
     const IniFile ini = IniFile::fromBytes("[g]\nmethod=\nport=eighty\nvalueless\n");
     EXPECT_EQ(ini.readString("g", "method", "POST"), "");
@@ -204,6 +212,8 @@ TEST(IniFile, ASectionAnswersLookupsInAnyOrder) {
         SCOPED_TRACE(key);
         EXPECT_EQ(section.lookup(key), expected);
     }
+    EXPECT_EQ(section.position(), 0u);
+    EXPECT_EQ(ini.section("T").position(), 1u);
     EXPECT_FALSE(ini.section("u").exists());
     EXPECT_EQ(ini.section("u").readString("a", "dflt"), "dflt");
 }
