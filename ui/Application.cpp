@@ -1,6 +1,7 @@
 #include "ui/Application.h"
 
 #include "dispatch/Windows1251Codec.h"
+#include "ui/Artwork.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -8,12 +9,6 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
-
-// The artwork lives in the window library, whose resources a static link would leave out
-// unless they are registered by name.
-static void registerArtwork() {
-    Q_INIT_RESOURCE(telvoro);
-}
 
 namespace telvoro {
 
@@ -32,9 +27,8 @@ std::string withFullStop(std::string_view message) {
 }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
-    registerArtwork();
     m_title = applicationTitle(applicationFilePath());
-    setWindowIcon(QIcon(QStringLiteral(":/MAINICON.ico")));
+    setWindowIcon(QIcon(artwork(QStringLiteral(":/MAINICON.ico"), "ICO")));
     // Closing the main window issues the ending request itself; no other window ends the run.
     setQuitOnLastWindowClosed(false);
 }

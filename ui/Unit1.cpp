@@ -1,6 +1,5 @@
 #include "ui/Unit1.h"
 
-#include "catalogue/CatalogueLoader.h"
 #include "catalogue/CatalogueRecords.h"
 #include "dispatch/AsyncClientSocket.h"
 #include "dispatch/GateConnection.h"
@@ -10,12 +9,12 @@
 #include "ui/Application.h"
 #include "ui/ClickLabel.h"
 #include "ui/DialogMetrics.h"
+#include "ui/StartupCatalogue.h"
 #include "ui/Unit2.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -44,15 +43,6 @@ public:
 
 private:
     int m_rowHeight;
-};
-
-class WindowLoaderHost final : public LoaderHost {
-public:
-    void showMissingFile(const std::string& message) override {
-        // the message names a path, whose bytes are in the file system's encoding
-        Application::instance().showMessage(QFile::decodeName(QByteArray::fromStdString(message)));
-    }
-    void requestEnd() override { Application::instance().requestEnd(); }
 };
 
 [[nodiscard]] QString decoded(std::string_view windows1251) {
@@ -171,8 +161,7 @@ void TForm1::connectHandlers() {
 }
 
 void TForm1::varinit() {
-    WindowLoaderHost host;
-    loadCatalogue(m_catalogueDirectory, programCatalogue(), host);
+    loadProgramCatalogue(m_catalogueDirectory);
 }
 
 void TForm1::sendmessage() {

@@ -1,12 +1,12 @@
 #include "ui/Unit2.h"
 
 #include "ui/Application.h"
+#include "ui/Artwork.h"
 #include "ui/DialogMetrics.h"
 
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 
 namespace telvoro {
@@ -40,7 +40,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     Panel1->setGeometry(px.rect(8, 8, 281, 161));
     ProgramIcon->setGeometry(px.rect(16, 8, 249, 57));
     ProgramIcon->setScaledContents(true);
-    ProgramIcon->setPixmap(QPixmap(QStringLiteral(":/Banner.bmp")));
+    ProgramIcon->setPixmap(artwork(QStringLiteral(":/Banner.bmp"), "BMP"));
     place(Version, px.point(16, 80));
     place(Credit, px.point(16, 112));
     place(Label1, px.point(16, 136));

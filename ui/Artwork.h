@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+namespace telvoro {
+
+// The picture in the resource `path`, read as `format` ("ICO", "BMP") and only as that;
+// a null pixmap when it cannot be read so. Naming the format keeps the image loader from
+// opening every image plugin to ask whether it reads the file, which costs start-up time.
+[[nodiscard]] QPixmap artwork(const QString& path, const char* format);
+
+} // namespace telvoro

@@ -1,0 +1,32 @@
+#include "ui/StartupCatalogue.h"
+
+// The loader's headers come before any Qt header, whose keyword macros (slots, signals,
+// emit) would otherwise rewrite their identifiers.
+#include "catalogue/CatalogueLoader.h"
+#include "catalogue/CatalogueRecords.h"
+#include "ui/Application.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <string>
+
+namespace telvoro {
+namespace {
+
+class WindowLoaderHost final : public LoaderHost {
+public:
+    void showMissingFile(const std::string& message) override {
+        // the message names a path, whose bytes are in the file system's encoding
+        Application::instance().showMessage(QFile::decodeName(QByteArray::fromStdString(message)));
+    }
+    void requestEnd() override { Application::instance().requestEnd(); }
+};
+
+} // namespace
+
+void loadProgramCatalogue(std::string_view directory) {
+    WindowLoaderHost host;
+    loadCatalogue(directory, programCatalogue(), host);
+}
+
+} // namespace telvoro
