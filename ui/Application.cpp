@@ -59,6 +59,7 @@ int Application::run(QWidget& mainWindow) {
     }
     exec();
     m_running = false;
+    m_endPending = false; // taken
     return 0;
 }
 
