@@ -338,7 +338,7 @@ void IniFile::index() {
     KeyTable keyTable;
     const auto closeSection = [&](std::uint32_t section) {
         SectionEntry& entry = m_sections[section];
-        entry.slots = m_keySlots.size();
+        entry.firstSlot = m_keySlots.size();
         entry.slotCount = keyTable.moveTo(m_keySlots);
     };
 
@@ -437,7 +437,7 @@ const IniFile::Key* IniFile::findKey(std::uint32_t section, std::string_view nam
     if (entry.slotCount == 0) {
         return nullptr;
     }
-    const std::span<const Slot> table(m_keySlots.data() + entry.slots, entry.slotCount);
+    const std::span<const Slot> table(m_keySlots.data() + entry.firstSlot, entry.slotCount);
     const Slot& slot = probe(table, hashFolded(name, 0), [&](std::uint32_t i) {
         return equalFolded(text(m_keys[i].name), name);
     });

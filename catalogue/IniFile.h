@@ -76,8 +76,8 @@ private:
         bool first = false;     // the first section of its name: the one lookups go to
         std::uint32_t keys = 0; // its keys are m_keys[keys] to m_keys[keys + keyCount - 1]
         std::uint32_t keyCount = 0;
-        std::uint32_t slotCount = 0; // its own key table: m_keySlots[slots] onwards
-        std::size_t slots = 0;
+        std::uint32_t slotCount = 0; // its own key table: m_keySlots[firstSlot] onwards
+        std::size_t firstSlot = 0;
     };
     // A slot of the open-addressing hash tables, which stay at most half full. The hash is
     // kept beside the entry, so probes rarely touch the entries and growing needs no rehash.
