@@ -1,7 +1,5 @@
 #include "ui/StartupCatalogue.h"
 
-// The loader's headers come before any Qt header, whose keyword macros (slots, signals,
-// emit) would otherwise rewrite their identifiers.
 #include "catalogue/CatalogueLoader.h"
 #include "catalogue/CatalogueRecords.h"
 #include "ui/Application.h"
