@@ -1,6 +1,5 @@
 #include "ui/Application.h"
 
-#include "dispatch/Windows1251Codec.h"
 #include "ui/Artwork.h"
 
 #include <QFileInfo>
@@ -75,8 +74,11 @@ int execModal(QDialog& box) {
 }
 
 void Application::showErrorBox(std::string_view message) {
+    // The messages are the system's own words and ours, never catalogue text: the system
+    // writes its words (a resolver's or a socket's) in the encoding of the user's locale.
+    const std::string text = withFullStop(message);
     QMessageBox box(QMessageBox::Critical, m_title,
-                    QString::fromStdString(fromWindows1251(withFullStop(message))),
+                    QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())),
                     QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);

@@ -47,7 +47,7 @@ public:
     // the exit code, 0.
     int run(QWidget& mainWindow);
 
-    // The error box: `message` (Windows-1251 bytes) under the full-stop rule, with the stop
+    // The error box: `message` (in the locale's encoding) under the full-stop rule, with the stop
     // icon, one OK button and the title as caption, modal for the whole application.
     // Returns once the user has closed it.
     void showErrorBox(std::string_view message);
