@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <arpa/inet.h>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <regex>
 #include <string_view>
 
@@ -45,6 +47,20 @@ bool waitFor(const std::function<bool()>& done) {
         loop.exec();
     }
     return done();
+}
+
+// Whether the process comes back to no more descriptors than `before`; one that another
+// thread holds for a moment does not count as kept.
+::testing::AssertionResult holdsNoMoreDescriptorsThan(const std::vector<std::string>& before) {
+    std::vector<std::string> now;
+    if (waitFor([&] {
+            now = openDescriptors();
+            return now.size() <= before.size();
+        })) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << ::testing::PrintToString(before) << " then " << ::testing::PrintToString(now);
 }
 
 std::string sampleRequest(std::string_view text = "hello") {
@@ -243,26 +259,63 @@ TEST_F(AsyncClientSocketTest, EmptyHostRaisesBeforeAnyNetworkActivity) {
     EXPECT_TRUE(failures.empty());
 }
 
-TEST_F(AsyncClientSocketTest, SocketTheSystemRefusesGivesCantCreateNewSocket) {
-    LoopbackGate gate;
-    // a lookup of "refused.family" gives an address of a family that no system supports
-    makeSocket([](const std::string& host, std::uint16_t port) {
-        if (host != "refused.family") {
-            return resolveHost(host, port);
-        }
-        LookupResult result;
-        result.addresses.emplace_back().storage.ss_family = AF_MAX + 1;
-        result.addresses.back().length = sizeof(sockaddr_storage);
-        return result;
-    });
-    send("refused.family", gate.port(), sampleRequest());
-    ASSERT_TRUE(settled());
-    EXPECT_EQ(failures, std::vector<std::string>{"Can't create new socket"});
+GateAddress loopbackAddress(std::uint16_t port) {
+    GateAddress address;
+    auto& inet = reinterpret_cast<sockaddr_in&>(address.storage);
+    inet.sin_family = AF_INET;
+    inet.sin_port = htons(port);
+    inet.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.length = sizeof inet;
+    return address;
+}
 
-    send("127.0.0.1", gate.port(), sampleRequest());
-    ASSERT_TRUE(settled());
-    ASSERT_TRUE(endedAt(gate, 1));
-    EXPECT_EQ(gate.connections()[0].received, sampleRequest());
+// An address of a family that no system supports, so no socket can be made for it.
+GateAddress unsupportedAddress() {
+    GateAddress address;
+    address.storage.ss_family = AF_MAX + 1;
+    address.length = sizeof address.storage;
+    return address;
+}
+
+TEST_F(AsyncClientSocketTest, TriesTheAddressesOfANameInOrderAndReportsTheLastFault) {
+    LoopbackGate gate;
+    RefusingPort refusing;
+    const struct {
+        const char* host;
+        std::vector<GateAddress> addresses;
+        std::vector<std::string> failures; // empty: the gate receives the request
+    } cases[] = {
+        {"unsupported.test", {unsupportedAddress()}, {"Can't create new socket"}},
+        {"refused-then-gate.test",
+         {loopbackAddress(refusing.port()), loopbackAddress(gate.port())},
+         {}},
+        {"unsupported-then-refused.test",
+         {unsupportedAddress(), loopbackAddress(refusing.port())},
+         {"Asynchronous socket error 111"}},
+    };
+    makeSocket([&cases](const std::string& host, std::uint16_t port) {
+        for (const auto& c : cases) {
+            if (host == c.host) {
+                return LookupResult{c.addresses, 0, ""};
+            }
+        }
+        return resolveHost(host, port);
+    });
+    std::size_t delivered = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        failures.clear();
+        const std::string request = sampleRequest(c.host);
+        send(c.host, gate.port(), request);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(failures, c.failures);
+        if (!c.failures.empty()) { // then the next send works
+            send("127.0.0.1", gate.port(), request);
+            ASSERT_TRUE(settled());
+        }
+        ASSERT_TRUE(endedAt(gate, ++delivered));
+        EXPECT_EQ(gate.connections().back().received, request);
+    }
 }
 
 TEST_F(AsyncClientSocketTest, TwoPendingSendsEachReachTheirOwnGateOnce) {
@@ -324,7 +377,7 @@ TEST_F(AsyncClientSocketTest, SlowOrNarrowReaderReceivesALargeRequestWhole) {
 TEST_F(AsyncClientSocketTest, AThousandSendsAreByteExactAndLeaveNoDescriptor) {
     constexpr std::size_t sends = 1000;
     LoopbackGate gate;
-    const std::size_t descriptorsBefore = openDescriptors();
+    const auto descriptorsBefore = openDescriptors();
     for (std::size_t i = 0; i < sends; ++i) {
         send("127.0.0.1", gate.port(), sampleRequest("send " + std::to_string(i)));
         ASSERT_TRUE(settled()) << "send " << i;
@@ -336,7 +389,7 @@ TEST_F(AsyncClientSocketTest, AThousandSendsAreByteExactAndLeaveNoDescriptor) {
     }
     EXPECT_EQ(sent.size(), sends);
     EXPECT_TRUE(failures.empty());
-    EXPECT_EQ(openDescriptors(), descriptorsBefore);
+    EXPECT_TRUE(holdsNoMoreDescriptorsThan(descriptorsBefore));
 }
 
 TEST_F(AsyncClientSocketTest, DeactivateClosesOnlyAnEstablishedConnection) {
@@ -364,7 +417,7 @@ TEST_F(AsyncClientSocketTest, DestroyedWithAttemptsUnderWayDropsThemAndLateLooku
     LoopbackGate heldGate;
     HeldLookups held(heldGate.port());
     makeSocket(held.resolver());
-    const std::size_t descriptorsBefore = openDescriptors();
+    const auto descriptorsBefore = openDescriptors();
 
     send("127.0.0.1", heldGate.port(), sampleRequest());
     send("127.0.0.1", gate.port(), sampleRequest());
@@ -378,7 +431,7 @@ TEST_F(AsyncClientSocketTest, DestroyedWithAttemptsUnderWayDropsThemAndLateLooku
 
     EXPECT_EQ(heldGate.ended(), 0u);
     EXPECT_EQ(gate.ended(), 1u);
-    EXPECT_EQ(openDescriptors(), descriptorsBefore);
+    EXPECT_TRUE(holdsNoMoreDescriptorsThan(descriptorsBefore));
 }
 
 // A lookup that never returns must not keep the process from ending.

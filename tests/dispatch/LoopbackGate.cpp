@@ -114,13 +114,17 @@ RefusingPort::~RefusingPort() {
     ::close(m_descriptor);
 }
 
-std::size_t openDescriptors() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
+std::vector<std::string> openDescriptors() {
+    std::vector<std::string> open;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        // one that another thread closed while the list was read is not counted
+        std::error_code closed;
+        const auto target = std::filesystem::read_symlink(entry.path(), closed);
+        if (!closed) {
+            open.push_back(entry.path().filename().string() + " " + target.string());
+        }
     }
-    return count;
+    return open;
 }
 
 } // namespace telvoro::testing

@@ -68,7 +68,9 @@ private:
     std::uint16_t m_port = 0;
 };
 
-// Open file descriptors of this process.
-[[nodiscard]] std::size_t openDescriptors();
+// The open file descriptors of this process, each as its number and what it refers to. The
+// sanitizers' and the resolver's threads open some for a moment, so a count may need a
+// second look.
+[[nodiscard]] std::vector<std::string> openDescriptors();
 
 } // namespace telvoro::testing
