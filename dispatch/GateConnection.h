@@ -45,7 +45,6 @@ private:
                    std::string request, const HostResolver& resolver);
     ~GateConnection() override;
 
-    [[nodiscard]] bool established() const noexcept { return m_state == State::Connected; }
     // Closes an established connection that has sent nothing, as deactivation asks.
     void drop();
 
