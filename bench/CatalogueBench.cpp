@@ -5,7 +5,6 @@
 #include "catalogue/IniFile.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,9 +20,7 @@ using namespace telvoro;
 
 class NoMessages : public LoaderHost {
 public:
-    void showMissingFile(const std::string& message) override {
-        throw std::runtime_error(message);
-    }
+    void showMissingFile(const std::string& message) override { throw std::runtime_error(message); }
     void requestEnd() override {}
 };
 
@@ -123,11 +120,21 @@ std::string hostileFile(std::size_t size) {
     while (bytes.size() < size) {
         state = state * 1103515245 + 12345;
         switch ((state >> 16) % 5) {
-        case 0: bytes += "[section" + std::to_string(state % 5000) + "]\r"; break;
-        case 1: bytes += "prefix_" + std::to_string(state % 150) + "=8901\n"; break;
-        case 2: bytes += std::string(1 + state % 3000, 'x') + "=" + std::string(50, 'v') + "\n"; break;
-        case 3: bytes += std::string("\0key\0=\0value\r\n", 15); break;
-        default: bytes += "prefixescount=$FFFF\n"; break;
+        case 0:
+            bytes += "[section" + std::to_string(state % 5000) + "]\r";
+            break;
+        case 1:
+            bytes += "prefix_" + std::to_string(state % 150) + "=8901\n";
+            break;
+        case 2:
+            bytes += std::string(1 + state % 3000, 'x') + "=" + std::string(50, 'v') + "\n";
+            break;
+        case 3:
+            bytes += std::string("\0key\0=\0value\r\n", 15);
+            break;
+        default:
+            bytes += "prefixescount=$FFFF\n";
+            break;
         }
     }
     return bytes;

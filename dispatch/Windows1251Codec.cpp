@@ -41,7 +41,8 @@ public:
             }
             // EILSEQ: no counterpart or malformed; EINVAL: incomplete at the end
             out.append(replacement);
-            const std::size_t skipped = std::min(skip(std::string_view(input, inputLeft)), inputLeft);
+            const std::size_t skipped =
+                std::min(skip(std::string_view(input, inputLeft)), inputLeft);
             input += skipped;
             inputLeft -= skipped;
             iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
@@ -76,8 +77,9 @@ std::string toWindows1251(std::string_view utf8) {
 }
 
 std::string fromWindows1251(std::string_view windows1251) {
-    return Iconv("UTF-8", "CP1251").convert(windows1251, "\xEF\xBF\xBD",
-                                            [](std::string_view) { return std::size_t{1}; });
+    return Iconv("UTF-8", "CP1251").convert(windows1251, "\xEF\xBF\xBD", [](std::string_view) {
+        return std::size_t{1};
+    });
 }
 
 } // namespace telvoro

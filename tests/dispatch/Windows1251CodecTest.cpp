@@ -25,12 +25,12 @@ TEST(Windows1251Codec, ConvertsBothWays) {
 }
 
 TEST(Windows1251Codec, WhatWindows1251LacksBecomesAQuestionMark) {
-    EXPECT_EQ(toWindows1251("a\xE2\x9C\x93z"), "a?z");             // ✓
-    EXPECT_EQ(toWindows1251("\xC3\xA9t\xC3\xA9"), "?t?");          // été: no best fit
-    EXPECT_EQ(toWindows1251("\xF0\x9F\x98\x80!"), "?!");           // 😀
-    EXPECT_EQ(toWindows1251("\x80x"), "?x");                       // malformed
-    EXPECT_EQ(toWindows1251("\xD0"), "?");                         // cut short
-    EXPECT_EQ(fromWindows1251("\x98"), "\xEF\xBF\xBD");            // stands for nothing
+    EXPECT_EQ(toWindows1251("a\xE2\x9C\x93z"), "a?z");    // ✓
+    EXPECT_EQ(toWindows1251("\xC3\xA9t\xC3\xA9"), "?t?"); // été: no best fit
+    EXPECT_EQ(toWindows1251("\xF0\x9F\x98\x80!"), "?!");  // 😀
+    EXPECT_EQ(toWindows1251("\x80x"), "?x");              // malformed
+    EXPECT_EQ(toWindows1251("\xD0"), "?");                // cut short
+    EXPECT_EQ(fromWindows1251("\x98"), "\xEF\xBF\xBD");   // stands for nothing
 }
 
 } // namespace

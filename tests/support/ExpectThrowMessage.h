@@ -1,8 +1,7 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <exception>
+#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 
@@ -26,5 +25,5 @@ template <typename Action>
 } // namespace telvoro::testing
 
 // EXPECT_THROW_MSG(statement, "exact message")
-#define EXPECT_THROW_MSG(statement, message)                                                     \
+#define EXPECT_THROW_MSG(statement, message)                                                       \
     EXPECT_TRUE(::telvoro::testing::throwsMessage([&] { statement; }, message))
