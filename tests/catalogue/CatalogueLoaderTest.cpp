@@ -1,11 +1,10 @@
 #include "catalogue/CatalogueLoader.h"
-#include "catalogue/CatalogueText.h"
 
 #include "TempDirectory.h"
-
-#include <gtest/gtest.h>
+#include "catalogue/CatalogueText.h"
 
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -66,9 +65,9 @@ TEST(CatalogueLoader, ReportsBothMissingFilesInOrderAndGoesOn) {
     testing::TempDirectory dir;
     const std::string prefix = dir.withSeparator();
     const Loaded loaded = loadFrom(prefix);
-    EXPECT_EQ(loaded.host.events, (std::vector<std::string>{
-                                      "ERROR! File: " + prefix + "opsoses.ini not found", "end",
-                                      "ERROR! File: " + prefix + "gates.ini not found", "end"}));
+    EXPECT_EQ(loaded.host.events,
+              (std::vector<std::string>{"ERROR! File: " + prefix + "opsoses.ini not found", "end",
+                                        "ERROR! File: " + prefix + "gates.ini not found", "end"}));
     EXPECT_EQ(loaded.catalogue->operators.count, 0);
     EXPECT_EQ(loaded.catalogue->gateways.count, 0);
 }

@@ -3,7 +3,6 @@
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,7 +42,7 @@ TEST(ParseProfileInteger, FollowsTheReadersRules) {
         {"  $10", 16},
         {"$FFFFFFFF", -1},
         {"$80000000", -2147483647 - 1},
-        {"$000000000001", 1},     // leading zeros are not significant
+        {"$000000000001", 1},    // leading zeros are not significant
         {"$100000000", nullopt}, // nine significant digits
         {"$", nullopt},
         {"0x", nullopt},
@@ -97,8 +96,8 @@ TEST(IniFile, ReadsValuesAsTheProfileFunctionsDo) {
          "\xCA\xCB\xDE\xD7", "v"},
         {"first of two equal keys wins", "[s]\nk=1\nK=2\n", "s", "k", "1"},
         {"a first key without value still wins", "[s]\nk\nk=2\n", "s", "k", nullopt},
-        {"lookups go to the first section of a name", "[s]\na=1\n[t]\n[S]\na=2\nb=3\n", "s",
-         "a", "1"},
+        {"lookups go to the first section of a name", "[s]\na=1\n[t]\n[S]\na=2\nb=3\n", "s", "a",
+         "1"},
         {"keys of a later same-named section are unseen", "[s]\na=1\n[S]\nb=3\n", "s", "b",
          nullopt},
         {"keys before any section belong to none", "k=v\n[s]\n", "s", "k", nullopt},
@@ -206,7 +205,7 @@ TEST(IniFile, ASectionAnswersLookupsInAnyOrder) {
     const struct {
         const char* key;
         optional<std::string_view> expected;
-    } lookups[] = {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"a", "1"}, {"d", nullopt},
+    } lookups[] = {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"a", "1"},      {"d", nullopt},
                    {"c", "3"}, {"b", "2"}, {"B", "2"}, {"zz", nullopt}, {"a", "1"}};
     for (const auto& [key, expected] : lookups) {
         SCOPED_TRACE(key);
@@ -221,8 +220,7 @@ TEST(IniFile, ASectionAnswersLookupsInAnyOrder) {
 TEST(IniFile, KeyNamesListFirstOccurrencesOfTheFirstSection) {
     const IniFile ini =
         IniFile::fromBytes("[s]\nprefix_01=1\nprefix_1=2\nPREFIX_1=3\nflag\n[S]\nlater=1\n");
-    EXPECT_EQ(ini.keyNames("s"),
-              (std::vector<std::string_view>{"prefix_01", "prefix_1", "flag"}));
+    EXPECT_EQ(ini.keyNames("s"), (std::vector<std::string_view>{"prefix_01", "prefix_1", "flag"}));
     EXPECT_TRUE(ini.keyNames("nosuch").empty());
 }
 

@@ -1,9 +1,7 @@
 #include "catalogue/Windows1251.h"
 
 #include <gtest/gtest.h>
-
 #include <iconv.h>
-
 #include <string>
 
 namespace telvoro {
@@ -43,12 +41,15 @@ TEST(Windows1251, ReplacesWhatItLacksAndWhatIsMalformed) {
         std::string utf8;
         std::string expected;
     } cases[] = {
-        {"no Windows-1251 byte", "a\xE2\x9C\x93z", "a?z"},           // ✓
-        {"four-byte character", "\xF0\x9F\x98\x80", "?"},             // 😀
-        {"C1 control", "\xC2\x98", "?"},                             // U+0098
+        {"no Windows-1251 byte", "a\xE2\x9C\x93z", "a?z"}, // ✓
+        {"four-byte character", "\xF0\x9F\x98\x80", "?"},  // 😀
+        {"C1 control", "\xC2\x98", "?"},                   // U+0098
         {"stray continuation bytes", "\x80\xBF", "??"},
         {"truncated sequence", "\xD0", "?"},
-        {"truncated then ASCII", "\xE2\x82" "A", "?A"},
+        {"truncated then ASCII",
+         "\xE2\x82"
+         "A",
+         "?A"},
         {"overlong encoding", "\xC0\xAF", "??"},
         {"encoded surrogate", "\xED\xA0\x80", "???"},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", "????"},
