@@ -62,12 +62,35 @@ constexpr unsigned char folded(char c) noexcept {
     return kFold[static_cast<unsigned char>(c)];
 }
 
+std::uint64_t load8(const char* bytes) noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+
+// Byte-for-byte equality of two texts of one size. Names are short, and two overlapping
+// eight-byte loads compare one of up to 16 bytes faster than a call to memcmp.
+bool sameBytes(const char* a, const char* b, std::size_t size) noexcept {
+    if (size >= 8 && size <= 16) {
+        return load8(a) == load8(b) && load8(a + size - 8) == load8(b + size - 8);
+    }
+    if (size < 8) {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (a[i] != b[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return std::memcmp(a, b, size) == 0;
+}
+
 bool equalFolded(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size()) {
         return false;
     }
-    if (a == b) {
-        return true; // the usual case, and memcmp is fast
+    if (sameBytes(a.data(), b.data(), a.size())) {
+        return true; // the usual case
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (folded(a[i]) != folded(b[i])) {
@@ -86,12 +109,6 @@ constexpr std::uint64_t foldForHash(std::uint64_t word) noexcept {
     const std::uint64_t inRange = (word & kHigh) & ~((word << 1) & kHigh); // 10xxxxxx
     const std::uint64_t mask = (inRange >> 7) * 0xFF;
     return ((word & ~mask) | (kHigh & mask)) | 0x2020202020202020u;
-}
-
-std::uint64_t load8(const char* bytes) noexcept {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    return word;
 }
 
 // A hash of a name that ignores letter case, eight bytes at a time; `seed` spreads equal
