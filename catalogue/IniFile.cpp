@@ -111,13 +111,13 @@ constexpr std::uint64_t foldForHash(std::uint64_t word) noexcept {
     return ((word & ~mask) | (kHigh & mask)) | 0x2020202020202020u;
 }
 
-// A hash of a name that ignores letter case, eight bytes at a time; `seed` spreads equal
-// key names of different sections apart. Reads only the bytes of `text`.
-std::uint32_t hashFolded(std::string_view text, std::uint32_t seed) noexcept {
+// A hash of a name that ignores letter case, eight bytes at a time. Reads only the bytes of
+// `text`.
+std::uint32_t hashFolded(std::string_view text) noexcept {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
     const char* bytes = text.data();
     const std::size_t size = text.size();
-    std::uint64_t hash = (std::uint64_t{seed} << 32 | size) * kMultiplier;
+    std::uint64_t hash = std::uint64_t{size} * kMultiplier;
     const auto mix = [&hash](std::uint64_t word) {
         hash = (hash ^ foldForHash(word)) * kMultiplier;
         hash ^= hash >> 29;
@@ -141,32 +141,37 @@ std::uint32_t hashFolded(std::string_view text, std::uint32_t seed) noexcept {
     return static_cast<std::uint32_t>((hash * 0xBF58476D1CE4E5B9u) >> 32);
 }
 
+// Puts `value` into the first free slot from its hash on; returns where. The tables stay
+// at most half full, so there always is one.
+template <typename Slot>
+std::size_t place(std::span<Slot> slots, Slot value) noexcept {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = value.hash & mask;
+    while (slots[at].entry != 0) {
+        at = (at + 1) & mask;
+    }
+    slots[at] = value;
+    return at;
+}
+
 // Grows `slots` so that one entry more than `entries` keeps it at most half full.
 template <typename Slot>
-void growSlots(std::vector<Slot>& slots, std::size_t needed) {
+void reserveSlots(std::vector<Slot>& slots, std::size_t entries) {
+    const std::size_t needed = (entries + 1) * 2;
+    if (needed <= slots.size()) {
+        return;
+    }
     std::size_t size = std::max<std::size_t>(8, slots.size());
     while (size < needed) {
         size *= 2;
     }
     std::vector<Slot> grown(size);
-    const std::size_t mask = size - 1;
     for (const Slot& slot : slots) {
         if (slot.entry != 0) {
-            std::size_t at = slot.hash & mask;
-            while (grown[at].entry != 0) {
-                at = (at + 1) & mask;
-            }
-            grown[at] = slot;
+            place(std::span<Slot>(grown), slot);
         }
     }
     slots.swap(grown);
-}
-
-template <typename Slot>
-void reserveSlots(std::vector<Slot>& slots, std::size_t entries) {
-    if (const std::size_t needed = (entries + 1) * 2; needed > slots.size()) {
-        growSlots(slots, needed);
-    }
 }
 
 // The slot that holds the entry `matches(index)` accepts, or the free slot where it belongs.
@@ -232,7 +237,6 @@ std::string readWholeFile(const std::filesystem::path& path) {
 
 constexpr std::size_t kSmallestTable = 8;
 constexpr std::uint32_t kNoValue = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint32_t kSectionSeed = std::numeric_limits<std::uint32_t>::max();
 
 } // namespace
 
@@ -277,19 +281,10 @@ public:
     }
 
 private:
-    static std::size_t place(std::span<Slot> slots, Slot value) {
-        const std::size_t mask = slots.size() - 1;
-        std::size_t at = value.hash & mask;
-        while (slots[at].entry != 0) {
-            at = (at + 1) & mask;
-        }
-        slots[at] = value;
-        return at;
-    }
     void rebuild(std::size_t size) {
         std::vector<Slot> grown(size);
         for (std::uint32_t& at : m_used) {
-            at = static_cast<std::uint32_t>(place(grown, m_slots[at]));
+            at = static_cast<std::uint32_t>(place(std::span<Slot>(grown), m_slots[at]));
         }
         m_slots.swap(grown);
     }
@@ -402,7 +397,7 @@ void IniFile::index() {
                 m_sections.push_back(SectionEntry{spanOf(nameBegin, nameEnd), false,
                                                   static_cast<std::uint32_t>(m_keys.size()), 0});
                 reserveSlots(m_sectionSlots, firstSections);
-                const std::uint32_t hash = hashFolded(name, kSectionSeed);
+                const std::uint32_t hash = hashFolded(name);
                 Slot& slot = probe(m_sectionSlots, hash, [&](std::uint32_t i) {
                     return equalFolded(text(m_sections[i].name), name);
                 });
@@ -429,7 +424,7 @@ void IniFile::index() {
         const std::string_view name(begin, static_cast<std::size_t>(nameEnd - begin));
         SectionEntry& section = m_sections[current];
         keyTable.reserveOneMore();
-        const std::uint32_t hash = hashFolded(name, 0);
+        const std::uint32_t hash = hashFolded(name);
         Slot& slot = keyTable.find(
             hash, [&](std::uint32_t i) { return equalFolded(text(m_keys[i].name), name); });
         if (slot.entry != 0) {
@@ -455,7 +450,7 @@ const IniFile::Key* IniFile::findKey(std::uint32_t section, std::string_view nam
         return nullptr;
     }
     const std::span<const Slot> table(m_keySlots.data() + entry.firstSlot, entry.slotCount);
-    const Slot& slot = probe(table, hashFolded(name, 0), [&](std::uint32_t i) {
+    const Slot& slot = probe(table, hashFolded(name), [&](std::uint32_t i) {
         return equalFolded(text(m_keys[i].name), name);
     });
     return slot.entry == 0 ? nullptr : &m_keys[slot.entry - 1];
@@ -465,7 +460,7 @@ IniFile::Section IniFile::section(std::string_view name) const {
     if (m_sectionSlots.empty()) {
         return {};
     }
-    const Slot& slot = probe(m_sectionSlots, hashFolded(name, kSectionSeed), [&](std::uint32_t i) {
+    const Slot& slot = probe(m_sectionSlots, hashFolded(name), [&](std::uint32_t i) {
         return equalFolded(text(m_sections[i].name), name);
     });
     if (slot.entry == 0) {

@@ -205,6 +205,35 @@ void checkOperatorKeys(Reporter& report, std::string_view section, const Operato
     }
 }
 
+// Goes through the listed sections as loading does: the first of them become the records
+// of `records`, each with its section-level findings; the rest are reported as not loaded.
+// Calls `perRecord(record, listedName, keysSection)` for each record, where `keysSection` is
+// the name of the section its keys are read from the first time a record reads that
+// section, and null otherwise, so that each section's keys are checked once.
+template <typename Record, std::size_t Capacity, typename PerRecord>
+void walkRecords(Reporter& report, const std::vector<std::string>& names,
+                 const std::array<Record, Capacity>& records, std::string_view table,
+                 PerRecord perRecord) {
+    std::vector<bool> checked(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i >= Capacity) {
+            report.add(names[i], "",
+                       "not loaded: the " + std::string(table) + " table holds " +
+                           std::to_string(Capacity) + " records");
+            continue;
+        }
+        const Record& record = records[i];
+        const auto read =
+            report.section(names, i, record.name.view(), decltype(Record::name)::capacity);
+        // a section past a list that ran out of room is read but has no name to report
+        const bool firstRead = read && *read < names.size() && !checked[*read];
+        if (firstRead) {
+            checked[*read] = true;
+        }
+        perRecord(record, names[i], firstRead ? &names[*read] : nullptr);
+    }
+}
+
 void checkOperators(const IniFile& ini, std::string_view path, const Catalogue& catalogue,
                     std::vector<Finding>& out) {
     Reporter report(ini, path, out);
@@ -215,21 +244,12 @@ void checkOperators(const IniFile& ini, std::string_view path, const Catalogue& 
         gatewayNames.emplace_back(gateway.name.view());
     }
 
-    std::vector<bool> checked(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i >= kMaxOperators) {
-            report.add(names[i], "", "not loaded: the operator table holds 200 records");
-            continue;
-        }
-        const Operator& record = catalogue.operators.records[i];
-        const auto read =
-            report.section(names, i, record.name.view(), decltype(Operator::name)::capacity);
-        // a section past a list that ran out of room is read but has no name to report
-        if (read && *read < names.size() && !checked[*read]) {
-            checked[*read] = true;
-            checkOperatorKeys(report, names[*read], record, catalogue.gateways, gatewayNames);
-        }
-    }
+    walkRecords(report, names, catalogue.operators.records, "operator",
+                [&](const Operator& record, const std::string&, const std::string* keys) {
+                    if (keys != nullptr) {
+                        checkOperatorKeys(report, *keys, record, catalogue.gateways, gatewayNames);
+                    }
+                });
 }
 
 void checkGatewayKeys(Reporter& report, std::string_view section, const Gateway& record) {
@@ -277,24 +297,18 @@ void checkGateways(const IniFile& ini, std::string_view path, const Catalogue& c
         }
     }
 
-    std::vector<bool> checked(names.size());
     std::set<std::string_view> unlisted;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i >= kMaxGateways) {
-            report.add(names[i], "", "not loaded: the gateway table holds 200 records");
-            continue;
-        }
-        const Gateway& record = catalogue.gateways.records[i];
-        const auto read =
-            report.section(names, i, record.name.view(), decltype(Gateway::name)::capacity);
-        if (read && *read < names.size() && !checked[*read]) {
-            checked[*read] = true;
-            checkGatewayKeys(report, names[*read], record);
-        }
-        if (!listed.contains(record.name.view()) && unlisted.insert(record.name.view()).second) {
-            report.add(names[i], "", "no operator lists this gate: detection never offers it");
-        }
-    }
+    walkRecords(report, names, catalogue.gateways.records, "gateway",
+                [&](const Gateway& record, const std::string& name, const std::string* keys) {
+                    if (keys != nullptr) {
+                        checkGatewayKeys(report, *keys, record);
+                    }
+                    if (!listed.contains(record.name.view()) &&
+                        unlisted.insert(record.name.view()).second) {
+                        report.add(name, "",
+                                   "no operator lists this gate: detection never offers it");
+                    }
+                });
 }
 
 } // namespace
