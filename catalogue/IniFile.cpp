@@ -1,6 +1,6 @@
 #include "catalogue/IniFile.h"
 
-#include "catalogue/Windows1251.h"
+#include "cyrcoder/Windows1251.h"
 
 #include <algorithm>
 #include <array>
@@ -301,7 +301,7 @@ IniFile IniFile::fromBytes(std::string bytes) {
     IniFile file;
     if (bytes.starts_with(kUtf8Bom)) {
         file.m_hadUtf8Bom = true;
-        file.m_bytes = utf8ToWindows1251(std::string_view(bytes).substr(kUtf8Bom.size()));
+        file.m_bytes = toWindows1251(std::string_view(bytes).substr(kUtf8Bom.size()));
     } else {
         file.m_bytes = std::move(bytes);
     }

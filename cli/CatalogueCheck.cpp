@@ -1,7 +1,7 @@
 #include "cli/CatalogueCheck.h"
 
 #include "cyrcoder/CyrCoder.h"
-#include "dispatch/Windows1251Codec.h"
+#include "cyrcoder/Windows1251.h"
 
 #include <algorithm>
 #include <array>
@@ -336,38 +336,9 @@ std::string formatFinding(const Finding& finding) {
 }
 
 bool looksLikeUtf8(std::string_view text) noexcept {
-    bool multibyte = false;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        // C0, C1 and F5 up never lead; the ranges below exclude overlong forms, the
-        // surrogates and code points above U+10FFFF
-        const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                                   : lead >= 0xE0 && lead <= 0xEF ? 3
-                                   : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                                  : 0;
-        if (length == 0 || i + length > text.size()) {
-            return false;
-        }
-        char32_t code = lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-            (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
-            return false;
-        }
-        multibyte = true;
-        i += length;
-    }
-    return multibyte;
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+           isWellFormedUtf8(text);
 }
 
 } // namespace telvoro::cli

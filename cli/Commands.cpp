@@ -6,7 +6,7 @@
 #include "dispatch/FormEncoder.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
-#include "dispatch/Windows1251Codec.h"
+#include "cyrcoder/Windows1251.h"
 
 #include <algorithm>
 #include <array>

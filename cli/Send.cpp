@@ -1,10 +1,10 @@
 #include "cli/Send.h"
 
 #include "cli/Commands.h"
-#include "dispatch/AsyncClientSocket.h"
+#include "connection/AsyncClientSocket.h"
 #include "dispatch/FormEncoder.h"
 #include "dispatch/RequestComposer.h"
-#include "dispatch/Windows1251Codec.h"
+#include "cyrcoder/Windows1251.h"
 
 #include <QCoreApplication>
 #include <exception>

@@ -1,11 +1,11 @@
 # Options every target shares, and one small function per kind of extra target.
 
-include(GoogleTest)
-
 add_library(telvoro_options INTERFACE)
 target_compile_features(telvoro_options INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
-target_compile_options(telvoro_options INTERFACE -Wall -Wextra -Wpedantic -Werror)
+# Warnings are errors only where asked for (CMAKE_COMPILE_WARNING_AS_ERROR, which scripts/test
+# and CI switch on), so a newer compiler's new warning never breaks a user's build.
+target_compile_options(telvoro_options INTERFACE -Wall -Wextra -Wpedantic)
 if(TELVORO_SANITIZE)
     target_compile_options(telvoro_options INTERFACE
         -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
@@ -17,13 +17,19 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(TELVORO_LIBFUZZER ON)
 endif()
 
-# telvoro_add_test(name [OWN_MAIN] SOURCES ... LIBS ... [LABELS ...])
-# A GoogleTest executable whose cases CTest lists one by one; label "unit" unless told.
+include(GoogleTest)
+
+# telvoro_add_test(name [OWN_MAIN] SOURCES ... LIBS ... [LABELS ...] [TIMEOUT seconds])
+# A GoogleTest executable whose cases CTest lists one by one; label "unit" unless told. Each
+# case may run TIMEOUT seconds (30 unless told) before CTest stops it as hung.
 # OWN_MAIN: the sources bring their own main (one that sets up a Qt application, say).
 function(telvoro_add_test name)
-    cmake_parse_arguments(arg "OWN_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(arg "OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT arg_LABELS)
         set(arg_LABELS unit)
+    endif()
+    if(NOT arg_TIMEOUT)
+        set(arg_TIMEOUT 30)
     endif()
     add_executable(${name} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE telvoro_options telvoro_test_support ${arg_LIBS}
@@ -33,7 +39,8 @@ function(telvoro_add_test name)
     endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-        PROPERTIES LABELS "${arg_LABELS}"
+        PROPERTIES LABELS "${arg_LABELS}" TIMEOUT ${arg_TIMEOUT}
+        DISCOVERY_TIMEOUT 30
         DISCOVERY_MODE PRE_TEST)
 endfunction()
 
@@ -65,6 +72,8 @@ function(telvoro_add_fuzzer name)
         target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
         add_test(NAME fuzz.${name} COMMAND ${name} ${corpus})
     endif()
-    set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)
+    # a libFuzzer run ends by its own -max_total_time; the limit only catches a hang
+    math(EXPR limit "${TELVORO_FUZZ_SECONDS} + 120")
+    set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${limit})
 endfunction()
 set(TELVORO_FUZZ_SECONDS 15 CACHE STRING "How long CTest runs each libFuzzer target")

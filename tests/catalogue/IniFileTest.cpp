@@ -157,7 +157,7 @@ TEST(IniFile, SectionListEndsWhereItsBufferIsFull) {
     // of 15 characters take 16,000 bytes, and 383 are left for the last name and the end.
     std::string file;
     for (int i = 0; i < 1000; ++i) {
-        file += "[" + std::string(11, 'n') + std::to_string(1000 + i) + "]\n";
+        file.append("[").append(11, 'n').append(std::to_string(1000 + i)).append("]\n");
     }
     file += "[" + std::string(500, 'x') + "]\n[after]\n";
     const auto names = sectionsOf(file);

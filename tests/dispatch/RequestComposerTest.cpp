@@ -1,7 +1,7 @@
 #include "dispatch/RequestComposer.h"
 
 #include "ExpectThrowMessage.h"
-#include "dispatch/Windows1251Codec.h"
+#include "cyrcoder/Windows1251.h"
 #include "tests/dispatch/RecordingSocket.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 #include "BoxCloser.h"
 #include "WindowFixture.h"
-#include "dispatch/Windows1251Codec.h"
+#include "cyrcoder/Windows1251.h"
 #include "ui/Application.h"
 #include "ui/ClickLabel.h"
 #include "ui/DialogMetrics.h"

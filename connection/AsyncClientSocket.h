@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dispatch/ClientSocket.h"
-#include "dispatch/GateConnection.h"
-#include "dispatch/HostLookup.h"
+#include "connection/GateConnection.h"
+#include "connection/HostLookup.h"
 
 #include <QObject>
 #include <cstddef>

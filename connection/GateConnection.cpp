@@ -1,6 +1,6 @@
-#include "dispatch/GateConnection.h"
+#include "connection/GateConnection.h"
 
-#include "dispatch/AsyncClientSocket.h"
+#include "connection/AsyncClientSocket.h"
 
 #include <QSocketNotifier>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dispatch/HostLookup.h"
+#include "connection/HostLookup.h"
 
 #include <QObject>
 #include <cstddef>

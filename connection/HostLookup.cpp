@@ -1,4 +1,4 @@
-#include "dispatch/HostLookup.h"
+#include "connection/HostLookup.h"
 
 #include <QMetaObject>
 #include <QObject>

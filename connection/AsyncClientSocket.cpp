@@ -1,4 +1,4 @@
-#include "dispatch/AsyncClientSocket.h"
+#include "connection/AsyncClientSocket.h"
 
 #include <QPointer>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "catalogue/Windows1251.h"
+#include "cyrcoder/Windows1251.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -21,29 +21,35 @@ std::string iconvToUtf8(unsigned char byte) {
     return ok ? std::string(out, outPtr) : std::string();
 }
 
-TEST(Windows1251, EveryByteComesBackFromItsUtf8Form) {
+TEST(Windows1251, EveryByteGoesToItsUtf8FormAndBack) {
     for (int b = 0x01; b <= 0xFF; ++b) {
         SCOPED_TRACE(b);
         const std::string utf8 = iconvToUtf8(static_cast<unsigned char>(b));
         if (b == 0x98) {
             EXPECT_EQ(utf8, ""); // the one byte that stands for nothing
             EXPECT_EQ(windows1251ToCodePoint(0x98), U'\xFFFD');
+            EXPECT_EQ(fromWindows1251("\x98"), "\xEF\xBF\xBD");
             continue;
         }
         ASSERT_FALSE(utf8.empty());
-        EXPECT_EQ(utf8ToWindows1251(utf8), std::string(1, static_cast<char>(b)));
+        EXPECT_EQ(fromWindows1251(std::string(1, static_cast<char>(b))), utf8);
+        EXPECT_EQ(toWindows1251(utf8), std::string(1, static_cast<char>(b)));
     }
 }
 
+// One "?" for each maximal ill-formed subpart, and one for each character it lacks; whether
+// the text was well-formed UTF-8 at all.
 TEST(Windows1251, ReplacesWhatItLacksAndWhatIsMalformed) {
     const struct {
         const char* name;
         std::string utf8;
         std::string expected;
+        bool wellFormed = false;
     } cases[] = {
-        {"no Windows-1251 byte", "a\xE2\x9C\x93z", "a?z"}, // ✓
-        {"four-byte character", "\xF0\x9F\x98\x80", "?"},  // 😀
-        {"C1 control", "\xC2\x98", "?"},                   // U+0098
+        {"no Windows-1251 byte", "a\xE2\x9C\x93z", "a?z", true}, // ✓
+        {"no best fit", "\xC3\xA9t\xC3\xA9", "?t?", true},       // été
+        {"four-byte character", "\xF0\x9F\x98\x80", "?", true},  // 😀
+        {"C1 control", "\xC2\x98", "?", true},                   // U+0098
         {"stray continuation bytes", "\x80\xBF", "??"},
         {"truncated sequence", "\xD0", "?"},
         {"truncated then ASCII",
@@ -53,12 +59,23 @@ TEST(Windows1251, ReplacesWhatItLacksAndWhatIsMalformed) {
         {"overlong encoding", "\xC0\xAF", "??"},
         {"encoded surrogate", "\xED\xA0\x80", "???"},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", "????"},
-        {"zero byte passes", std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"truncated at the end after two", "ab\xF0\x9F\x98", "ab?"},
+        {"zero byte passes", std::string("a\0b", 3), std::string("a\0b", 3), true},
+        {"empty", "", "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(utf8ToWindows1251(c.utf8), c.expected);
+        EXPECT_EQ(toWindows1251(c.utf8), c.expected);
+        EXPECT_EQ(isWellFormedUtf8(c.utf8), c.wellFormed);
     }
+}
+
+TEST(Windows1251, CyrillicAndSignsBothWays) {
+    const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\x81\xD1\x91 "
+                             "\xE2\x82\xAC \xE2\x84\x96 \xC2\xAB\xC2\xBB"; // Привет, Ёё € № «»
+    const std::string windows1251 = "\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xB8 \x88 \xB9 \xAB\xBB";
+    EXPECT_EQ(toWindows1251(utf8), windows1251);
+    EXPECT_EQ(fromWindows1251(windows1251), utf8);
 }
 
 } // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace telvoro {
+
+// The one converter between the UTF-8 that people, terminals and Qt use and the Windows-1251
+// bytes that every text inside the program is. The catalogue reader, the command line and the
+// window all go through it, so a text reads the same wherever it comes in.
+//
+// Malformed UTF-8 follows one rule: each maximal subpart of an ill-formed sequence becomes
+// one "?", as the Unicode standard recommends ("\xE2\x82" "A" gives "?A", "\xC0\xAF" gives
+// "??": C0 can never start a sequence, so each byte stands alone).
+
+// `utf8` in Windows-1251: every character that Windows-1251 lacks becomes "?", and so does
+// every malformed subpart. Zero bytes pass through.
+[[nodiscard]] std::string toWindows1251(std::string_view utf8);
+
+// `windows1251` in UTF-8: every byte has its character, except 98, which stands for nothing
+// and becomes U+FFFD.
+[[nodiscard]] std::string fromWindows1251(std::string_view windows1251);
+
+// The Unicode code point of a Windows-1251 byte; U+FFFD for 98.
+[[nodiscard]] char32_t windows1251ToCodePoint(unsigned char byte) noexcept;
+
+// Whether `text` is well-formed UTF-8 throughout (the empty text and plain ASCII are).
+[[nodiscard]] bool isWellFormedUtf8(std::string_view text) noexcept;
+
+} // namespace telvoro
