@@ -119,6 +119,7 @@ Gateway koi8rGate(std::string_view name) {
     gate.numberfield = "to";
     gate.textfield = "body";
     gate.encoding = "KOI8R";
+    gate.contenttype = "application/octet-stream";
     return gate;
 }
 
@@ -158,6 +159,7 @@ public:
     void deactivate() override {}
     void setHost(std::string_view) override {}
     void setPort(std::uint16_t) override {}
+    void setDelivery(const DeliveryTerms&) override {}
     void activate(std::string request) override { benchmark::DoNotOptimize(request.data()); }
 };
 

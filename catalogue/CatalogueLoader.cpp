@@ -36,6 +36,8 @@ const NumberedKeys<kMaxOperatorGates>& gateKeys() {
     return keys;
 }
 
+constexpr std::int32_t kDefaultTimeout = 30;
+
 bool isFile(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
@@ -79,6 +81,19 @@ void loadGateway(const IniFile& ini, std::string_view sectionName, Gateway& reco
     record.replystring = text("replystring", "");
     record.aditionalfields = text("aditionalfields", "");
     record.deletefirst = section.readInteger("deletefirst", 0);
+    record.contenttype = text("contenttype", "application/octet-stream");
+    record.hostheader = section.readInteger("hostheader", 0);
+    record.tls = section.readInteger("tls", 0);
+    record.cafile = text("cafile", "");
+    record.timeout = section.readInteger("timeout", kDefaultTimeout);
+    // "a value below 1 reads as 30": a gate must never wait for nothing or for ever
+    if (record.timeout < 1) {
+        record.timeout = kDefaultTimeout;
+    }
+    // HTTPS has its own well-known port
+    if (record.tls != 0 && !section.lookup("port")) {
+        record.port = 443;
+    }
 }
 
 // The first 200 listed sections become records; later ones are left out.

@@ -44,8 +44,11 @@ struct Operator {
     }
 };
 
-// One section of gates.ini. submitname, submitvalue, replystring, aditionalfields and
-// deletefirst are loaded and kept, but nothing reads them.
+// One section of gates.ini. submitname, submitvalue, aditionalfields and deletefirst are
+// loaded and kept, but nothing reads them. The last five fields reach the gates of today:
+// the Content-type line's value, whether a Host line is sent, whether the connection is TLS,
+// a file of certificate authorities trusted besides the system's, and the seconds each phase
+// of the delivery may take.
 struct Gateway {
     BoundedText<25> name;
     BoundedText<30> host;
@@ -63,6 +66,11 @@ struct Gateway {
     BoundedText<50> replystring;
     BoundedText<255> aditionalfields;
     std::int32_t deletefirst = 0;
+    BoundedText<100> contenttype;
+    std::int32_t hostheader = 0; // non-zero: send a Host line
+    std::int32_t tls = 0;        // non-zero: the connection is TLS
+    BoundedText<255> cafile;     // as written; a relative path is the catalogue directory's
+    std::int32_t timeout = 0;    // seconds, at least 1
 };
 
 // Records 1 to `count` (indices 0 to count - 1) are in use, in file order; 0 <= count <= 200.

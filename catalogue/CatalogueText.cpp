@@ -58,6 +58,11 @@ std::string toIniText(const Gateway& record) {
         .line("replystring", record.replystring.view())
         .line("aditionalfields", record.aditionalfields.view())
         .line("deletefirst", record.deletefirst)
+        .line("contenttype", record.contenttype.view())
+        .line("hostheader", record.hostheader)
+        .line("tls", record.tls)
+        .line("cafile", record.cafile.view())
+        .line("timeout", record.timeout)
         .finish();
 }
 

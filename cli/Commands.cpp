@@ -2,11 +2,11 @@
 
 #include "catalogue/CatalogueLoader.h"
 #include "catalogue/CatalogueText.h"
+#include "cyrcoder/Windows1251.h"
 #include "dispatch/ClientSocket.h"
 #include "dispatch/FormEncoder.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
-#include "cyrcoder/Windows1251.h"
 
 #include <algorithm>
 #include <array>
@@ -68,6 +68,7 @@ public:
     void deactivate() override {}
     void setHost(std::string_view host) override { m_host = host; }
     void setPort(std::uint16_t port) override { m_port = port; }
+    void setDelivery(const DeliveryTerms&) override {}
     void activate(std::string request) override {
         if (m_host.empty()) {
             throw std::runtime_error("No address specified");
@@ -136,15 +137,6 @@ TCyrCoder windowConverter() {
     coder.Source = TCodePage::CP1251;
     coder.Target = TCodePage::CP1251;
     return coder;
-}
-
-void requireGate(const GatewayTable& gateways, std::string_view gate, std::string_view gatesPath) {
-    const auto records = gateways.inUse();
-    if (std::none_of(records.begin(), records.end(),
-                     [&](const Gateway& record) { return record.name == gate; })) {
-        throw std::runtime_error("No gate named \"" + fromWindows1251(gate) + "\" in " +
-                                 std::string(gatesPath));
-    }
 }
 
 void composeRequests(const GatewayTable& gateways, const WindowValues& values,

@@ -34,10 +34,6 @@ void detectNumber(const OperatorTable& operators, std::string_view number, std::
 // The converter as the window sets it up: Source and Target CP1251, AutoConvert off.
 [[nodiscard]] TCyrCoder windowConverter();
 
-// Raises std::runtime_error("No gate named \"NAME\" in FILE") (NAME in UTF-8) when no
-// gateway record in use bears `gate` as its name, byte for byte.
-void requireGate(const GatewayTable& gateways, std::string_view gate, std::string_view gatesPath);
-
 struct ComposedRequest {
     std::string host; // Windows-1251, as stored
     std::uint16_t port = 0;
@@ -45,8 +41,9 @@ struct ComposedRequest {
 };
 
 // `compose`: the requests that sendmessage hands to the socket, in table order, appended to
-// `requests` as they are handed over. Raises what composition raises ("Found error in
-// codepage settings"), and "No address specified" for a gate with an empty host, as the
+// `requests` as they are handed over. Raises what composition raises ("No gate named ...",
+// "Found error in codepage settings"), and "No address specified" for a gate with an empty
+// host, as the
 // socket would; the requests of earlier gates of the name are then in `requests`.
 void composeRequests(const GatewayTable& gateways, const WindowValues& values,
                      std::vector<ComposedRequest>& requests);

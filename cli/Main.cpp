@@ -60,7 +60,6 @@ public:
     int operator()(const Compose& compose) {
         return withCatalogue([&](const Catalogue& catalogue) {
             const WindowValues values = windowValues(compose.message);
-            requireGate(catalogue.gateways, values.gateText, gatewaysPath());
             std::vector<ComposedRequest> requests;
             try {
                 composeRequests(catalogue.gateways, values, requests);
@@ -76,7 +75,6 @@ public:
     int operator()(const Send& send) {
         return withCatalogue([&](const Catalogue& catalogue) {
             const WindowValues values = windowValues(send.message);
-            requireGate(catalogue.gateways, values.gateText, gatewaysPath());
             return sendRequests(catalogue.gateways, values, std::cout, std::cerr, m_argc, m_argv);
         });
     }

@@ -2,9 +2,9 @@
 
 #include "cli/Commands.h"
 #include "connection/AsyncClientSocket.h"
+#include "cyrcoder/Windows1251.h"
 #include "dispatch/FormEncoder.h"
 #include "dispatch/RequestComposer.h"
-#include "cyrcoder/Windows1251.h"
 
 #include <QCoreApplication>
 #include <exception>

@@ -32,6 +32,10 @@ void AsyncClientSocket::setPort(std::uint16_t port) {
     m_port = port;
 }
 
+void AsyncClientSocket::setDelivery(const DeliveryTerms& terms) {
+    m_terms = terms;
+}
+
 void AsyncClientSocket::activate(std::string request) {
     if (m_host.empty()) {
         throw std::runtime_error("No address specified");

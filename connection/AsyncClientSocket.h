@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dispatch/ClientSocket.h"
 #include "connection/GateConnection.h"
 #include "connection/HostLookup.h"
+#include "dispatch/ClientSocket.h"
 
 #include <QObject>
 #include <cstddef>
@@ -46,6 +46,7 @@ public:
     void deactivate() override;
     void setHost(std::string_view host) override;
     void setPort(std::uint16_t port) override;
+    void setDelivery(const DeliveryTerms& terms) override;
     // Starts one attempt for the current host and port carrying `request` and returns at
     // once; even a dotted address goes through the resolver. Raises
     // std::runtime_error("No address specified") when the host is empty, and
@@ -85,6 +86,7 @@ private:
     HostResolver m_resolver;
     std::string m_host;
     std::uint16_t m_port = 0;
+    DeliveryTerms m_terms;
     std::size_t m_pending = 0;
 };
 

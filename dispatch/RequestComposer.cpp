@@ -1,8 +1,8 @@
 #include "dispatch/RequestComposer.h"
 
+#include "cyrcoder/Windows1251.h"
+
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -14,113 +14,137 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr auto kCrLf = "\r\n"sv;
-constexpr auto kVersion = " HTTP/1.0\r\n"sv;
-constexpr auto kContentType = "Content-type: application/octet-stream\r\n"sv;
-constexpr auto kReferer = "Referer: "sv;
-constexpr auto kContentLength = "Content-length: "sv;
 
-// The code page a gate's `encoding` names, or nullopt when the text goes out as the
-// Windows-1251 it is; the catalogue's default "Win1251" names Windows-1251 too, so a gate
-// without an `encoding` key works from the first send on. An unknown name raises rather than
-// fall back on the code page of an earlier send, which would make what a gate gets depend
-// on which gate was used before.
-[[nodiscard]] std::optional<TCodePage> targetCodePage(std::string_view encoding) {
+[[nodiscard]] bool equalsIgnoringAsciiCase(std::string_view text, std::string_view upper) {
+    return std::ranges::equal(text, upper, {}, [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    });
+}
+
+[[nodiscard]] bool namesUtf8(std::string_view encoding) {
+    return equalsIgnoringAsciiCase(encoding, "UTF8") || equalsIgnoringAsciiCase(encoding, "UTF-8");
+}
+
+// The message text as the gate expects it. The catalogue's default "Win1251" names
+// Windows-1251 too, so a gate without an `encoding` key works from the first send on. An
+// unknown name raises rather than fall back on the code page of an earlier send, which would
+// make what a gate gets depend on which gate was used before.
+[[nodiscard]] std::string gateText(std::string_view encoding, std::string_view message,
+                                   TCyrCoder& coder) {
     const std::optional<TCodePage> page = codePageNamed(encoding);
-    if (!page) {
+    const bool utf8 = !page && namesUtf8(encoding);
+    if (!page && !utf8) {
         throw std::runtime_error("Found error in codepage settings");
     }
-    if (*page == TCodePage::CP1251) {
-        return std::nullopt;
+    coder.SetText(message);
+    if (page && *page != TCodePage::CP1251) {
+        coder.Target = *page;
+        coder.Convert();
     }
-    return page;
+    return utf8 ? fromWindows1251(coder.GetText()) : coder.GetText();
 }
 
-// The body's pieces, each a view into the gate record, the window values or the converted
-// text, so that the request's length is known before a byte of it is written.
-struct BodyPieces {
-    std::string_view numberField;
-    std::string_view phone;
-    std::string_view russian; // empty when not sent
-    std::string_view flash;   // empty when not sent
-    std::string_view textField;
-    std::string_view text;
-};
-
-[[nodiscard]] std::size_t bodySize(const BodyPieces& body, const FormEncoder& encoder) noexcept {
-    std::size_t size = body.numberField.size() + 1 + encoder.encodedSize(body.phone) + 1;
-    if (!body.russian.empty()) {
-        size += body.russian.size() + 1;
-    }
-    if (!body.flash.empty()) {
-        size += body.flash.size() + 1;
-    }
-    return size + body.textField.size() + 1 + encoder.encodedSize(body.text);
-}
-
-void appendBody(std::string& out, const BodyPieces& body, const FormEncoder& encoder) {
-    out.append(body.numberField).append(1, '=');
-    encoder.appendEncoded(out, body.phone);
+[[nodiscard]] std::string form(const Gateway& gate, const WindowValues& values,
+                               std::string_view text, const FormEncoder& encoder) {
+    std::string out(gate.numberfield.view());
+    out.append(1, '=');
+    encoder.appendEncoded(out, values.phoneNumber);
     out.append(1, '&');
-    if (!body.russian.empty()) {
-        out.append(body.russian).append(1, '&');
+    if (values.russian && !gate.russian.empty()) {
+        out.append(gate.russian.view()).append(1, '&');
     }
-    if (!body.flash.empty()) {
-        out.append(body.flash).append(1, '&');
+    if (values.flash && !gate.flash.empty()) {
+        out.append(gate.flash.view()).append(1, '&');
     }
-    out.append(body.textField).append(1, '=');
-    encoder.appendEncoded(out, body.text);
+    out.append(gate.textfield.view()).append(1, '=');
+    encoder.appendEncoded(out, text);
+    return out;
+}
+
+// What joins a GET form to its path: a path that already carries a query gets "&", one
+// that ends where a field would start gets nothing.
+[[nodiscard]] std::string_view querySeparator(std::string_view path) {
+    if (path.ends_with('?') || path.ends_with('&')) {
+        return {};
+    }
+    return path.find('?') == std::string_view::npos ? "?"sv : "&"sv;
+}
+
+void appendHostLine(std::string& request, const Gateway& gate) {
+    const std::string_view host = gate.host.view();
+    const bool bareIpv6 = host.find(':') != std::string_view::npos && !host.starts_with('[');
+    request.append("Host: ");
+    if (bareIpv6) {
+        request.append(1, '[').append(host).append(1, ']');
+    } else {
+        request.append(host);
+    }
+    const std::uint16_t schemeDefault = gate.tls != 0 ? 443 : 80;
+    if (gate.port != schemeDefault) {
+        request.append(1, ':').append(std::to_string(gate.port));
+    }
+    request.append(kCrLf);
 }
 
 } // namespace
 
 std::string composeRequest(const Gateway& gate, const WindowValues& values, TCyrCoder& coder,
                            const FormEncoder& encoder) {
-    const std::optional<TCodePage> target = targetCodePage(gate.encoding.view());
-    coder.SetText(values.messageText);
-    if (target) {
-        coder.Target = *target;
-        coder.Convert();
+    const std::string text = gateText(gate.encoding.view(), values.messageText, coder);
+    const std::string body = form(gate, values, text, encoder);
+    const bool inQuery = equalsIgnoringAsciiCase(gate.method.view(), "GET");
+
+    std::string request(gate.method.view());
+    request.append(1, ' ').append(gate.path.view());
+    if (inQuery) {
+        request.append(querySeparator(gate.path.view())).append(body);
     }
-    const std::string text = coder.GetText();
+    request.append(" HTTP/1.0\r\n");
+    if (gate.hostheader != 0) {
+        appendHostLine(request, gate);
+    }
+    if (!inQuery) {
+        request.append("Content-type: ").append(gate.contenttype.view()).append(kCrLf);
+    }
+    request.append("Referer: ").append(gate.referer.view()).append(kCrLf);
+    if (inQuery) {
+        return request.append(kCrLf);
+    }
+    request.append("Content-length: ").append(std::to_string(body.size())).append(kCrLf);
+    return request.append(kCrLf).append(body).append(kCrLf);
+}
 
-    const BodyPieces body{
-        .numberField = gate.numberfield.view(),
-        .phone = values.phoneNumber,
-        .russian = values.russian ? gate.russian.view() : std::string_view{},
-        .flash = values.flash ? gate.flash.view() : std::string_view{},
-        .textField = gate.textfield.view(),
-        .text = text,
+DeliveryTerms deliveryTerms(const Gateway& gate) {
+    return DeliveryTerms{
+        .gateName = std::string(gate.name.view()),
+        .tls = gate.tls != 0,
+        .caFile = std::string(gate.cafile.view()),
+        .timeoutSeconds = gate.timeout < 1 ? 30 : gate.timeout,
+        .replyString = std::string(gate.replystring.view()),
     };
-    const std::size_t length = bodySize(body, encoder);
-    std::array<char, 20> digits{};
-    const auto lengthEnd = std::to_chars(digits.data(), digits.data() + digits.size(), length).ptr;
-    const std::string_view lengthText(digits.data(), std::size_t(lengthEnd - digits.data()));
+}
 
-    std::string request;
-    request.reserve(gate.method.size() + 1 + gate.path.size() + kVersion.size() +
-                    kContentType.size() + kReferer.size() + gate.referer.size() + kCrLf.size() +
-                    kContentLength.size() + lengthText.size() + 2 * kCrLf.size() + length +
-                    kCrLf.size());
-    request.append(gate.method.view()).append(1, ' ').append(gate.path.view()).append(kVersion);
-    request.append(kContentType);
-    request.append(kReferer).append(gate.referer.view()).append(kCrLf);
-    request.append(kContentLength).append(lengthText).append(kCrLf).append(kCrLf);
-    appendBody(request, body, encoder);
-    request.append(kCrLf);
-    return request;
+std::string noGateMessage(std::string_view gateText) {
+    return "No gate named \"" + fromWindows1251(gateText) + "\"";
 }
 
 void sendmessage(const GatewayTable& gateways, const WindowValues& values, TCyrCoder& coder,
                  const FormEncoder& encoder, ClientSocket& socket) {
+    const auto records = gateways.inUse();
+    const auto named = [&](const Gateway& gate) { return gate.name == values.gateText; };
+    if (std::ranges::none_of(records, named)) {
+        throw std::runtime_error(noGateMessage(values.gateText));
+    }
     // Every record is tried: two gates of the same name each get their own request.
-    for (const Gateway& gate : gateways.inUse()) {
-        if (gate.name != values.gateText) {
+    for (const Gateway& gate : records) {
+        if (!named(gate)) {
             continue;
         }
         std::string request = composeRequest(gate, values, coder, encoder);
         socket.deactivate();
         socket.setHost(gate.host.view());
         socket.setPort(gate.port);
+        socket.setDelivery(deliveryTerms(gate));
         socket.activate(std::move(request));
     }
 }

@@ -1,15 +1,18 @@
 // Arbitrary gateway fields (cut to their widths), phone number and message text through
-// sendmessage. Every request must hold exactly the five header pieces in order, then the body
-// that its Content-length counts and CR LF; the body must be the one that an independent
-// form encoding of the phone number and the converted text gives, so no byte of either
-// reaches the request unencoded. An encoding that names no code page must raise before the
-// socket is touched, whatever the converter's Target was before.
+// sendmessage. Every request must hold exactly its header pieces in order (a GET gate's with
+// the form in the query and no body; any other with the body that its Content-length counts
+// and CR LF); the form must be the one that an independent form encoding of the phone number
+// and the converted text gives, so no byte of either reaches the request unencoded. An
+// encoding that names no code page must raise before the socket is touched, whatever the
+// converter's Target was before.
 //
 // Input: one byte of flags (bit 0 Russian, bit 1 Flash, bit 2 a second gate of the same
 // name, bits 3-5 the encoding, bits 6-7 the converter's Target beforehand), two bytes of
-// port, then the fields name, host, referer, path, method, russian, flash, numberfield,
-// textfield, encoding and phone, each as one length byte and its bytes, and the message text
-// as the rest.
+// port, a byte of further flags (bit 0 a Host line, bit 1 TLS, bit 2 the method GET in the
+// letter case of bit 3), then the fields name, host, referer, path, method, russian, flash,
+// numberfield, textfield, encoding, contenttype and phone, each as one length byte and its
+// bytes, and the message text as the rest.
+#include "cyrcoder/Windows1251.h"
 #include "dispatch/RequestComposer.h"
 #include "tests/dispatch/RecordingSocket.h"
 
@@ -91,22 +94,43 @@ std::string upper(std::string_view text) {
     return out;
 }
 
-// nullopt for no conversion; throws for a name that is no code page.
-std::optional<TCodePage> referenceTarget(std::string_view encoding) {
+// How the text goes out: as it is, converted into a code page, or as UTF-8; throws for a
+// name that is none of these.
+struct ReferenceTarget {
+    std::optional<TCodePage> page;
+    bool utf8 = false;
+};
+ReferenceTarget referenceTarget(std::string_view encoding) {
     const std::string name = upper(encoding);
     if (name == "CP1251" || name == "WIN1251") {
-        return std::nullopt;
+        return {};
+    }
+    if (name == "UTF8" || name == "UTF-8") {
+        return {std::nullopt, true};
     }
     if (name == "KOI8R") {
-        return TCodePage::KOI8R;
+        return {TCodePage::KOI8R};
     }
     if (name == "CP866") {
-        return TCodePage::CP866;
+        return {TCodePage::CP866};
     }
     if (name == "ISO8859") {
-        return TCodePage::ISO8859;
+        return {TCodePage::ISO8859};
     }
     throw std::invalid_argument("no code page");
+}
+
+// The Host line's value, written out again: brackets for a bare IPv6 address, the port
+// unless it is the scheme's own.
+std::string referenceHost(const Gateway& gate) {
+    const std::string_view host = gate.host.view();
+    std::string value = host.find(':') != std::string_view::npos && !host.starts_with('[')
+                            ? "[" + std::string(host) + "]"
+                            : std::string(host);
+    if (gate.port != (gate.tls != 0 ? 443 : 80)) {
+        value += ":" + std::to_string(gate.port);
+    }
+    return value;
 }
 
 // Walks the request piece by piece, as the gate's server reads it.
@@ -115,14 +139,33 @@ void checkRequest(std::string_view request, const Gateway& gate, std::string_vie
         require(request.starts_with(piece), what);
         request.remove_prefix(piece.size());
     };
-    take(gate.method.view(), "piece 1: method");
-    take(" ", "piece 1: blank");
-    take(gate.path.view(), "piece 1: path");
-    take(" HTTP/1.0\r\n", "piece 1: version");
-    take("Content-type: application/octet-stream\r\n", "piece 2");
-    take("Referer: ", "piece 3: name");
-    take(gate.referer.view(), "piece 3: referer");
-    take("\r\n", "piece 3: end");
+    const bool get = upper(gate.method.view()) == "GET";
+    take(gate.method.view(), "request line: method");
+    take(" ", "request line: blank");
+    take(gate.path.view(), "request line: path");
+    if (get) {
+        const std::string_view path = gate.path.view();
+        if (!path.ends_with('?') && !path.ends_with('&')) {
+            take(path.find('?') == std::string_view::npos ? "?" : "&", "query separator");
+        }
+        take(body, "the form in the query");
+    }
+    take(" HTTP/1.0\r\n", "request line: version");
+    if (gate.hostheader != 0) {
+        take("Host: " + referenceHost(gate) + "\r\n", "Host line");
+    }
+    if (!get) {
+        take("Content-type: ", "Content-type: name");
+        take(gate.contenttype.view(), "Content-type: value");
+        take("\r\n", "Content-type: end");
+    }
+    take("Referer: ", "Referer: name");
+    take(gate.referer.view(), "Referer: value");
+    take("\r\n", "Referer: end");
+    if (get) {
+        require(request == "\r\n", "a GET request ends with the empty line");
+        return;
+    }
     take("Content-length: ", "piece 4: name");
     std::size_t length = 0;
     std::size_t digits = 0;
@@ -146,6 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t flags = input.byte();
     const std::uint8_t portLow = input.byte();
     const auto port = static_cast<std::uint16_t>(portLow | (input.byte() << 8));
+    const std::uint8_t more = input.byte();
 
     auto gates = std::make_unique<GatewayTable>();
     Gateway& gate = gates->records[0];
@@ -155,14 +199,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gate.referer = input.field();
     gate.path = input.field();
     gate.method = input.field();
+    if ((more & 4) != 0) {
+        gate.method = (more & 8) != 0 ? "GET" : "get";
+    }
+    gate.hostheader = more & 1;
+    gate.tls = (more >> 1) & 1;
     gate.russian = input.field();
     gate.flash = input.field();
     gate.numberfield = input.field();
     gate.textfield = input.field();
-    constexpr const char* kEncodings[] = {"CP1251", "win1251", "koi8r", "Cp866", "ISO8859"};
+    constexpr const char* kEncodings[] = {"CP1251",  "win1251", "koi8r", "Cp866",
+                                          "ISO8859", "UTF8",    "utf-8"};
     const std::string_view fuzzedEncoding = input.field();
     const unsigned choice = (flags >> 3) & 7U;
-    gate.encoding = choice < 5 ? std::string_view(kEncodings[choice]) : fuzzedEncoding;
+    gate.encoding = choice < 7 ? std::string_view(kEncodings[choice]) : fuzzedEncoding;
+    gate.contenttype = input.field();
     gates->count = 1;
     if ((flags & 4) != 0) {
         gates->records[1] = gate;
@@ -183,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FormEncoder encoder;
     testing::RecordingSocket socket;
 
-    std::optional<TCodePage> target;
+    ReferenceTarget target;
     try {
         target = referenceTarget(gate.encoding.view());
     } catch (const std::invalid_argument&) {
@@ -201,10 +252,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TCyrCoder reference;
     reference.SetText(values.messageText);
-    if (target) {
-        reference.Target = *target;
+    if (target.page) {
+        reference.Target = *target.page;
         reference.Convert();
     }
+    const std::string text =
+        target.utf8 ? fromWindows1251(reference.GetText()) : reference.GetText();
     std::string body =
         std::string(gate.numberfield.view()) + "=" + referenceEncoding(values.phoneNumber) + "&";
     if (values.russian && !gate.russian.empty()) {
@@ -213,7 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (values.flash && !gate.flash.empty()) {
         body.append(gate.flash.view()).append("&");
     }
-    body.append(gate.textfield.view()).append("=").append(referenceEncoding(reference.GetText()));
+    body.append(gate.textfield.view()).append("=").append(referenceEncoding(text));
 
     bool raised = false;
     try {
@@ -225,13 +278,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::size_t expected = raised ? 1 : static_cast<std::size_t>(gates->count);
     require(socket.requests.size() == expected, "one request for each gate of the name");
-    require(socket.calls.size() == 4 * expected, "four socket calls for each gate");
+    require(socket.calls.size() == 5 * expected, "five socket calls for each gate");
     for (std::size_t i = 0; i < expected; ++i) {
         const Gateway& sent = gates->records[i];
-        require(socket.calls[4 * i] == "deactivate", "deactivated first");
-        require(socket.calls[4 * i + 1] == "host " + std::string(sent.host.view()), "its host");
-        require(socket.calls[4 * i + 2] == "port " + std::to_string(sent.port), "its port");
-        require(socket.calls[4 * i + 3] == "activate", "activated last");
+        require(socket.calls[5 * i] == "deactivate", "deactivated first");
+        require(socket.calls[5 * i + 1] == "host " + std::string(sent.host.view()), "its host");
+        require(socket.calls[5 * i + 2] == "port " + std::to_string(sent.port), "its port");
+        require(socket.calls[5 * i + 3] == "delivery " + std::string(sent.name.view()),
+                "its terms");
+        require(socket.calls[5 * i + 4] == "activate", "activated last");
         checkRequest(socket.requests[i], sent, body);
     }
     return 0;

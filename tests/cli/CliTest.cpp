@@ -145,7 +145,10 @@ TEST(CliShow, PrintsEveryRecordAsLoadedInUtf8) {
     const auto record = [](const std::string& name, const std::string& port,
                            const std::string& path, const std::string& fields) {
         return "[" + name + "]\nhost=gatehost\nport=" + port + "\nreferer=gatehost\npath=" + path +
-               "\n" + fields + "replystring=\naditionalfields=\ndeletefirst=0\n\n";
+               "\n" + fields +
+               "replystring=\naditionalfields=\ndeletefirst=0\ncontenttype=application/"
+               "octet-stream\n"
+               "hostheader=0\ntls=0\ncafile=\ntimeout=30\n\n";
     };
     EXPECT_EQ(gates.out,
               record("GateOne", "80", "/sms/send",
@@ -261,7 +264,7 @@ TEST(CliComposeGates, EachGateOfTheNameGetsItsRequestAndFailuresSayWhy) {
     directory.write("opsoses.ini", "");
     directory.write("gates.ini", "[Twin]\nhost=h\ntextfield=t\n[Twin]\n"
                                  "[NoHost]\ntextfield=t\n"
-                                 "[Utf8]\nhost=h\nencoding=UTF8\n");
+                                 "[Utf16]\nhost=h\nencoding=UTF16\n");
     const auto compose = [&](const std::string& gate) {
         return runCli(withCatalogues(directory.path(),
                                      {"compose", "--gate", gate, "--phone", "1", "--text", "x"}));
@@ -278,9 +281,9 @@ TEST(CliComposeGates, EachGateOfTheNameGetsItsRequestAndFailuresSayWhy) {
         std::string err;
     } failures[] = {
         {"NoHost", "No address specified\n"},
-        {"Utf8", "Found error in codepage settings\n"},
-        {"twin", "No gate named \"twin\" in " + directory.withSeparator() + "gates.ini\n"},
-        {"", "No gate named \"\" in " + directory.withSeparator() + "gates.ini\n"},
+        {"Utf16", "Found error in codepage settings\n"},
+        {"twin", "No gate named \"twin\"\n"},
+        {"", "No gate named \"\"\n"},
     };
     for (const auto& failure : failures) {
         SCOPED_TRACE(failure.gate);

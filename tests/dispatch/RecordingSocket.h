@@ -10,7 +10,8 @@
 namespace telvoro::testing {
 
 // Stands in for the client socket: writes down every call in order ("deactivate",
-// "host <host>", "port <port>", "activate") and keeps each activation's request. Like the
+// "host <host>", "port <port>", "delivery <gate name>", "activate") and keeps each
+// activation's request and delivery terms. Like the
 // real one, activation with an empty host raises "No address specified" (after the call has
 // been written down).
 class RecordingSocket : public ClientSocket {
@@ -21,6 +22,10 @@ public:
         calls.push_back("host " + host);
     }
     void setPort(std::uint16_t port) override { calls.push_back("port " + std::to_string(port)); }
+    void setDelivery(const DeliveryTerms& newTerms) override {
+        calls.push_back("delivery " + newTerms.gateName);
+        terms.push_back(newTerms);
+    }
     void activate(std::string request) override {
         calls.emplace_back("activate");
         requests.push_back(std::move(request));
@@ -31,6 +36,7 @@ public:
 
     std::vector<std::string> calls;
     std::vector<std::string> requests;
+    std::vector<DeliveryTerms> terms;
 
 private:
     std::string host;

@@ -26,6 +26,8 @@ Gateway& addGate(GatewayTable& table, std::string_view name) {
     gate.method = "POST";
     gate.numberfield = "phone";
     gate.encoding = "Win1251";
+    gate.contenttype = "application/octet-stream";
+    gate.timeout = 30;
     return gate;
 }
 
@@ -92,7 +94,8 @@ TEST_F(RequestComposer, WorkedExampleThroughACp1251Gate) {
     values.russian = true;
     send("GateTwo");
 
-    EXPECT_THAT(socket.calls, ElementsAre("deactivate", "host gatehost", "port 8080", "activate"));
+    EXPECT_THAT(socket.calls, ElementsAre("deactivate", "host gatehost", "port 8080",
+                                          "delivery GateTwo", "activate"));
     ASSERT_EQ(socket.requests.size(), 1U);
     EXPECT_EQ(socket.requests[0], "POST /cgi/sms HTTP/1.0\r\n"
                                   "Content-type: application/octet-stream\r\n"
@@ -109,7 +112,8 @@ TEST_F(RequestComposer, WorkedExampleThroughAKoi8rGate) {
     values.messageText = toWindows1251("Привет, мир!");
     send("GateOne");
 
-    EXPECT_THAT(socket.calls, ElementsAre("deactivate", "host gatehost", "port 80", "activate"));
+    EXPECT_THAT(socket.calls, ElementsAre("deactivate", "host gatehost", "port 80",
+                                          "delivery GateOne", "activate"));
     ASSERT_EQ(socket.requests.size(), 1U);
     EXPECT_EQ(socket.requests[0],
               "POST /sms/send HTTP/1.0\r\n"
@@ -205,7 +209,7 @@ TEST_F(RequestComposer, TheCodePageNeverDependsOnAnEarlierSend) {
 TEST_F(RequestComposer, AnUnknownEncodingRaisesBeforeTheSocketIsTouched) {
     Gateway& gate = gates->records[2];
     coder.Target = TCodePage::CP866;
-    for (const char* encoding : {"UTF8", "", "KOI8-R", "CP 1251", "Win1251 "}) {
+    for (const char* encoding : {"UTF 8", "", "KOI8-R", "CP 1251", "Win1251 "}) {
         SCOPED_TRACE(encoding);
         gate.encoding = encoding;
         EXPECT_THROW_MSG(send("GateDefault"), "Found error in codepage settings");
@@ -214,13 +218,17 @@ TEST_F(RequestComposer, AnUnknownEncodingRaisesBeforeTheSocketIsTouched) {
     EXPECT_EQ(coder.Target, TCodePage::CP866);
 }
 
-TEST_F(RequestComposer, TheGateTextMustNameAGateExactly) {
+// The specification's Send did nothing at all here, which told the user nothing went wrong.
+TEST_F(RequestComposer, AGateTextThatNamesNoGateRaisesBeforeAnythingIsTouched) {
     gates->records[static_cast<std::size_t>(gates->count)].name = "Unused"; // beyond the count
+    coder.Target = TCodePage::CP866;
     for (const char* text : {"GATETWO", "gatetwo", "GateTwo ", "Gate", "", "Unused"}) {
         SCOPED_TRACE(text);
-        send(text);
+        EXPECT_THROW_MSG(send(text), "No gate named \"" + std::string(text) + "\"");
     }
+    EXPECT_THROW_MSG(send("\xD8\xEB\xFE\xE7"), "No gate named \"Шлюз\"");
     EXPECT_THAT(socket.calls, IsEmpty());
+    EXPECT_EQ(coder.Target, TCodePage::CP866);
 }
 
 TEST_F(RequestComposer, EachGateOfTheSameNameGetsItsOwnRequestInTableOrder) {
@@ -228,8 +236,10 @@ TEST_F(RequestComposer, EachGateOfTheSameNameGetsItsOwnRequestInTableOrder) {
     gates->records[3].textfield = "msg";
     values.messageText = "hi";
     send("GateTwo");
-    EXPECT_THAT(socket.calls, ElementsAre("deactivate", "host gatehost", "port 8080", "activate",
-                                          "deactivate", "host second", "port 80", "activate"));
+    EXPECT_THAT(socket.calls,
+                ElementsAre("deactivate", "host gatehost", "port 8080", "delivery GateTwo",
+                            "activate", "deactivate", "host second", "port 80", "delivery GateTwo",
+                            "activate"));
     ASSERT_EQ(socket.requests.size(), 2U);
     EXPECT_EQ(bodyOf(socket.requests[0]), "phone=&text=hi");
     EXPECT_EQ(bodyOf(socket.requests[1]), "phone=&msg=hi");
@@ -239,9 +249,98 @@ TEST_F(RequestComposer, AnEmptyHostFailsAtActivationWithTheRequestComplete) {
     gates->records[1].host = "";
     values.messageText = "hi";
     EXPECT_THROW_MSG(send("GateTwo"), "No address specified");
-    EXPECT_THAT(socket.calls, ElementsAre("deactivate", "host ", "port 8080", "activate"));
+    EXPECT_THAT(socket.calls,
+                ElementsAre("deactivate", "host ", "port 8080", "delivery GateTwo", "activate"));
     ASSERT_EQ(socket.requests.size(), 1U);
     EXPECT_EQ(bodyOf(socket.requests[0]), "phone=&text=hi");
+}
+
+TEST_F(RequestComposer, AGetGatePutsTheFormIntoTheQuery) {
+    const struct {
+        const char* path;
+        const char* requestLine;
+    } cases[] = {
+        {"/cgi-bin/sendsms", "get /cgi-bin/sendsms?to=%2B7+902&text=Hi+there HTTP/1.0\r\n"},
+        {"/cgi-bin/sendsms?username=u&password=p",
+         "get /cgi-bin/sendsms?username=u&password=p&to=%2B7+902&text=Hi+there HTTP/1.0\r\n"},
+        {"/send?", "get /send?to=%2B7+902&text=Hi+there HTTP/1.0\r\n"},
+        {"/send?user=u&", "get /send?user=u&to=%2B7+902&text=Hi+there HTTP/1.0\r\n"},
+        {"", "get ?to=%2B7+902&text=Hi+there HTTP/1.0\r\n"},
+    };
+    Gateway& gate = gates->records[1];
+    gate.method = "get"; // sent as written
+    gate.numberfield = "to";
+    gate.russian = "";
+    values.phoneNumber = "+7 902";
+    values.messageText = "Hi there";
+    values.russian = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        gate.path = c.path;
+        EXPECT_EQ(compose(gate), std::string(c.requestLine) + "Referer: gatehost\r\n\r\n");
+    }
+    gate.path = "/s";
+    gate.hostheader = 1;
+    EXPECT_EQ(compose(gate), "get /s?to=%2B7+902&text=Hi+there HTTP/1.0\r\n"
+                             "Host: gatehost:8080\r\nReferer: gatehost\r\n\r\n");
+}
+
+TEST_F(RequestComposer, TheHostLineNamesThePortUnlessItIsTheSchemesOwn) {
+    const struct {
+        const char* host;
+        std::uint16_t port;
+        int tls;
+        const char* line;
+    } cases[] = {
+        {"gatehost", 80, 0, "Host: gatehost"},
+        {"gatehost", 8080, 0, "Host: gatehost:8080"},
+        {"gatehost", 443, 1, "Host: gatehost"},
+        {"gatehost", 80, 1, "Host: gatehost:80"},
+        {"gatehost", 443, 0, "Host: gatehost:443"},
+        {"::1", 8080, 0, "Host: [::1]:8080"},
+        {"[::1]", 80, 0, "Host: [::1]"},
+    };
+    Gateway& gate = gates->records[1];
+    gate.hostheader = 1;
+    gate.contenttype = "application/x-www-form-urlencoded";
+    values.messageText = "x";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        gate.host = c.host;
+        gate.port = c.port;
+        gate.tls = c.tls;
+        EXPECT_EQ(compose(gate), "POST /cgi/sms HTTP/1.0\r\n" + std::string(c.line) +
+                                     "\r\nContent-type: application/x-www-form-urlencoded\r\n"
+                                     "Referer: gatehost\r\nContent-length: 13\r\n\r\n"
+                                     "phone=&text=x\r\n");
+    }
+}
+
+TEST_F(RequestComposer, AUtf8GateGetsTheTextAsUtf8) {
+    values.messageText = toWindows1251("Привет №1");
+    coder.Target = TCodePage::CP866;
+    for (const char* encoding : {"UTF8", "utf-8", "Utf8"}) {
+        SCOPED_TRACE(encoding);
+        gates->records[1].encoding = encoding;
+        EXPECT_EQ(bodyOf(compose(gates->records[1])),
+                  "phone=&text=%D0%9F%D1%80%D0%B8%D0%B2%D0%B5%D1%82+%E2%84%961");
+    }
+    EXPECT_EQ(coder.Target, TCodePage::CP866);
+}
+
+TEST_F(RequestComposer, TheSocketGetsTheGatesDeliveryTerms) {
+    Gateway& gate = gates->records[1];
+    gate.tls = 7;
+    gate.cafile = "ca/private.pem";
+    gate.timeout = 2;
+    gate.replystring = "accepted";
+    send("GateTwo");
+    ASSERT_EQ(socket.terms.size(), 1U);
+    EXPECT_EQ(socket.terms[0].gateName, "GateTwo");
+    EXPECT_TRUE(socket.terms[0].tls);
+    EXPECT_EQ(socket.terms[0].caFile, "ca/private.pem");
+    EXPECT_EQ(socket.terms[0].timeoutSeconds, 2);
+    EXPECT_EQ(socket.terms[0].replyString, "accepted");
 }
 
 } // namespace

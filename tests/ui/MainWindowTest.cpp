@@ -215,13 +215,15 @@ TEST_F(MainWindow, AFailingSendShowsTheErrorBoxWithSendEnabledAndTheNextSendWork
     EXPECT_TRUE(form->SendButton->isEnabled());
 }
 
-TEST_F(MainWindow, AGateTextThatNamesNoGateSendsNothingAndReportsNothing) {
+// A Send that did nothing without a word would tell the user that the message went out.
+TEST_F(MainWindow, AGateTextThatNamesNoGateSendsNothingAndSaysSo) {
     QTest::keyClicks(form->PhoneNum, "89021");
     form->Gate->setEditText("LOOP");
     BoxCloser closer;
     QTest::mouseClick(form->SendButton, Qt::LeftButton);
+    ASSERT_TRUE(closer.waitForBoxes(1));
+    EXPECT_EQ(closer.boxes()[0].text, QStringLiteral("No gate named \"LOOP\""));
     EXPECT_FALSE(gate.waitForRequests(1, 300));
-    EXPECT_TRUE(closer.boxes().empty());
     EXPECT_TRUE(form->SendButton->isEnabled());
 }
 
