@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "cyrcoder/Windows1251.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -18,11 +20,14 @@ bool isOption(std::string_view arg) {
     return arg.starts_with("--") || arg == "-h";
 }
 
-// One option a command takes: with a value (`value` set) or a flag (`flag` set).
+// One option a command takes: with a value (`value` set) or a flag (`flag` set). A value
+// that is a word of the program (`word`), not a path or a text, cannot start with "--": then
+// the value was left out and the next option taken for it ("--phone --russian").
 struct OptionRule {
     std::string_view name;
     std::optional<std::string>* value = nullptr;
     bool* flag = nullptr;
+    bool word = false;
 };
 
 // What follows the command word: fills the options and returns the other arguments in
@@ -56,7 +61,7 @@ std::optional<std::vector<std::string>> readArguments(std::span<const std::strin
         }
         if (rule->flag != nullptr) {
             *rule->flag = true;
-        } else if (i + 1 == args.size()) {
+        } else if (i + 1 == args.size() || (rule->word && args[i + 1].starts_with("--"))) {
             throw UsageError("option '"s.append(arg).append("' needs a value"));
         } else {
             *rule->value = std::string(args[++i]);
@@ -84,14 +89,23 @@ Value required(std::optional<Value> value, std::string_view command, std::string
     return std::move(*value);
 }
 
+// Names, numbers and texts are converted from UTF-8; a byte that is no UTF-8 would become
+// "?" without a word and send something else than was typed. Paths are the file system's
+// bytes and are not checked.
+void requireUtf8(std::string_view what, std::string_view value) {
+    if (!isWellFormedUtf8(value)) {
+        throw UsageError(std::string(what).append(" is not UTF-8 text"));
+    }
+}
+
 // compose and send: returns nullopt when help was asked for.
 std::optional<Message> readMessage(std::string_view command,
                                    std::span<const std::string_view> args) {
     std::optional<std::string> gate;
     std::optional<std::string> phone;
     Message message;
-    const OptionRule options[] = {{"--gate", &gate},
-                                  {"--phone", &phone},
+    const OptionRule options[] = {{"--gate", &gate, nullptr, true},
+                                  {"--phone", &phone, nullptr, true},
                                   {"--text", &message.text},
                                   {"--text-file", &message.textFile},
                                   {"--russian", nullptr, &message.russian},
@@ -106,6 +120,11 @@ std::optional<Message> readMessage(std::string_view command,
     if (message.text.has_value() == message.textFile.has_value()) {
         throw UsageError(
             std::string(command).append(" needs exactly one of --text TEXT and --text-file FILE"));
+    }
+    requireUtf8("--gate", message.gate);
+    requireUtf8("--phone", message.phone);
+    if (message.text) {
+        requireUtf8("--text", *message.text);
     }
     return message;
 }
@@ -147,6 +166,7 @@ Command readCommand(std::string_view command, std::span<const std::string_view> 
     }
     if (command == "detect") {
         expectArguments(command, *positional, 1, "a NUMBER");
+        requireUtf8("NUMBER", positional->front());
         return Detect{positional->front()};
     }
     if (command == "check") {

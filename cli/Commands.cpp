@@ -34,17 +34,41 @@ std::string withCrLf(std::string_view text) {
     return out;
 }
 
+// No gate takes a text anywhere near this long; reading stops here, so a text file that
+// never ends (/dev/zero, a pipe left open) cannot grow without bound.
+constexpr std::size_t kMaxTextBytes = 1 << 20;
+
+[[noreturn]] void textTooLong() {
+    throw std::runtime_error("text is longer than 1 MiB (1,048,576 bytes), more than any gate "
+                             "takes");
+}
+
 std::string readAll(std::FILE* file, const std::string& name) {
     std::string bytes;
     std::array<char, 1 << 16> buffer;
     std::size_t got = 0;
     while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+        if (bytes.size() + got > kMaxTextBytes) {
+            textTooLong();
+        }
         bytes.append(buffer.data(), got);
     }
     if (std::ferror(file)) {
         throw std::runtime_error("Can't read " + name + ": " + std::strerror(errno));
     }
     return bytes;
+}
+
+// The window's text never holds a zero byte, and the converter would end the text there:
+// what went out would silently not be what the file holds.
+std::string checkedText(std::string text) {
+    if (text.size() > kMaxTextBytes) {
+        textTooLong();
+    }
+    if (const std::size_t zero = text.find('\0'); zero != std::string::npos) {
+        throw std::runtime_error("text holds a zero byte at offset " + std::to_string(zero));
+    }
+    return text;
 }
 
 std::string readTextFile(const std::string& path) {
@@ -125,8 +149,8 @@ WindowValues windowValues(const Message& message) {
     WindowValues values;
     values.gateText = toWindows1251(message.gate);
     values.phoneNumber = toWindows1251(message.phone);
-    values.messageText =
-        message.text ? toWindows1251(withCrLf(*message.text)) : readTextFile(*message.textFile);
+    values.messageText = checkedText(message.text ? toWindows1251(withCrLf(*message.text))
+                                                  : readTextFile(*message.textFile));
     values.russian = message.russian;
     values.flash = message.flash;
     return values;

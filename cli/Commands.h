@@ -28,7 +28,9 @@ void detectNumber(const OperatorTable& operators, std::string_view number, std::
 // The window values that a send of `message` starts from, all in Windows-1251: gate, phone
 // and --text converted from UTF-8 ("?" for what Windows-1251 lacks), the text's LF line
 // breaks made CR LF as the memo gives them; a --text-file's bytes exactly as they stand.
-// Raises std::runtime_error("Can't read FILE: REASON") when the text file cannot be read.
+// Raises std::runtime_error("Can't read FILE: REASON") when the text file cannot be read,
+// "text holds a zero byte at offset N" for a text with a zero byte, and "text is longer than
+// 1 MiB ..." for one of more than 1,048,576 bytes, of which no more is read.
 [[nodiscard]] WindowValues windowValues(const Message& message);
 
 // The converter as the window sets it up: Source and Target CP1251, AutoConvert off.

@@ -77,6 +77,19 @@ TEST(CliUsage, WrongArgumentsExitWithTwoAndSayWhy) {
          "option '--gate' given twice"},
         {{"compose", "--flash", "--flash"}, "option '--flash' given twice"},
         {{"compose", "--gate"}, "option '--gate' needs a value"},
+        {{"compose", "--gate", "G", "--phone", "--russian", "--text", "a"},
+         "option '--phone' needs a value"},
+        {{"send", "--gate", "--phone", "1", "--text", "a"}, "option '--gate' needs a value"},
+        {{"compose", "--gate", "G", "--phone",
+          "89\xFF"
+          "01",
+          "--text", "a"},
+         "--phone is not UTF-8 text"},
+        {{"compose", "--gate", "\xD0", "--phone", "1", "--text", "a"}, "--gate is not UTF-8 text"},
+        {{"send", "--gate", "G", "--phone", "1", "--text", "\xC0\xAF"}, "--text is not UTF-8 text"},
+        {{"detect", "\xE2\x82"
+                    "1"},
+         "NUMBER is not UTF-8 text"},
         {{"convert", "--from", "CP1251"}, "convert needs --to CP"},
         {{"convert", "--from", "CP1251", "--to", "KOI8R", "extra"},
          "unexpected argument 'extra' after convert"},
@@ -218,6 +231,36 @@ TEST_F(CliCompose, TakesTheTextFileAsWindows1251BytesAsTheyStand) {
     Args fromInput = options;
     fromInput.push_back("-");
     EXPECT_EQ(compose(fromInput, kGreeting1251).out, kGateOneRequest);
+}
+
+// A text file's bytes go out as they stand, or not at all.
+TEST_F(CliCompose, RefusesATextWithAZeroByteOrOfMoreThanAMebibyte) {
+    const TempDirectory directory;
+    const Args options{"--gate", "GateOne", "--phone", "1", "--text-file"};
+    const struct {
+        const char* name;
+        std::string file;
+        std::string err;
+    } cases[] = {
+        {"zero byte", directory.write("zero.txt", std::string("ab\0cd", 5)).string(),
+         "text holds a zero byte at offset 2\n"},
+        {"one byte too many", directory.write("long.txt", std::string((1 << 20) + 1, 'a')).string(),
+         "text is longer than 1 MiB (1,048,576 bytes), more than any gate takes\n"},
+        {"a file that never ends", "/dev/zero",
+         "text is longer than 1 MiB (1,048,576 bytes), more than any gate takes\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Args args = options;
+        args.push_back(c.file);
+        const CliResult result = compose(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+    }
+    Args exactly = options;
+    exactly.push_back(directory.write("max.txt", std::string(1 << 20, 'a')).string());
+    EXPECT_EQ(compose(exactly).status, 0);
 }
 
 TEST_F(CliCompose, TextLineBreaksAndMissingCharacters) {
