@@ -26,14 +26,12 @@ std::optional<TCodePage> codePageNamed(std::string_view name) noexcept {
 }
 
 void TCyrCoder::SetText(std::string_view text) {
-    // The recorded size is a signed 32-bit count; a text it cannot count cannot be stored.
+    // The converter's buffer size is a signed 32-bit count; a text it cannot count is refused.
     if (text.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         throw std::length_error("text too long for the converter");
     }
-    // One buffer, resized and zero-filled; the size is recorded only once the block exists,
-    // so a failed allocation never leaves it larger than the buffer.
+    // One buffer, resized and zero-filled; a failed allocation leaves the old one as it was.
     m_buffer.assign(text.size() + 1, 0);
-    m_bufferSize = static_cast<std::int32_t>(m_buffer.size());
     // The copy stops before the text's first zero byte; the rest of the buffer stays zero.
     const std::string_view stored = text.substr(0, text.find('\0'));
     std::copy(stored.begin(), stored.end(), m_buffer.begin());
@@ -43,7 +41,7 @@ void TCyrCoder::SetText(std::string_view text) {
 }
 
 void TCyrCoder::Convert() {
-    if (m_bufferSize == 0) {
+    if (m_buffer.empty()) {
         return;
     }
     const std::uint8_t* const table = SelectTable();

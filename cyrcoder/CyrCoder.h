@@ -41,7 +41,6 @@ public:
 
 private:
     std::vector<std::uint8_t> m_buffer; // the text and its zero byte; empty until SetText
-    std::int32_t m_bufferSize = 0;      // m_buffer.size(), 0 while there is no buffer
 
 public:
     // Settings: reading and writing them does nothing else (no check, no conversion).

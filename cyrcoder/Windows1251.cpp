@@ -116,10 +116,6 @@ void appendUtf8(std::string& out, char32_t codePoint) {
 
 } // namespace
 
-char32_t windows1251ToCodePoint(unsigned char byte) noexcept {
-    return codePointOf(byte);
-}
-
 std::string toWindows1251(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());

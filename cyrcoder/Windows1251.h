@@ -21,9 +21,6 @@ namespace telvoro {
 // and becomes U+FFFD.
 [[nodiscard]] std::string fromWindows1251(std::string_view windows1251);
 
-// The Unicode code point of a Windows-1251 byte; U+FFFD for 98.
-[[nodiscard]] char32_t windows1251ToCodePoint(unsigned char byte) noexcept;
-
 // Whether `text` is well-formed UTF-8 throughout (the empty text and plain ASCII are).
 [[nodiscard]] bool isWellFormedUtf8(std::string_view text) noexcept;
 

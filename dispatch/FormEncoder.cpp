@@ -33,18 +33,19 @@ constexpr std::array<Mapping, 256> kMappings = [] {
     return mappings;
 }();
 
+std::size_t encodedSize(std::string_view bytes) noexcept {
+    std::size_t size = 0;
+    for (const char c : bytes) {
+        size += kMappings[static_cast<unsigned char>(c)].size;
+    }
+    return size;
+}
+
 } // namespace
 
 std::string FormEncoder::encode(std::string_view bytes) const {
-    std::string out;
-    appendEncoded(out, bytes);
-    return out;
-}
-
-void FormEncoder::appendEncoded(std::string& out, std::string_view bytes) const {
-    const std::size_t start = out.size();
-    out.resize(start + encodedSize(bytes));
-    char* next = out.data() + start;
+    std::string out(encodedSize(bytes), '\0');
+    char* next = out.data();
     for (const char c : bytes) {
         const Mapping& mapping = kMappings[static_cast<unsigned char>(c)];
         next[0] = mapping.chars[0];
@@ -54,14 +55,7 @@ void FormEncoder::appendEncoded(std::string& out, std::string_view bytes) const 
         }
         next += mapping.size;
     }
-}
-
-std::size_t FormEncoder::encodedSize(std::string_view bytes) const noexcept {
-    std::size_t size = 0;
-    for (const char c : bytes) {
-        size += kMappings[static_cast<unsigned char>(c)].size;
-    }
-    return size;
+    return out;
 }
 
 } // namespace telvoro

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,10 +14,6 @@ class FormEncoder {
 public:
     // The encoded text; empty for an empty input.
     [[nodiscard]] std::string encode(std::string_view bytes) const;
-    // Appends the encoding of `bytes` to `out`, growing `out` at most once.
-    void appendEncoded(std::string& out, std::string_view bytes) const;
-    // The length of the encoding of `bytes`, so that a caller can size its buffer first.
-    [[nodiscard]] std::size_t encodedSize(std::string_view bytes) const noexcept;
 };
 
 } // namespace telvoro

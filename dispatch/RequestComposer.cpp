@@ -47,18 +47,14 @@ constexpr auto kCrLf = "\r\n"sv;
 [[nodiscard]] std::string form(const Gateway& gate, const WindowValues& values,
                                std::string_view text, const FormEncoder& encoder) {
     std::string out(gate.numberfield.view());
-    out.append(1, '=');
-    encoder.appendEncoded(out, values.phoneNumber);
-    out.append(1, '&');
+    out.append(1, '=').append(encoder.encode(values.phoneNumber)).append(1, '&');
     if (values.russian && !gate.russian.empty()) {
         out.append(gate.russian.view()).append(1, '&');
     }
     if (values.flash && !gate.flash.empty()) {
         out.append(gate.flash.view()).append(1, '&');
     }
-    out.append(gate.textfield.view()).append(1, '=');
-    encoder.appendEncoded(out, text);
-    return out;
+    return out.append(gate.textfield.view()).append(1, '=').append(encoder.encode(text));
 }
 
 // What joins a GET form to its path: a path that already carries a query gets "&", one
@@ -94,8 +90,10 @@ std::string composeRequest(const Gateway& gate, const WindowValues& values, TCyr
     const std::string body = form(gate, values, text, encoder);
     const bool inQuery = equalsIgnoringAsciiCase(gate.method.view(), "GET");
 
-    std::string request(gate.method.view());
-    request.append(1, ' ').append(gate.path.view());
+    // the header lines take at most some 300 bytes with the catalogue's field widths
+    std::string request;
+    request.reserve(body.size() + 512);
+    request.append(gate.method.view()).append(1, ' ').append(gate.path.view());
     if (inQuery) {
         request.append(querySeparator(gate.path.view())).append(body);
     }

@@ -41,7 +41,6 @@ public:
     // the loop starts (during start-up, from a message box) is taken when the loop starts;
     // one issued while the loop runs ends it and every box open inside it.
     void requestEnd();
-    [[nodiscard]] bool endPending() const noexcept { return m_endPending; }
 
     // Shows `mainWindow` and runs the main loop until it takes an ending request. Returns
     // the exit code, 0.

@@ -2,9 +2,16 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 
 namespace telvoro {
+
+void place(QLabel* label, QPoint at) {
+    label->move(at);
+    label->adjustSize();
+}
+
 namespace {
 constexpr int kDesignedDpi = 96;
 constexpr int kDesignedTextHeight = 13;

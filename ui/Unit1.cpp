@@ -53,12 +53,6 @@ private:
     return toWindows1251(text.toStdString());
 }
 
-// A label at its place, as large as its text.
-void place(QLabel* label, QPoint at) {
-    label->move(at);
-    label->adjustSize();
-}
-
 } // namespace
 
 TForm1::TForm1(std::string catalogueDirectory, QWidget* parent)

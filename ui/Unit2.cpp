@@ -13,15 +13,6 @@ namespace telvoro {
 
 TAboutBox* AboutBox = nullptr;
 
-namespace {
-
-void place(QLabel* label, QPoint at) {
-    label->move(at);
-    label->adjustSize();
-}
-
-} // namespace
-
 TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),

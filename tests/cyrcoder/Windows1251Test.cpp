@@ -27,7 +27,6 @@ TEST(Windows1251, EveryByteGoesToItsUtf8FormAndBack) {
         const std::string utf8 = iconvToUtf8(static_cast<unsigned char>(b));
         if (b == 0x98) {
             EXPECT_EQ(utf8, ""); // the one byte that stands for nothing
-            EXPECT_EQ(windows1251ToCodePoint(0x98), U'\xFFFD');
             EXPECT_EQ(fromWindows1251("\x98"), "\xEF\xBF\xBD");
             continue;
         }

@@ -26,7 +26,6 @@ TEST(FormEncoder, MapsTheBytesThatMatter) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(encoder.encode(c.input), c.expected);
-        EXPECT_EQ(encoder.encodedSize(c.input), c.expected.size());
     }
 }
 
@@ -49,12 +48,6 @@ TEST(FormEncoder, EveryByteValueFollowsTheMapping) {
         }
     }
     EXPECT_EQ(FormEncoder().encode(all), expected);
-}
-
-TEST(FormEncoder, AppendsAfterWhatIsThere) {
-    std::string out = "to=";
-    FormEncoder().appendEncoded(out, "a b&");
-    EXPECT_EQ(out, "to=a+b%26");
 }
 
 } // namespace

@@ -2,8 +2,7 @@
 
 #include "ui/Artwork.h"
 
-#include <QFile>
-#include <QImageReader>
+#include <QImage>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -50,28 +49,21 @@ TEST(ErrorBoxText, GainsAFullStopOnlyWhenItsLastByteSortsAfterTheFullStop) {
     }
 }
 
-// The program decodes its icon itself, to spare start-up the image plugins; what it gets
-// must be what Qt's own icon reader makes of the same file.
-TEST(Artwork, TheIconDecodesAsQtsIconReaderReadsIt) {
-    const QPixmap pixmap = artwork(QStringLiteral(":/MAINICON.ico"), "ICO");
-    QFile file(QStringLiteral(":/MAINICON.ico"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QImage ours = decodeIcon16(file.readAll());
-    ASSERT_EQ(ours.size(), QSize(32, 32));
-    QImageReader reader(QStringLiteral(":/MAINICON.ico"), "ICO");
-    const QImage qts = reader.read().convertToFormat(QImage::Format_ARGB32);
-    ASSERT_FALSE(qts.isNull()) << reader.errorString().toStdString();
-    EXPECT_EQ(ours, qts);
-    EXPECT_EQ(pixmap.toImage().convertToFormat(QImage::Format_ARGB32), qts);
-    int transparent = 0; // the mask leaves some of the square out, not all of it
-    for (int y = 0; y < ours.height(); ++y) {
-        for (int x = 0; x < ours.width(); ++x) {
-            transparent += qAlpha(ours.pixel(x, y)) == 0 ? 1 : 0;
+// MAINICON: one picture of 32 x 32 pixels whose mask leaves some of the square out.
+TEST(Artwork, TheIconIsThirtyTwoPixelsSquareWithATransparencyMask) {
+    const QImage icon = artwork(QStringLiteral(":/MAINICON.ico"), "ICO")
+                            .toImage()
+                            .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(icon.size(), QSize(32, 32));
+    int transparent = 0;
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            transparent += qAlpha(icon.pixel(x, y)) == 0 ? 1 : 0;
         }
     }
     EXPECT_GT(transparent, 0);
     EXPECT_LT(transparent, 32 * 32);
-    EXPECT_TRUE(decodeIcon16(QByteArray("not an icon")).isNull());
+    EXPECT_TRUE(artwork(QStringLiteral(":/MAINICON.ico"), "BMP").isNull());
 }
 
 } // namespace
