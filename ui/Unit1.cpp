@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <utility>
 
 namespace telvoro {
@@ -206,7 +207,12 @@ void TForm1::Label4DblClick() {
 
 WindowValues TForm1::readValues() const {
     WindowValues values;
-    values.messageText = encoded(SMSText->toPlainText().replace(QLatin1Char('\n'), "\r\n"));
+    // the raw text keeps a no-break space as typed, where toPlainText() would make it a space;
+    // paragraphs (Enter) and line breaks (Shift+Enter) both go out as the CR LF of a memo
+    QString message = SMSText->document()->toRawText();
+    message.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"))
+        .replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    values.messageText = encoded(message);
     values.phoneNumber = encoded(PhoneNum->text());
     values.operatorName = encoded(Operator->text());
     for (int i = 0; i < Gate->count(); ++i) {

@@ -51,6 +51,19 @@ TEST_F(MainWindow, StartsEmptyWithSendEnabledAndTheFocusInTheMessage) {
                 values.gateText.empty() && values.gateList.empty() && values.sendEnabled);
 }
 
+// What the gate gets is what was typed: a no-break space stays one (%A0, not "+"), and a new
+// paragraph or a line break within one is the memo's CR LF.
+TEST_F(MainWindow, TheMessageReadsAsTypedWithItsLineBreaksAsCrLf) {
+    type(form->SMSText, QStringLiteral("a\u00A0b"));
+    QTest::keyClick(form->SMSText, Qt::Key_Return);
+    type(form->SMSText, QStringLiteral("\u0434"));
+    QTest::keyClick(form->SMSText, Qt::Key_Return, Qt::ShiftModifier);
+    type(form->SMSText, QStringLiteral("e"));
+    QTest::keyClick(form->SMSText, Qt::Key_Return);
+    EXPECT_EQ(form->readValues().messageText, "a\xA0"
+                                              "b\r\n\xE4\r\ne\r\n");
+}
+
 TEST_F(MainWindow, LaysOutItsControlsOnTheDesignedGrid) {
     const DialogMetrics px(form->font());
     EXPECT_EQ(form->size(), QSize(px(355), px(219)));
