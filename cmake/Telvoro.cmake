@@ -80,8 +80,6 @@ set(TELVORO_FUZZ_SECONDS 15 CACHE STRING "How long CTest runs each libFuzzer tar
 
 # What the build knows of the program, for the programs to show: telvoro_build_info's header
 # "telvoro/BuildInfo.h".
-# Debian's documentation directory is named after the package, not the capitalised project.
-set(CMAKE_INSTALL_DOCDIR share/doc/telvoro CACHE PATH "Documentation (share/doc/telvoro)")
 include(GNUInstallDirs)
 string(STRIP "${PROJECT_VERSION} ${TELVORO_RELEASE_STAGE}" TELVORO_VERSION_TEXT)
 if(TELVORO_RELEASE_STAGE)
