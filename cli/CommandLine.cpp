@@ -185,6 +185,10 @@ Invocation parseCommandLine(std::span<const std::string_view> args) {
         if (isHelp(args[i])) {
             return invocation;
         }
+        if (args[i] == "--version") {
+            invocation.command = Version{};
+            return invocation;
+        }
         if (args[i] != "--catalogues") {
             throw UsageError("unknown option '"s.append(args[i]).append("'"));
         }
@@ -206,10 +210,12 @@ Invocation parseCommandLine(std::span<const std::string_view> args) {
 std::string_view usageText() noexcept {
     return R"(Usage: telvoro-cli [--catalogues DIR] COMMAND ...
 
-Reads opsoses.ini and gates.ini from DIR (by default the directory of the executable) as
-the desktop program does, and works with what it made of them. Arguments and output are
-UTF-8; names and texts are converted to and from Windows-1251, a character that
-Windows-1251 lacks becoming "?".
+Reads opsoses.ini and gates.ini as the desktop program does, and works with what it made
+of them. They are read from DIR, or else from the first of these directories that holds
+either file: the executable's own, $XDG_CONFIG_HOME/telvoro (~/.config/telvoro), and
+telvoro/ in each of $XDG_CONFIG_DIRS (/etc/xdg). Arguments and output are UTF-8; names
+and texts are converted to and from Windows-1251, a character that Windows-1251 lacks
+becoming "?".
 
 Commands:
   show operators | show gates
@@ -235,8 +241,9 @@ Commands:
         operator lists, unknown encodings, and UTF-8 where Windows-1251 is read.
 
 Options:
-  --catalogues DIR   read the catalogues from DIR
+  --catalogues DIR   read the catalogues from DIR alone
   -h, --help         print this help
+  --version          print the name and version
 
 Exit status: 0 on success, 1 when the command fails or check reports anything, 2 for a
 usage error.

@@ -17,6 +17,8 @@ public:
 
 struct Help {};
 
+struct Version {};
+
 struct Show {
     bool gates = false; // `show gates`; otherwise `show operators`
 };
@@ -50,7 +52,7 @@ struct Convert {
 
 struct Check {};
 
-using Command = std::variant<Help, Show, Detect, Compose, Send, Convert, Check>;
+using Command = std::variant<Help, Version, Show, Detect, Compose, Send, Convert, Check>;
 
 struct Invocation {
     std::optional<std::string> catalogues; // --catalogues DIR; nullopt for the program directory
@@ -58,7 +60,8 @@ struct Invocation {
 };
 
 // Parses the arguments after the program name. "--help" or "-h" in the place of an option,
-// before or after the command word, gives Help. Raises UsageError with a one-line reason
+// before or after the command word, gives Help; "--version" before the command word gives
+// Version. Raises UsageError with a one-line reason
 // for a missing or unknown command, an unknown or repeated option, an option without its
 // value, a missing or surplus argument, a `show` of anything but "operators" or "gates",
 // compose or send without --gate or --phone, or with neither or both of --text and

@@ -108,16 +108,6 @@ private:
 
 } // namespace
 
-std::string catalogueDirectory(const std::optional<std::string>& given) {
-    if (!given) {
-        return programDirectory();
-    }
-    if (given->empty() || given->ends_with('/')) {
-        return *given;
-    }
-    return *given + "/";
-}
-
 void showRecords(const Catalogue& catalogue, bool gates, std::ostream& out) {
     const auto show = [&](const auto& records) {
         for (const auto& record : records) {

@@ -14,10 +14,6 @@
 
 namespace telvoro::cli {
 
-// The catalogue directory as the loader takes it: `given` with a "/" added when it lacks
-// one (an empty `given` stays empty: the working directory), or the program directory.
-[[nodiscard]] std::string catalogueDirectory(const std::optional<std::string>& given);
-
 // `show`: every operator (or gate) in use, in table order, as INI text in UTF-8.
 void showRecords(const Catalogue& catalogue, bool gates, std::ostream& out);
 

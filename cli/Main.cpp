@@ -1,11 +1,13 @@
 // telvoro-cli: the desktop program's catalogue, detection, composition and delivery from the
 // command line, and a check of what the loader made of the catalogues.
 
+#include "catalogue/CatalogueDirectory.h"
 #include "catalogue/CatalogueLoader.h"
 #include "cli/CatalogueCheck.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Send.h"
+#include "telvoro/BuildInfo.h"
 
 #include <exception>
 #include <iostream>
@@ -35,6 +37,11 @@ public:
 
     int operator()(const Help&) const {
         std::cout << usageText();
+        return kSuccess;
+    }
+
+    int operator()(const Version&) const {
+        std::cout << "telvoro-cli " << kVersion << '\n';
         return kSuccess;
     }
 
@@ -94,7 +101,7 @@ public:
 private:
     template <typename Work>
     int withCatalogue(Work work) {
-        m_directory = catalogueDirectory(m_invocation.catalogues);
+        m_directory = catalogueDirectory(m_invocation.catalogues, systemPlaces());
         StandardErrorHost host;
         loadCatalogue(m_directory, programCatalogue(), host);
         if (host.ended) {

@@ -77,3 +77,17 @@ function(telvoro_add_fuzzer name)
     set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${limit})
 endfunction()
 set(TELVORO_FUZZ_SECONDS 15 CACHE STRING "How long CTest runs each libFuzzer target")
+
+# What the build knows of the program, for the programs to show: telvoro_build_info's header
+# "telvoro/BuildInfo.h".
+include(GNUInstallDirs)
+string(STRIP "${PROJECT_VERSION} ${TELVORO_RELEASE_STAGE}" TELVORO_VERSION_TEXT)
+if(TELVORO_RELEASE_STAGE)
+    set(TELVORO_PACKAGE_VERSION "${PROJECT_VERSION}~${TELVORO_RELEASE_STAGE}")
+else()
+    set(TELVORO_PACKAGE_VERSION "${PROJECT_VERSION}")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildInfo.h.in
+               ${PROJECT_BINARY_DIR}/generated/telvoro/BuildInfo.h @ONLY)
+add_library(telvoro_build_info INTERFACE)
+target_include_directories(telvoro_build_info INTERFACE ${PROJECT_BINARY_DIR}/generated)

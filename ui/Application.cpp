@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
@@ -30,6 +32,26 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setWindowIcon(QIcon(artwork(QStringLiteral(":/MAINICON.ico"), "ICO")));
     // Closing the main window issues the ending request itself; no other window ends the run.
     setQuitOnLastWindowClosed(false);
+    installTranslation(QLocale::system());
+}
+
+bool Application::installTranslation(const QLocale& locale) {
+    for (const QString& name : locale.uiLanguages()) {
+        const QLocale language(name);
+        if (language.language() == QLocale::English || language.language() == QLocale::C) {
+            return false;
+        }
+        if (m_translator.load(language, QStringLiteral("telvoro"), QStringLiteral("_"),
+                              QStringLiteral(":/i18n"))) {
+            installTranslator(&m_translator);
+            if (m_qtTranslator.load(language, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+                installTranslator(&m_qtTranslator);
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 Application& Application::instance() {

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 #include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
 
 class QDialog;
+class QLocale;
 class QWidget;
 
 namespace telvoro {
@@ -28,8 +30,15 @@ class Application : public QApplication {
     Q_OBJECT
 
 public:
-    // Takes the title from the running executable's file name and the icon MAINICON.
+    // Takes the title from the running executable's file name, the icon MAINICON, and the
+    // translation for the system's languages (installTranslation).
     Application(int& argc, char** argv);
+
+    // Installs the window's translation for the first of `locale`'s user-interface languages
+    // that the program speaks, with Qt's own for the same language where the system has it.
+    // English, in which the texts are written, ends the search with no translation, as does
+    // the C locale. Returns whether a translation was installed.
+    bool installTranslation(const QLocale& locale);
 
     // The running application object; only valid while one exists.
     [[nodiscard]] static Application& instance();
@@ -59,6 +68,8 @@ private:
     void takeEndRequest();
 
     QString m_title;
+    QTranslator m_translator;
+    QTranslator m_qtTranslator;
     bool m_endPending = false;
     bool m_running = false;
 };

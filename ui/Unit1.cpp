@@ -17,12 +17,14 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
+#include <algorithm>
 #include <utility>
 
 namespace telvoro {
@@ -61,14 +63,14 @@ TForm1::TForm1(std::string catalogueDirectory, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       SMSText(new QPlainTextEdit(this)), GroupBox1(new QGroupBox(this)),
       GroupBox2(new QGroupBox(this)), PhoneNum(new QLineEdit(GroupBox2)),
-      Label1(new QLabel(QStringLiteral("Phone"), GroupBox2)),
-      Label2(new QLabel(QStringLiteral("Operator"), GroupBox2)), Operator(new QLineEdit(GroupBox2)),
-      Gate(new QComboBox(GroupBox2)), Label3(new QLabel(QStringLiteral("Gate"), GroupBox2)),
-      SendButton(new QPushButton(QStringLiteral("&Send"), GroupBox1)),
+      Label1(new QLabel(tr("Phone"), GroupBox2)), Label2(new QLabel(tr("Operator"), GroupBox2)),
+      Operator(new QLineEdit(GroupBox2)), Gate(new QComboBox(GroupBox2)),
+      Label3(new QLabel(tr("Gate"), GroupBox2)),
+      SendButton(new QPushButton(tr("&Send"), GroupBox1)),
       ClientSocket1(new AsyncClientSocket(this)),
       Label4(new ClickLabel(QStringLiteral("?"), GroupBox1)),
-      isRus(new QCheckBox(QStringLiteral("Russian"), GroupBox2)),
-      isFlash(new QCheckBox(QStringLiteral("Flash SMS"), GroupBox2)),
+      isRus(new QCheckBox(tr("Russian"), GroupBox2)),
+      isFlash(new QCheckBox(tr("Flash SMS"), GroupBox2)),
       m_catalogueDirectory(std::move(catalogueDirectory)) {
     // in place of the converter's own default target, so that a gate that names no code page
     // of its own meets Source == Target
@@ -103,14 +105,19 @@ void TForm1::buildControls() {
     SMSText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SMSText->setTabChangesFocus(true);
 
+    // Labels keep their places. Where a label's text reaches further than the design left
+    // room for (a translation, a wider font than the designed one), its field moves right;
+    // the phone and gate fields stay one column.
     place(Label1, px.point(8, 24));
-    PhoneNum->setGeometry(px.rect(48, 16, 121, 21));
     place(Label2, px.point(200, 24));
-    Operator->setGeometry(px.rect(248, 16, 81, 21));
+    place(Label3, px.point(16, 56));
+    const auto after = [&](const QLabel* label) { return label->geometry().right() + 1 + px(3); };
+    const int fieldColumn = std::max({px(48), after(Label1), after(Label3)});
+    PhoneNum->setGeometry(fieldColumn, px(16), px(121), px(21));
+    Operator->setGeometry(std::max(px(248), after(Label2)), px(16), px(81), px(21));
     Operator->setEnabled(false);
     Operator->setFocusPolicy(Qt::NoFocus);
-    place(Label3, px.point(16, 56));
-    Gate->setGeometry(px.rect(48, 48, 121, 21));
+    Gate->setGeometry(fieldColumn, px(48), px(121), px(21));
     Gate->setEditable(true);
     // the list keeps what detection put in it: nothing typed is added, nothing completed
     Gate->setInsertPolicy(QComboBox::NoInsert);
@@ -249,7 +256,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         const auto others = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
         const bool plain = others == Qt::NoModifier;
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (plain && (key->key() == Qt::Key_S || (enter && watched == SendButton))) {
+        const bool accelerator = key->key() == QKeySequence::mnemonic(SendButton->text())[0].key();
+        if (plain && (accelerator || (enter && watched == SendButton))) {
             SendButton->click();
             return true;
         }

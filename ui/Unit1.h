@@ -83,8 +83,8 @@ public:
 protected:
     // Closing the window issues the ending request.
     void closeEvent(QCloseEvent* event) override;
-    // S alone presses Send while the focus is on Send or a check box, Enter while it is on
-    // Send, as on a dialog whose focused control takes no typed text.
+    // Send's accelerator letter alone (S) presses Send while the focus is on Send or a check
+    // box, Enter while it is on Send, as on a dialog whose focused control takes no typed text.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

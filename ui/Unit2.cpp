@@ -1,5 +1,6 @@
 #include "ui/Unit2.h"
 
+#include "telvoro/BuildInfo.h"
 #include "ui/Application.h"
 #include "ui/Artwork.h"
 #include "ui/DialogMetrics.h"
@@ -17,11 +18,16 @@ TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       Panel1(new QFrame(this)), ProgramIcon(new QLabel(Panel1)),
-      Version(new QLabel(QStringLiteral("Version 0.2 beta"), Panel1)),
-      Credit(new QLabel(QStringLiteral("Made by the Telvoro project"), Panel1)),
-      OKButton(new QPushButton(QStringLiteral("OK"), this)),
-      Label1(new QLabel(QStringLiteral("Write to telvoro@example.org"), Panel1)) {
-    setWindowTitle(QStringLiteral("About"));
+      //: %1 is the version, as "0.2 beta"
+      Version(new QLabel(
+          tr("Version %1")
+              .arg(QString::fromUtf8(kVersion.data(), static_cast<qsizetype>(kVersion.size()))),
+          Panel1)),
+      Credit(new QLabel(tr("Made by the Telvoro project"), Panel1)),
+      OKButton(new QPushButton(tr("OK"), this)),
+      //: %1 is the maker's mail address
+      Label1(new QLabel(tr("Write to %1").arg(QStringLiteral("telvoro@example.org")), Panel1)) {
+    setWindowTitle(tr("About"));
     setFont(DialogMetrics::dialogFont(11));
     const DialogMetrics px(font());
     setFixedSize(px(298), px(213));

@@ -1,3 +1,4 @@
+#include "TextFit.h"
 #include "WindowFixture.h"
 #include "ui/ClickLabel.h"
 #include "ui/DialogMetrics.h"
@@ -41,6 +42,7 @@ TEST_F(AboutBoxTest, ShowsBannerVersionAndOkOnItsGrid) {
     EXPECT_EQ(about->Label1->pos(), px.point(16, 136));
     EXPECT_EQ(about->OKButton->geometry(), px.rect(111, 180, 75, 25));
     EXPECT_TRUE(about->OKButton->isDefault());
+    expectTextsFit(*about);
 }
 
 TEST_F(AboutBoxTest, OpensModallyFromTheQuestionMarkAndOnlyEnterClosesIt) {

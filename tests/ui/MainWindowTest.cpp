@@ -1,4 +1,5 @@
 #include "BoxCloser.h"
+#include "TextFit.h"
 #include "WindowFixture.h"
 #include "cyrcoder/Windows1251.h"
 #include "ui/Application.h"
@@ -12,7 +13,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <initializer_list>
 
 namespace telvoro::testing {
 namespace {
@@ -77,9 +80,6 @@ TEST_F(MainWindow, LaysOutItsControlsOnTheDesignedGrid) {
         {"SMSText", form->SMSText, form.get(), px.rect(0, 0, 355, 89)},
         {"GroupBox2", form->GroupBox2, form.get(), px.rect(0, 89, 355, 79)},
         {"GroupBox1", form->GroupBox1, form.get(), px.rect(0, 168, 355, 51)},
-        {"PhoneNum", form->PhoneNum, form->GroupBox2, px.rect(48, 16, 121, 21)},
-        {"Operator", form->Operator, form->GroupBox2, px.rect(248, 16, 81, 21)},
-        {"Gate", form->Gate, form->GroupBox2, px.rect(48, 48, 121, 21)},
         {"isRus", form->isRus, form->GroupBox2, px.rect(208, 40, 97, 17)},
         {"isFlash", form->isFlash, form->GroupBox2, px.rect(208, 56, 97, 17)},
         {"SendButton", form->SendButton, form->GroupBox1, px.rect(144, 16, 75, 25)},
@@ -89,6 +89,28 @@ TEST_F(MainWindow, LaysOutItsControlsOnTheDesignedGrid) {
         EXPECT_EQ(p.widget->parentWidget(), p.parent);
         EXPECT_EQ(p.widget->geometry(), p.at);
     }
+    // a field is at its place, or as far right of its label as the label's text needs; the
+    // phone and gate fields share their column
+    const struct {
+        const char* name;
+        QWidget* field;
+        std::initializer_list<const QLabel*> labels;
+        QRect at;
+    } fields[] = {
+        {"PhoneNum", form->PhoneNum, {form->Label1, form->Label3}, px.rect(48, 16, 121, 21)},
+        {"Operator", form->Operator, {form->Label2}, px.rect(248, 16, 81, 21)},
+        {"Gate", form->Gate, {form->Label1, form->Label3}, px.rect(48, 48, 121, 21)},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(f.field->parentWidget(), form->GroupBox2);
+        int left = f.at.x();
+        for (const QLabel* label : f.labels) {
+            left = std::max(left, label->geometry().right() + 1 + labelGap(*form));
+        }
+        EXPECT_EQ(f.field->geometry(), QRect(QPoint(left, f.at.y()), f.at.size()));
+    }
+    expectTextsFit(*form);
     // labels are as large as their text, at their place
     const struct {
         QLabel* label;

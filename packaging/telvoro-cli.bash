@@ -1,0 +1,73 @@
+# bash completion for telvoro-cli: its commands, their options, the code pages, and the
+# names of the gates in the catalogues that the command line reads (a --catalogues given
+# before the command included).
+
+_telvoro_cli_gates() {
+    local program=$1
+    shift
+    # the gates as loaded, one "[name]" line each; nothing when the catalogues are missing
+    "$program" "$@" show gates 2>/dev/null | sed -n 's/^\[\(.*\)\]$/\1/p'
+}
+
+_telvoro_cli() {
+    local cur prev words cword
+    _init_completion || return
+
+    local i command="" catalogues=()
+    for ((i = 1; i < cword; i++)); do
+        case ${words[i]} in
+        --catalogues)
+            if ((i + 1 < cword)); then
+                local directory=${words[i + 1]}
+                __expand_tilde_by_ref directory
+                catalogues=(--catalogues "$directory")
+            fi
+            ((i++))
+            ;;
+        -*) ;;
+        *)
+            command=${words[i]}
+            break
+            ;;
+        esac
+    done
+
+    case $prev in
+    --catalogues)
+        _filedir -d
+        return
+        ;;
+    --text-file)
+        _filedir
+        return
+        ;;
+    --from | --to)
+        # any letter case names a code page; offer the case begun
+        local pages="CP1251 WIN1251 KOI8R CP866 ISO8859"
+        [[ $cur == [a-z]* ]] && pages=${pages,,}
+        COMPREPLY=($(compgen -W "$pages" -- "$cur"))
+        return
+        ;;
+    --gate)
+        local IFS=$'\n'
+        COMPREPLY=($(compgen -W "$(_telvoro_cli_gates "${words[0]}" "${catalogues[@]}")" \
+            -- "$cur"))
+        ((${#COMPREPLY[@]})) && COMPREPLY=($(printf '%q\n' "${COMPREPLY[@]}"))
+        return
+        ;;
+    --phone | --text)
+        return
+        ;;
+    esac
+
+    local choices
+    case $command in
+    "") choices="show detect compose send convert check --catalogues --help --version" ;;
+    show) ((cword == i + 1)) && choices="operators gates" ;;
+    compose | send) choices="--gate --phone --text --text-file --russian --flash --help" ;;
+    convert) choices="--from --to --help" ;;
+    detect | check) choices="--help" ;;
+    esac
+    COMPREPLY=($(compgen -W "$choices" -- "$cur"))
+} &&
+    complete -F _telvoro_cli telvoro-cli
