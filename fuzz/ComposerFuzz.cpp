@@ -124,11 +124,14 @@ ReferenceTarget referenceTarget(std::string_view encoding) {
 // unless it is the scheme's own.
 std::string referenceHost(const Gateway& gate) {
     const std::string_view host = gate.host.view();
-    std::string value = host.find(':') != std::string_view::npos && !host.starts_with('[')
-                            ? "[" + std::string(host) + "]"
-                            : std::string(host);
+    std::string value;
+    if (host.find(':') != std::string_view::npos && !host.starts_with('[')) {
+        value.append("[").append(host).append("]");
+    } else {
+        value.append(host);
+    }
     if (gate.port != (gate.tls != 0 ? 443 : 80)) {
-        value += ":" + std::to_string(gate.port);
+        value.append(":").append(std::to_string(gate.port));
     }
     return value;
 }
@@ -152,7 +155,9 @@ void checkRequest(std::string_view request, const Gateway& gate, std::string_vie
     }
     take(" HTTP/1.0\r\n", "request line: version");
     if (gate.hostheader != 0) {
-        take("Host: " + referenceHost(gate) + "\r\n", "Host line");
+        take("Host: ", "Host line: name");
+        take(referenceHost(gate), "Host line: value");
+        take("\r\n", "Host line: end");
     }
     if (!get) {
         take("Content-type: ", "Content-type: name");
