@@ -115,15 +115,13 @@ TlsSession::TlsSession(const std::string& caFile) : m_context(SSL_CTX_new(TLS_cl
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE);
-    // The directory and not the bundle file that SSL_CTX_set_default_verify_paths reads:
-    // the same authorities on Debian, but looked up by name when a chain needs one instead
-    // of some 140 certificates parsed at every start (tens of milliseconds).
+    // The directory alone, not the bundle file (nor SSL_CERT_FILE) that
+    // SSL_CTX_set_default_verify_paths reads: the same authorities on Debian, but looked up
+    // by name when a chain needs one instead of some 140 certificates parsed at every start
+    // (35 ms, more than the whole send).
     const char* directory = std::getenv(X509_get_default_cert_dir_env());
     SSL_CTX_load_verify_dir(context,
                             directory != nullptr ? directory : X509_get_default_cert_dir());
-    if (const char* file = std::getenv(X509_get_default_cert_file_env())) {
-        SSL_CTX_load_verify_file(context, file);
-    }
     ERR_clear_error();
     if (!caFile.empty() && SSL_CTX_load_verify_file(context, caFile.c_str()) != 1) {
         throw TlsError("can't read certificate authorities from " + caFile + ": " +

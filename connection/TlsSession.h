@@ -41,8 +41,8 @@ public:
 class TlsSession {
 public:
     // Trusts the system's authorities (the hashed certificate directory, SSL_CERT_DIR or
-    // OpenSSL's default, whose files are read only when a chain asks for them; also the file
-    // SSL_CERT_FILE when that is set) and those of `caFile` unless it is empty. Raises
+    // OpenSSL's default, whose files are read only when a chain asks for them) and those of
+    // `caFile` unless it is empty. Raises
     // TlsError "can't read certificate authorities from CAFILE: REASON" when that file cannot
     // be read or holds none.
     explicit TlsSession(const std::string& caFile);
