@@ -63,6 +63,8 @@ GateConnection::GateConnection(AsyncClientSocket& owner, std::string host, std::
       m_lookup(resolver, std::string(resolverHost(m_host)), m_port, *this,
                [this](LookupResult result) { lookedUp(std::move(result)); }) {
     m_deadline.setSingleShot(true);
+    // a coarse timer may end the phase up to 5 % early
+    m_deadline.setTimerType(Qt::PreciseTimer);
     connect(&m_deadline, &QTimer::timeout, this, &GateConnection::timedOut);
     // the lookup, the connection and the handshake share one limit
     m_deadline.start(phaseLimit(m_terms.timeoutSeconds));
