@@ -463,11 +463,9 @@ TEST_F(CliSend, TimeoutReplacesEveryGatesOwn) {
 class CliFormHandler : public ::testing::Test {
 protected:
     CliFormHandler()
-        : m_php("php", [this](std::uint16_t port) {
-              return QStringList{"-S", QString::fromStdString("127.0.0.1:" + std::to_string(port)),
-                                 "-t", QString::fromStdString(m_root.path().string()),
-                                 QStringLiteral(TELVORO_CLI_FIXTURES "/form-handler.php")};
-          }) {
+        : m_php("php",
+                {"-q", "-S", "127.0.0.1:0", "-t", QString::fromStdString(m_root.path().string()),
+                 QStringLiteral(TELVORO_CLI_FIXTURES "/form-handler.php")}) {
         const std::string port = std::to_string(m_php.port());
         const std::string server = "host=127.0.0.1\nport=" + port +
                                    "\nnumberfield=phone\n"
@@ -518,11 +516,9 @@ TEST(CliSendTls, DeliversToAVerifiedGateAndRefusesAnUnverifiedOne) {
     certificates.authority("trusted");
     const std::string certificate =
         certificates.certificate("gate", "trusted", "IP:127.0.0.1,DNS:localhost");
-    const ServerProcess tls("python3", [&](std::uint16_t port) {
-        return QStringList{supportFile("tls_gate.py"), QString::number(port),
-                           QString::fromStdString(certificate),
-                           QString::fromStdString(certificates.key("gate"))};
-    });
+    const ServerProcess tls("python3",
+                            {supportFile("tls_gate.py"), QString::fromStdString(certificate),
+                             QString::fromStdString(certificates.key("gate"))});
     const std::string port = std::to_string(tls.port());
     directory.write("opsoses.ini", "");
     // the authority as a catalogue names it, relative to its directory

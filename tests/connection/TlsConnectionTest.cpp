@@ -29,12 +29,11 @@ protected:
         certificates.certificate("gate", "trusted", "IP:127.0.0.1,DNS:localhost");
         certificates.certificate("elsewhere", "trusted", "DNS:elsewhere.test");
         const auto start = [&](const std::string& name) {
-            return std::make_unique<ServerProcess>("python3", [&](std::uint16_t port) {
-                return QStringList{
-                    supportFile("tls_gate.py"), QString::number(port),
-                    QString::fromStdString(s_directory->withSeparator() + name + ".pem"),
-                    QString::fromStdString(certificates.key(name))};
-            });
+            return std::make_unique<ServerProcess>(
+                "python3",
+                QStringList{supportFile("tls_gate.py"),
+                            QString::fromStdString(s_directory->withSeparator() + name + ".pem"),
+                            QString::fromStdString(certificates.key(name))});
         };
         s_gate = start("gate");
         s_elsewhere = start("elsewhere");

@@ -236,11 +236,6 @@ FullBacklogPort::~FullBacklogPort() {
     ::close(m_listener);
 }
 
-std::uint16_t freeLoopbackPort() {
-    const RefusingPort probe;
-    return probe.port();
-}
-
 std::vector<std::string> openDescriptors() {
     std::vector<std::string> open;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {

@@ -95,9 +95,6 @@ private:
     std::uint16_t m_port = 0;
 };
 
-// A free port on 127.0.0.1 at the time of the call, for a server that is told its port.
-[[nodiscard]] std::uint16_t freeLoopbackPort();
-
 // The open file descriptors of this process, each as its number and what it refers to. The
 // sanitizers' and the resolver's threads open some for a moment, so a count may need a
 // second look.

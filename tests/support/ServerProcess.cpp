@@ -1,46 +1,30 @@
 #include "ServerProcess.h"
 
-#include "LoopbackGate.h"
-
+#include <QByteArray>
 #include <QDeadlineTimer>
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <QRegularExpression>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace telvoro::testing {
-namespace {
 
-bool takesConnections(std::uint16_t port) {
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected =
-        ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(probe);
-    return connected;
-}
-
-} // namespace
-
-ServerProcess::ServerProcess(const QString& program,
-                             const std::function<QStringList(std::uint16_t port)>& arguments)
-    : m_port(freeLoopbackPort()) {
-    m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.start(program, arguments(m_port));
+ServerProcess::ServerProcess(const QString& program, const QStringList& arguments) {
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(program, arguments);
+    const QRegularExpression named(QStringLiteral("127\\.0\\.0\\.1:([0-9]+)"));
     const QDeadlineTimer deadline(10000);
-    while (!takesConnections(m_port)) {
-        if (m_process.waitForFinished(20) || m_process.state() == QProcess::NotRunning ||
-            deadline.hasExpired()) {
-            m_process.kill();
-            m_process.waitForFinished();
-            throw std::runtime_error(program.toStdString() + " did not listen: " +
-                                     m_process.readAllStandardError().toStdString());
+    QByteArray output;
+    while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
+        m_process.waitForReadyRead(50);
+        output += m_process.readAll();
+        const QRegularExpressionMatch match = named.match(QString::fromUtf8(output));
+        if (match.hasMatch()) {
+            m_port = static_cast<std::uint16_t>(match.captured(1).toUInt());
+            return;
         }
     }
+    m_process.kill();
+    m_process.waitForFinished();
+    throw std::runtime_error(program.toStdString() + " named no port: " + output.toStdString());
 }
 
 ServerProcess::~ServerProcess() {

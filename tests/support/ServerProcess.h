@@ -5,20 +5,20 @@
 #include <QStringList>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 namespace telvoro::testing {
 
 // A real server of the tests (PHP's, or a script beside this file) in a process of its own on
-// 127.0.0.1, ended with the object.
+// 127.0.0.1, ended with the object. The server binds a port of the system's choice and names
+// it as "127.0.0.1:PORT" on its standard output or error, so no other process can take the
+// port between a choice and the bind.
 class ServerProcess {
 public:
-    // Starts `program` with the arguments that `arguments` makes of a free port and waits,
-    // at most 10 s, until the port takes connections. Raises std::runtime_error with what the
-    // server wrote to its standard error when it ends or does not listen by then.
-    ServerProcess(const QString& program,
-                  const std::function<QStringList(std::uint16_t port)>& arguments);
+    // Starts `program` with `arguments` and waits, at most 10 s, until it names its port.
+    // Raises std::runtime_error with what the server wrote when it ends or names none by
+    // then.
+    ServerProcess(const QString& program, const QStringList& arguments);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""A gate's web server over TLS for the tests, on 127.0.0.1:PORT with the certificate CERT
-and its key KEY. It reads each request as a server of today does (the header up to the empty
+"""A gate's web server over TLS for the tests, on 127.0.0.1 with the certificate CERT and its
+key KEY; it prints "listening on 127.0.0.1:PORT" once it listens. It reads each request as a server of today does (the header up to the empty
 line, then Content-length bytes of body and the CR LF that may follow them), answers
 "HTTP/1.0 200 OK sni=NAME sha1=HEX", NAME being the server name the client sent ("-" for
 none) and HEX the SHA-1 of the request's bytes, and closes without TLS's closing message, as
 many servers do. A client that refuses the certificate is let go.
 
-    tls_gate.py PORT CERT KEY
+    tls_gate.py CERT KEY
 """
 
 import hashlib
@@ -70,12 +70,13 @@ def note_name(connection, name, _context):
 
 
 def main() -> int:
-    port, cert, key = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+    cert, key = sys.argv[1], sys.argv[2]
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     context.sni_callback = note_name
-    with Server(("127.0.0.1", port), Gate) as server:
+    with Server(("127.0.0.1", 0), Gate) as server:
         server.context = context
+        print(f"listening on 127.0.0.1:{server.server_address[1]}", flush=True)
         server.serve_forever()
     return 0
 
