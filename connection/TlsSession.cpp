@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -18,6 +19,10 @@ namespace {
 std::string libraryReason(const SSL* session) {
     const unsigned long code = ERR_peek_error();
     const char* text = code != 0 ? ERR_reason_error_string(code) : nullptr;
+    // the system's own failures (a file that cannot be opened) carry its errno
+    if (text == nullptr && ERR_GET_LIB(code) == ERR_LIB_SYS) {
+        text = std::strerror(ERR_GET_REASON(code));
+    }
     std::string reason = text != nullptr ? text : "error " + std::to_string(ERR_GET_REASON(code));
     if (session != nullptr && ERR_GET_REASON(code) == SSL_R_CERTIFICATE_VERIFY_FAILED) {
         const long verdict = SSL_get_verify_result(session);
