@@ -68,6 +68,14 @@ GateConnection::GateConnection(AsyncClientSocket& owner, std::string host, std::
     connect(&m_deadline, &QTimer::timeout, this, &GateConnection::timedOut);
     // the lookup, the connection and the handshake share one limit
     m_deadline.start(phaseLimit(m_terms.timeoutSeconds));
+    // while the worker looks the host up; a failure is reported once the lookup is done
+    if (m_terms.tls) {
+        try {
+            m_tls = std::make_unique<TlsSession>(m_caFile);
+        } catch (const TlsError& error) {
+            m_tlsFailure = error.what();
+        }
+    }
 }
 
 GateConnection::~GateConnection() {
@@ -94,15 +102,11 @@ void GateConnection::lookedUp(LookupResult result) {
         finish(Outcome::Failed, lookupError(result.error, result.errorText));
         return;
     }
-    if (m_terms.tls) {
-        // before any connection, so that authorities that cannot be read reach no gate
-        try {
-            m_tls = std::make_unique<TlsSession>(m_caFile);
-        } catch (const TlsError& error) {
-            finish(Outcome::Failed, "TLS error: " + std::string(error.what()) + " (" +
-                                        endpointText(m_host, m_port) + ")");
-            return;
-        }
+    // before any connection, so that authorities that cannot be read reach no gate
+    if (!m_tlsFailure.empty()) {
+        finish(Outcome::Failed,
+               "TLS error: " + m_tlsFailure + " (" + endpointText(m_host, m_port) + ")");
+        return;
     }
     m_addresses = std::move(result.addresses);
     m_lastError = lookupError(EAI_NONAME, ::gai_strerror(EAI_NONAME));

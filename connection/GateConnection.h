@@ -96,6 +96,7 @@ private:
     std::string m_lastError; // of the address tried last, reported when none is left
     SocketDescriptor m_descriptor;
     std::unique_ptr<TlsSession> m_tls;     // over m_descriptor once it stands
+    std::string m_tlsFailure;              // why m_tls could not be made
     QSocketNotifier* m_readable = nullptr; // watch m_descriptor, children of this
     QSocketNotifier* m_writable = nullptr;
     QTimer m_deadline;   // of the phase under way
