@@ -3,6 +3,7 @@
 #include "cyrcoder/Windows1251.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -98,18 +99,22 @@ void requireUtf8(std::string_view what, std::string_view value) {
     }
 }
 
-// compose and send: returns nullopt when help was asked for.
-std::optional<Message> readMessage(std::string_view command,
-                                   std::span<const std::string_view> args) {
+// compose and send: returns nullopt when help was asked for. `timeout`, for send alone,
+// takes the value of --timeout.
+std::optional<Message> readMessage(std::string_view command, std::span<const std::string_view> args,
+                                   std::optional<std::string>* timeout = nullptr) {
     std::optional<std::string> gate;
     std::optional<std::string> phone;
     Message message;
-    const OptionRule options[] = {{"--gate", &gate, nullptr, true},
-                                  {"--phone", &phone, nullptr, true},
-                                  {"--text", &message.text},
-                                  {"--text-file", &message.textFile},
-                                  {"--russian", nullptr, &message.russian},
-                                  {"--flash", nullptr, &message.flash}};
+    std::vector<OptionRule> options{{"--gate", &gate, nullptr, true},
+                                    {"--phone", &phone, nullptr, true},
+                                    {"--text", &message.text},
+                                    {"--text-file", &message.textFile},
+                                    {"--russian", nullptr, &message.russian},
+                                    {"--flash", nullptr, &message.flash}};
+    if (timeout != nullptr) {
+        options.push_back({"--timeout", timeout, nullptr, true});
+    }
     const auto positional = readArguments(args, options);
     if (!positional) {
         return std::nullopt;
@@ -129,14 +134,30 @@ std::optional<Message> readMessage(std::string_view command,
     return message;
 }
 
+// Whole seconds from 1 on, in decimal.
+int readTimeout(const std::string& value) {
+    int seconds = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (error != std::errc() || end != value.data() + value.size() || seconds < 1) {
+        throw UsageError("--timeout takes whole seconds, at least 1, not '" + value + "'");
+    }
+    return seconds;
+}
+
 Command readCommand(std::string_view command, std::span<const std::string_view> args) {
-    if (command == "compose" || command == "send") {
-        auto message = readMessage(command, args);
+    if (command == "send") {
+        std::optional<std::string> timeout;
+        auto message = readMessage(command, args, &timeout);
         if (!message) {
             return Help{};
         }
-        if (command == "send") {
-            return Send{std::move(*message)};
+        return Send{std::move(*message),
+                    timeout ? std::optional(readTimeout(*timeout)) : std::nullopt};
+    }
+    if (command == "compose") {
+        auto message = readMessage(command, args);
+        if (!message) {
+            return Help{};
         }
         return Compose{std::move(*message)};
     }
@@ -229,8 +250,13 @@ Commands:
         CR LF; --text-file FILE ("-" for standard input) takes its bytes as Windows-1251
         exactly as they stand.
   send --gate NAME --phone NUMBER (--text TEXT | --text-file FILE) [--russian] [--flash]
-        Compose as above and deliver each request; prints "sent N bytes to HOST:PORT"
-        for each.
+       [--timeout SECONDS]
+        Compose as above, deliver each request and read the gate's answer; prints
+        "sent N bytes to HOST:PORT: STATUS LINE" (the answer's first line) or
+        "sent N bytes to HOST:PORT: no answer" for each request the gate took. A gate that
+        answers with a status of 400 or above, or without its replystring, rejected the
+        request: its message goes to standard error, as every failure's does. --timeout
+        replaces every gate's own timeout (whole seconds, at least 1).
   convert --from CP --to CP
         Re-encode standard input to standard output between the code pages CP1251
         (or WIN1251), KOI8R, CP866 and ISO8859, named in any letter case.

@@ -43,6 +43,7 @@ struct Compose {
 
 struct Send {
     Message message;
+    std::optional<int> timeout; // --timeout SECONDS, at least 1; nullopt: each gate's own
 };
 
 struct Convert {
@@ -67,7 +68,8 @@ struct Invocation {
 // compose or send without --gate or --phone, or with neither or both of --text and
 // --text-file, --gate or --phone followed by an option instead of their value, a --gate,
 // --phone, --text or detect NUMBER that is not well-formed UTF-8 ("--phone is not UTF-8
-// text"), and convert without --from or --to.
+// text"), a send --timeout that is not a whole number of at least 1 ("--timeout takes whole
+// seconds, at least 1, not 'X'"), and convert without --from or --to.
 [[nodiscard]] Invocation parseCommandLine(std::span<const std::string_view> args);
 
 // The text that --help prints.

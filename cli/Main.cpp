@@ -82,7 +82,8 @@ public:
     int operator()(const Send& send) {
         return withCatalogue([&](const Catalogue& catalogue) {
             const WindowValues values = windowValues(send.message);
-            return sendRequests(catalogue.gateways, values, std::cout, std::cerr, m_argc, m_argv);
+            return sendRequests(catalogue.gateways, values, m_directory, send.timeout, std::cout,
+                                std::cerr, m_argc, m_argv);
         });
     }
 

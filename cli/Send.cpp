@@ -2,30 +2,41 @@
 
 #include "cli/Commands.h"
 #include "connection/AsyncClientSocket.h"
-#include "cyrcoder/Windows1251.h"
 #include "dispatch/FormEncoder.h"
+#include "dispatch/GateAnswer.h"
 #include "dispatch/RequestComposer.h"
 
 #include <QCoreApplication>
 #include <exception>
+#include <memory>
 #include <ostream>
 
 namespace telvoro::cli {
 
-int sendRequests(const GatewayTable& gateways, const WindowValues& values, std::ostream& out,
-                 std::ostream& err, int& argc, char** argv) {
+int sendRequests(const GatewayTable& gateways, const WindowValues& values,
+                 const std::string& catalogueDirectory, std::optional<int> timeout,
+                 std::ostream& out, std::ostream& err, int& argc, char** argv) {
     QCoreApplication application(argc, argv);
+    std::unique_ptr<GatewayTable> overridden;
+    if (timeout) {
+        overridden = std::make_unique<GatewayTable>(gateways);
+        for (std::int32_t i = 0; i < overridden->count; ++i) {
+            overridden->records[static_cast<std::size_t>(i)].timeout = *timeout;
+        }
+    }
     bool failed = false;
     {
         AsyncClientSocket socket;
-        QObject::connect(&socket, &AsyncClientSocket::connected,
-                         [](AsyncClientSocket*, GateConnection* connection) {
-                             connection->sendRequestAndClose();
-                         });
-        QObject::connect(&socket, &AsyncClientSocket::sent,
-                         [&](const std::string& host, std::uint16_t port, std::size_t bytes) {
-                             out << "sent " << bytes << " bytes to " << fromWindows1251(host) << ':'
-                                 << port << std::endl;
+        socket.setCatalogueDirectory(catalogueDirectory);
+        QObject::connect(
+            &socket, &AsyncClientSocket::connected,
+            [](AsyncClientSocket*, GateConnection* connection) { connection->sendRequest(); });
+        QObject::connect(&socket, &AsyncClientSocket::delivered,
+                         [&](const std::string& host, std::uint16_t port, std::size_t bytes,
+                             const std::string& statusLine) {
+                             out << "sent " << bytes << " bytes to " << endpointText(host, port)
+                                 << ": " << (statusLine.empty() ? "no answer" : statusLine)
+                                 << std::endl;
                          });
         QObject::connect(&socket, &AsyncClientSocket::failed, [&](const std::string& message) {
             err << message << std::endl;
@@ -35,7 +46,7 @@ int sendRequests(const GatewayTable& gateways, const WindowValues& values, std::
 
         TCyrCoder coder = windowConverter();
         try {
-            sendmessage(gateways, values, coder, FormEncoder{}, socket);
+            sendmessage(overridden ? *overridden : gateways, values, coder, FormEncoder{}, socket);
         } catch (const std::exception& error) {
             err << error.what() << std::endl;
             failed = true;

@@ -1,6 +1,7 @@
 #include "connection/AsyncClientSocket.h"
 
-#include <QPointer>
+#include "cyrcoder/Windows1251.h"
+
 #include <stdexcept>
 #include <utility>
 
@@ -12,14 +13,12 @@ AsyncClientSocket::AsyncClientSocket(QObject* parent, HostResolver resolver)
 // The attempts, QObject children, go with it and report nothing.
 AsyncClientSocket::~AsyncClientSocket() = default;
 
+void AsyncClientSocket::setCatalogueDirectory(std::string directory) {
+    m_catalogueDirectory = std::move(directory);
+}
+
 void AsyncClientSocket::deactivate() {
-    const auto attempts = findChildren<GateConnection*>(Qt::FindDirectChildrenOnly);
-    const QPointer<AsyncClientSocket> alive(this);
-    for (GateConnection* attempt : attempts) {
-        // an idle handler may have destroyed the socket and its attempts
-        if (!alive) {
-            return;
-        }
+    for (GateConnection* attempt : findChildren<GateConnection*>(Qt::FindDirectChildrenOnly)) {
         attempt->drop();
     }
 }
@@ -40,8 +39,14 @@ void AsyncClientSocket::activate(std::string request) {
     if (m_host.empty()) {
         throw std::runtime_error("No address specified");
     }
+    // the catalogue's Windows-1251 path in the file system's UTF-8
+    std::string caFile = fromWindows1251(m_terms.caFile);
+    if (!caFile.empty() && !caFile.starts_with('/')) {
+        caFile.insert(0, m_catalogueDirectory);
+    }
     // a QObject child of this socket, which deletes it
-    new GateConnection(*this, m_host, m_port, std::move(request), m_resolver);
+    new GateConnection(*this, m_host, m_port, std::move(request), m_terms, std::move(caFile),
+                       m_resolver);
     ++m_pending;
 }
 
@@ -49,25 +54,20 @@ void AsyncClientSocket::connectionEstablished(GateConnection& socket) {
     emit connected(this, &socket);
 }
 
-// The reports carry copies: a handler may run a modal loop in which the window, and with it
-// this socket and the attempt, goes away.
 void AsyncClientSocket::connectionEnded(const GateConnection& socket,
-                                        GateConnection::Outcome outcome, std::string error) {
+                                        GateConnection::Outcome outcome, std::string text) {
     --m_pending;
-    const QPointer<AsyncClientSocket> alive(this);
     switch (outcome) {
-    case GateConnection::Outcome::Sent: {
-        const std::string host = socket.host();
-        emit sent(host, socket.port(), socket.m_request.size());
+    case GateConnection::Outcome::Delivered:
+        emit delivered(socket.host(), socket.port(), socket.m_request.size(), text);
         break;
-    }
     case GateConnection::Outcome::Failed:
-        emit failed(error);
+        emit failed(text);
         break;
     case GateConnection::Outcome::Dropped:
         break;
     }
-    if (alive && m_pending == 0) {
+    if (m_pending == 0) {
         emit idle();
     }
 }

@@ -76,6 +76,7 @@ TForm1::TForm1(std::string catalogueDirectory, QWidget* parent)
     // of its own meets Source == Target
     CyrCoder1.Source = TCodePage::CP1251;
     CyrCoder1.Target = TCodePage::CP1251;
+    ClientSocket1->setCatalogueDirectory(m_catalogueDirectory);
     buildControls();
     connectHandlers();
     guarded([this] { FormCreate(); });
@@ -158,8 +159,10 @@ void TForm1::connectHandlers() {
                 guarded([&] { ClientSocket1Connect(sender, socket); });
             });
     // what fails after activation, in the background, reaches the same error box
-    connect(ClientSocket1, &AsyncClientSocket::failed, this,
-            [](const std::string& message) { Application::instance().showErrorBox(message); });
+    connect(
+        ClientSocket1, &AsyncClientSocket::failed, this,
+        [](const std::string& message) { Application::instance().showErrorBox(message); },
+        Qt::QueuedConnection);
 }
 
 void TForm1::varinit() {
@@ -203,7 +206,7 @@ void TForm1::PhoneNumChange() {
 }
 
 void TForm1::ClientSocket1Connect(AsyncClientSocket* /*Sender*/, GateConnection* Socket) {
-    Socket->sendRequestAndClose();
+    Socket->sendRequest();
 }
 
 void TForm1::Label4DblClick() {

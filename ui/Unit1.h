@@ -68,7 +68,7 @@ public:
     // Operator detection on the phone number: rewrites the operator and the gate list and
     // text.
     void PhoneNumChange();
-    // Writes the connection's request and closes it.
+    // Writes the connection's request; the socket then awaits the gate's answer.
     void ClientSocket1Connect(AsyncClientSocket* Sender, GateConnection* Socket);
     // Shows the About box modally; its result is not used.
     void Label4DblClick();

@@ -2,8 +2,12 @@
 // and its exit status.
 
 #include "CliProcess.h"
+#include "LoopbackGate.h"
+#include "ServerProcess.h"
 #include "TempDirectory.h"
 
+#include <QCryptographicHash>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace telvoro::testing {
@@ -93,6 +98,16 @@ TEST(CliUsage, WrongArgumentsExitWithTwoAndSayWhy) {
         {{"detect", "\xE2\x82"
                     "1"},
          "NUMBER is not UTF-8 text"},
+        {{"send", "--gate", "G", "--phone", "1", "--text", "a", "--timeout", "0"},
+         "--timeout takes whole seconds, at least 1, not '0'"},
+        {{"send", "--gate", "G", "--phone", "1", "--text", "a", "--timeout", "1.5"},
+         "--timeout takes whole seconds, at least 1, not '1.5'"},
+        {{"send", "--gate", "G", "--phone", "1", "--text", "a", "--timeout", "99999999999"},
+         "--timeout takes whole seconds, at least 1, not '99999999999'"},
+        {{"send", "--gate", "G", "--phone", "1", "--text", "a", "--timeout", "--flash"},
+         "option '--timeout' needs a value"},
+        {{"compose", "--gate", "G", "--phone", "1", "--text", "a", "--timeout", "5"},
+         "unknown option '--timeout'"},
         {{"convert", "--from", "CP1251"}, "convert needs --to CP"},
         {{"convert", "--from", "CP1251", "--to", "KOI8R", "extra"},
          "unexpected argument 'extra' after convert"},
@@ -402,16 +417,30 @@ TEST(CliComposeGates, EachGateOfTheNameGetsItsRequestAndFailuresSayWhy) {
     EXPECT_EQ(unreadable.err, "Can't read /nonexistent/text: No such file or directory\n");
 }
 
+// Waits, at most 10 s, until `gate` has ended `count` connections, and returns what each
+// received.
+std::vector<std::string> receivedBy(const LoopbackGate& gate, std::size_t count) {
+    for (int i = 0; i < 1000 && gate.ended() < count; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::vector<std::string> requests;
+    for (const auto& connection : gate.connections()) {
+        requests.push_back(connection.received);
+    }
+    return requests;
+}
+
 class CliSend : public ::testing::Test {
 protected:
-    // gates.ini with the worked GateTwo at 127.0.0.1:`port`, and [NoHost] without a host.
-    std::string catalogues(std::uint16_t port) const {
+    // gates.ini with the worked GateTwo at 127.0.0.1:`port` twice (with the lines `more`),
+    // [NoHost] without a host and [Unresolvable].
+    std::string catalogues(std::uint16_t port, const std::string& more = "") const {
         m_directory.write("opsoses.ini", "");
         m_directory.write("gates.ini",
                           "[Local]\nhost=127.0.0.1\nport=" + std::to_string(port) +
                               "\npath=/cgi/sms\nreferer=gatehost\nrussian=lang=ru\n"
-                              "textfield=text\nencoding=CP1251\n"
-                              "[Local]\n[NoHost]\n[Unresolvable]\nhost=gate.invalid\n");
+                              "textfield=text\nencoding=CP1251\n" +
+                              more + "[Local]\n[NoHost]\n[Unresolvable]\nhost=gate.invalid\n");
         return m_directory.path();
     }
     static Args send(const std::string& gate) {
@@ -423,15 +452,16 @@ private:
     TempDirectory m_directory;
 };
 
-TEST_F(CliSend, DeliversEachRequestWholeOverItsOwnConnection) {
-    LoopbackServer server;
-    const std::string directory = catalogues(server.port());
+TEST_F(CliSend, DeliversEachRequestWholeOverItsOwnConnectionAndPrintsTheAnswer) {
+    LoopbackGate gate;
+    const std::string directory = catalogues(gate.port());
     const CliResult result = runCli(withCatalogues(directory, send("Local")));
     EXPECT_EQ(result.status, 0);
-    const std::string line = "sent 146 bytes to 127.0.0.1:" + std::to_string(server.port()) + "\n";
+    const std::string line =
+        "sent 146 bytes to 127.0.0.1:" + std::to_string(gate.port()) + ": HTTP/1.0 200 OK\n";
     EXPECT_EQ(result.out, line + line); // two records of the name
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(server.received(2), (std::vector<std::string>{kGateTwoRequest, kGateTwoRequest}));
+    EXPECT_EQ(receivedBy(gate, 2), (std::vector<std::string>{kGateTwoRequest, kGateTwoRequest}));
 }
 
 TEST_F(CliSend, FailsWithTheSocketsMessage) {
@@ -451,6 +481,131 @@ TEST_F(CliSend, FailsWithTheSocketsMessage) {
     EXPECT_EQ(unresolvable.status, 1);
     EXPECT_TRUE(unresolvable.err.starts_with("Windows socket error: ")) << unresolvable.err;
     EXPECT_TRUE(unresolvable.err.ends_with("), on API 'ASync Lookup'\n")) << unresolvable.err;
+}
+
+TEST_F(CliSend, ARejectionFailsWithTheGatesStatusLine) {
+    GateBehaviour forbidding;
+    forbidding.answer = "HTTP/1.1 403 Forbidden\r\n\r\n";
+    LoopbackGate gate(forbidding);
+    const CliResult forbidden = runCli(withCatalogues(catalogues(gate.port()), send("Local")));
+    EXPECT_EQ(forbidden.status, 1);
+    EXPECT_EQ(forbidden.err, "Gate Local answered \"HTTP/1.1 403 Forbidden\"\n"
+                             "Gate Local answered \"HTTP/1.1 403 Forbidden\"\n");
+    EXPECT_EQ(forbidden.out, "");
+
+    LoopbackGate ok;
+    const CliResult unconfirmed =
+        runCli(withCatalogues(catalogues(ok.port(), "replystring=accepted\n"), send("Local")));
+    EXPECT_EQ(unconfirmed.status, 1);
+    EXPECT_EQ(unconfirmed.err, "Gate Local answered \"HTTP/1.0 200 OK\" without \"accepted\"\n"
+                               "Gate Local answered \"HTTP/1.0 200 OK\" without \"accepted\"\n");
+    EXPECT_EQ(unconfirmed.out, "");
+}
+
+TEST_F(CliSend, TimeoutReplacesEveryGatesOwn) {
+    GateBehaviour silent;
+    silent.answer = std::nullopt;
+    LoopbackGate gate(silent);
+    const std::string directory = catalogues(gate.port(), "timeout=30\n");
+    Args args = send("Local");
+    args.insert(args.end(), {"--timeout", "1"});
+    const auto start = std::chrono::steady_clock::now();
+    const CliResult result = runCli(withCatalogues(directory, args));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(result.status, 0);
+    const std::string line =
+        "sent 146 bytes to 127.0.0.1:" + std::to_string(gate.port()) + ": no answer\n";
+    EXPECT_EQ(result.out, line + line);
+}
+
+// A form handler of a common web stack, PHP's, reading what Telvoro sends.
+class CliFormHandler : public ::testing::Test {
+protected:
+    CliFormHandler()
+        : m_php("php",
+                {"-q", "-S", "127.0.0.1:0", "-t", QString::fromStdString(m_root.path().string()),
+                 QStringLiteral(TELVORO_CLI_FIXTURES "/form-handler.php")}) {
+        const std::string port = std::to_string(m_php.port());
+        const std::string server = "host=127.0.0.1\nport=" + port +
+                                   "\nnumberfield=phone\n"
+                                   "textfield=text\n";
+        const std::string form = "contenttype=application/x-www-form-urlencoded\n";
+        m_catalogues.write("opsoses.ini", "");
+        m_catalogues.write(
+            "gates.ini", "[KOI8 form]\n" + server + form + "path=/send.php\nencoding=KOI8R\n" +
+                             "[UTF-8 form]\n" + server + form +
+                             "path=/send.php\nencoding=UTF8\nhostheader=1\n" + "[Octet stream]\n" +
+                             server + "path=/send.php\nencoding=KOI8R\n" + "[Query]\n" + server +
+                             "method=GET\npath=/cgi-bin/sendsms?username=demo&password=x\n"
+                             "encoding=utf-8\n");
+    }
+
+    // Sends "Привет" to 89021234567 through `gate` and returns what PHP found in the request.
+    std::string sendThrough(const std::string& gate) {
+        const CliResult result =
+            runCli(withCatalogues(m_catalogues.path(), {"send", "--gate", gate, "--phone",
+                                                        "89021234567", "--text", "Привет"}));
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(result.out.starts_with("sent ")) << result.out;
+        EXPECT_TRUE(result.out.ends_with(": HTTP/1.0 200 OK\n")) << result.out;
+        const std::string log = readFile((m_root.path() / "form.log").string());
+        std::filesystem::remove(m_root.path() / "form.log");
+        return log;
+    }
+
+private:
+    TempDirectory m_root;
+    TempDirectory m_catalogues;
+    ServerProcess m_php;
+};
+
+TEST_F(CliFormHandler, ReadsNumberAndTextFromTheFormOrTheQuery) {
+    EXPECT_EQ(sendThrough("KOI8 form"),
+              "POST phone=89021234567\nPOST text=\xF0\xD2\xC9\xD7\xC5\xD4\n--\n");
+    EXPECT_EQ(sendThrough("UTF-8 form"), "POST phone=89021234567\nPOST text=Привет\n--\n");
+    // labelled a stream of bytes, the body is no form to it
+    EXPECT_EQ(sendThrough("Octet stream"), "--\n");
+    EXPECT_EQ(sendThrough("Query"), "GET username=demo\nGET password=x\nGET phone=89021234567\n"
+                                    "GET text=Привет\n--\n");
+}
+
+TEST(CliSendTls, DeliversToAVerifiedGateAndRefusesAnUnverifiedOne) {
+    const TempDirectory directory;
+    const TestCertificates certificates(directory.path());
+    certificates.authority("trusted");
+    const std::string certificate =
+        certificates.certificate("gate", "trusted", "IP:127.0.0.1,DNS:localhost");
+    const ServerProcess tls("python3",
+                            {supportFile("tls_gate.py"), QString::fromStdString(certificate),
+                             QString::fromStdString(certificates.key("gate"))});
+    const std::string port = std::to_string(tls.port());
+    directory.write("opsoses.ini", "");
+    // the authority as a catalogue names it, relative to its directory
+    directory.write("gates.ini", "[Secure]\nhost=localhost\nport=" + port +
+                                     "\ntls=1\ncafile=trusted.pem\ntextfield=text\n"
+                                     "[Unverified]\nhost=localhost\nport=" +
+                                     port + "\ntls=1\ntextfield=text\n");
+    const auto run = [&](const char* command, const char* gate) {
+        return runCli(withCatalogues(directory.path(),
+                                     {command, "--gate", gate, "--phone", "1", "--text", "hi"}));
+    };
+
+    const std::string request = run("compose", "Secure").out;
+    const std::string digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(request), QCryptographicHash::Sha1)
+            .toHex()
+            .toStdString();
+    const CliResult secure = run("send", "Secure");
+    EXPECT_EQ(secure.status, 0) << secure.err;
+    EXPECT_EQ(secure.out, "sent " + std::to_string(request.size()) + " bytes to localhost:" + port +
+                              ": HTTP/1.0 200 OK sni=localhost sha1=" + digest + "\n");
+
+    const CliResult unverified = run("send", "Unverified");
+    EXPECT_EQ(unverified.status, 1);
+    EXPECT_EQ(unverified.err, "TLS error: certificate verify failed: unable to get local issuer "
+                              "certificate (localhost:" +
+                                  port + ")\n");
+    EXPECT_EQ(unverified.out, "");
 }
 
 TEST(CliConvert, ReencodesStandardInput) {

@@ -2,84 +2,42 @@
 
 #include "ExpectThrowMessage.h"
 #include "LoopbackGate.h"
+#include "SocketFixture.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QProcess>
 #include <QTest>
-#include <QTimer>
 #include <arpa/inet.h>
 #include <condition_variable>
-#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <optional>
 #include <regex>
 #include <string_view>
 
 namespace telvoro {
 namespace {
 
+using namespace std::chrono_literals;
+using testing::Delivered;
+using testing::FullBacklogPort;
 using testing::GateBehaviour;
+using testing::gateTerms;
+using testing::holdsNoMoreDescriptorsThan;
+using testing::kOkAnswer;
 using testing::LoopbackGate;
 using testing::openDescriptors;
+using testing::patternRequest;
 using testing::RefusingPort;
+using testing::sampleRequest;
+using testing::waitFor;
+using testing::waitMilliseconds;
 
-constexpr int waitMilliseconds = 20000;
 constexpr std::string_view hangingLookupChild = "--hanging-lookup-child";
-
-// Runs the event loop until `done` holds, looking every millisecond, since some conditions
-// change on a gate's thread; false when it still does not hold after 20 s.
-bool waitFor(const std::function<bool()>& done) {
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (done()) {
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(waitMilliseconds, &loop, &QEventLoop::quit);
-    tick.start(1);
-    if (!done()) {
-        loop.exec();
-    }
-    return done();
-}
-
-// Whether the process comes back to no more descriptors than `before`; one that another
-// thread holds for a moment does not count as kept.
-::testing::AssertionResult holdsNoMoreDescriptorsThan(const std::vector<std::string>& before) {
-    std::vector<std::string> now;
-    if (waitFor([&] {
-            now = openDescriptors();
-            return now.size() <= before.size();
-        })) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure()
-           << ::testing::PrintToString(before) << " then " << ::testing::PrintToString(now);
-}
-
-std::string sampleRequest(std::string_view text = "hello") {
-    const std::string body = "to=89021234567&text=" + std::string(text);
-    return "POST /sms/send HTTP/1.0\r\n"
-           "Content-type: application/octet-stream\r\n"
-           "Referer: gatehost\r\n"
-           "Content-length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body + "\r\n";
-}
-
-// Bytes that differ from one position to the next, so a lost or repeated piece shows.
-std::string patternRequest(std::size_t size) {
-    std::string request(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) {
-        request[i] = static_cast<char>(i % 251);
-    }
-    return request;
-}
 
 // Lookups for one port wait until released; the others go to the system's resolver. The
 // state is shared with the workers, which may outlive the test.
@@ -119,87 +77,195 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-struct Sent {
-    std::string host;
-    std::uint16_t port = 0;
-    std::size_t bytes = 0;
-    bool operator==(const Sent&) const = default;
-};
+using AsyncClientSocketTest = testing::SocketFixture;
 
-// A socket wired as the window wires it: the connect handler only forwards.
-class AsyncClientSocketTest : public ::testing::Test {
-protected:
-    void SetUp() override { makeSocket(resolveHost); }
-
-    void makeSocket(HostResolver resolver) {
-        socket = std::make_unique<AsyncClientSocket>(nullptr, std::move(resolver));
-        QObject::connect(socket.get(), &AsyncClientSocket::connected,
-                         [](AsyncClientSocket*, GateConnection* connection) {
-                             connection->sendRequestAndClose();
-                         });
-        QObject::connect(socket.get(), &AsyncClientSocket::failed,
-                         [this](const std::string& message) { failures.push_back(message); });
-        QObject::connect(socket.get(), &AsyncClientSocket::sent,
-                         [this](const std::string& host, std::uint16_t port, std::size_t bytes) {
-                             sent.push_back({host, port, bytes});
-                         });
-    }
-
-    // What request composition does for one gate.
-    void send(const std::string& host, std::uint16_t port, std::string request) {
-        socket->deactivate();
-        socket->setHost(host);
-        socket->setPort(port);
-        socket->activate(std::move(request));
-    }
-
-    [[nodiscard]] bool settled() const {
-        return waitFor([this] { return socket->pendingAttempts() == 0; });
-    }
-
-    static bool endedAt(const LoopbackGate& gate, std::size_t connections) {
-        return waitFor([&] { return gate.ended() >= connections; });
-    }
-
-    std::unique_ptr<AsyncClientSocket> socket;
-    std::vector<std::string> failures;
-    std::vector<Sent> sent;
-};
-
-TEST_F(AsyncClientSocketTest, DeliversEachRequestWholeOnItsOwnConnectionWithoutReading) {
+TEST_F(AsyncClientSocketTest, DeliversEachRequestWholeAndReportsTheGatesStatusLine) {
+    const std::string get = "GET /send?to=1&text=hi HTTP/1.0\r\nReferer: gatehost\r\n\r\n";
     const struct {
         const char* name;
-        std::string answer;
-    } gates[] = {
-        {"silent gate", ""},
-        {"gate that answers at once", "HTTP/1.0 200 OK\r\nContent-length: 2\r\n\r\nOK"},
+        std::string first;
+        std::string second;
+    } cases[] = {
+        {"a form in the body", sampleRequest("first"), sampleRequest("second")},
+        {"a form in the query, no body", get, get},
     };
-    for (const auto& g : gates) {
-        SCOPED_TRACE(g.name);
-        sent.clear();
-        GateBehaviour behaviour;
-        behaviour.answer = g.answer;
-        LoopbackGate gate(behaviour);
-        const std::string first = sampleRequest("first");
-        const std::string second = sampleRequest("second");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delivered.clear();
+        LoopbackGate gate;
+        send("127.0.0.1", gate.port(), c.first);
+        ASSERT_TRUE(settled());
+        send("127.0.0.1", gate.port(), c.second);
+        ASSERT_TRUE(settled());
 
-        send("127.0.0.1", gate.port(), first);
-        ASSERT_TRUE(settled());
-        ASSERT_TRUE(endedAt(gate, 1));
-        send("127.0.0.1", gate.port(), second);
-        ASSERT_TRUE(settled());
         ASSERT_TRUE(endedAt(gate, 2));
-
         const auto connections = gate.connections();
-        ASSERT_EQ(connections.size(), 2u);
-        EXPECT_EQ(connections[0].received, first);
-        EXPECT_EQ(connections[1].received, second);
-        EXPECT_TRUE(connections[0].closedByClient);
-        EXPECT_TRUE(connections[1].closedByClient);
-        EXPECT_EQ(sent, (std::vector<Sent>{{"127.0.0.1", gate.port(), first.size()},
-                                           {"127.0.0.1", gate.port(), second.size()}}));
+        EXPECT_EQ(connections[0].received, c.first);
+        EXPECT_EQ(connections[1].received, c.second);
+        // the gate, not the client, ended each connection: its answer was awaited
+        EXPECT_FALSE(connections[0].closedByClient);
+        EXPECT_FALSE(connections[1].closedByClient);
+        EXPECT_EQ(delivered, (std::vector<Delivered>{
+                                 {"127.0.0.1", gate.port(), c.first.size(), "HTTP/1.0 200 OK"},
+                                 {"127.0.0.1", gate.port(), c.second.size(), "HTTP/1.0 200 OK"}}));
         EXPECT_TRUE(failures.empty());
     }
+}
+
+// A proxy takes a half-close for a client that went away; the gate must see the connection
+// open until the answer has come or the wait for it is over.
+TEST_F(AsyncClientSocketTest, WaitsForTheAnswerWithoutHalfClosing) {
+    GateBehaviour silent;
+    silent.answer = std::nullopt;
+    LoopbackGate gate(silent);
+    send("127.0.0.1", gate.port(), sampleRequest(), gateTerms(1));
+    QTest::qWait(600);
+    EXPECT_EQ(gate.ended(), 0u);
+    EXPECT_EQ(socket->pendingAttempts(), 1u);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(endedAt(gate, 1));
+    EXPECT_TRUE(gate.connections()[0].closedByClient);
+    EXPECT_EQ(gate.connections()[0].received, sampleRequest());
+}
+
+GateBehaviour answering(std::string answer) {
+    GateBehaviour behaviour;
+    behaviour.answer = std::move(answer);
+    return behaviour;
+}
+
+TEST_F(AsyncClientSocketTest, EachKindOfGateGivesItsOutcomeWithinItsTimeout) {
+    const std::string longAnswer = "HTTP/1.0 200 OK\r\n\r\n" + std::string(200 * 1024, 'x');
+    const struct {
+        const char* name;
+        GateBehaviour gate;
+        DeliveryTerms terms;
+        std::string request = sampleRequest();
+        std::optional<std::string> statusLine; // delivered with it; failed otherwise
+        std::string failure = {};              // PORT stands for the gate's port
+    } cases[] = {
+        {"answers 200", GateBehaviour(), gateTerms(), sampleRequest(), "HTTP/1.0 200 OK"},
+        {"answers 403", answering("HTTP/1.1 403 Forbidden\r\n\r\ngo away"), gateTerms(),
+         sampleRequest(), std::nullopt, "Gate Gate answered \"HTTP/1.1 403 Forbidden\""},
+        {"answers no HTTP", answering("OK 1 queued\n"), gateTerms(), sampleRequest(),
+         "OK 1 queued"},
+        {"answers 200 without the reply string", answering("HTTP/1.1 200 OK\r\n\r\nwrong password"),
+         gateTerms(2, "accepted"), sampleRequest(), std::nullopt,
+         "Gate Gate answered \"HTTP/1.1 200 OK\" without \"accepted\""},
+        {"answers 500 with the reply string", answering("HTTP/1.1 500 Oops\r\n\r\naccepted"),
+         gateTerms(2, "accepted"), sampleRequest(), "HTTP/1.1 500 Oops"},
+        {"answers slowly within the timeout",
+         [] {
+             GateBehaviour slow;
+             slow.answerDelay = 1200ms;
+             return slow;
+         }(),
+         gateTerms(2), sampleRequest(), "HTTP/1.0 200 OK"},
+        {"answers more than 64 KiB", answering(longAnswer), gateTerms(), sampleRequest(),
+         "HTTP/1.0 200 OK"},
+        {"holds the reply string beyond 64 KiB", answering(longAnswer + "accepted"),
+         gateTerms(2, "accepted"), sampleRequest(), std::nullopt,
+         "Gate Gate answered \"HTTP/1.0 200 OK\" without \"accepted\""},
+        {"reads and never answers",
+         [] {
+             GateBehaviour silent;
+             silent.answer = std::nullopt;
+             return silent;
+         }(),
+         gateTerms(1), sampleRequest(), ""},
+        {"never answers while the reply string is looked for",
+         [] {
+             GateBehaviour silent;
+             silent.answer = std::nullopt;
+             return silent;
+         }(),
+         gateTerms(1, "accepted"), sampleRequest(), std::nullopt,
+         "Gate Gate gave no answer with \"accepted\""},
+        {"resets while answering",
+         [] {
+             GateBehaviour resetting = answering("HTTP/1.1 200 OK\r\nContent-le");
+             resetting.resetAfterAnswer = true;
+             return resetting;
+         }(),
+         gateTerms(), sampleRequest(), "HTTP/1.1 200 OK"},
+        {"resets before answering",
+         [] {
+             GateBehaviour resetting = answering("");
+             resetting.resetAfterAnswer = true;
+             return resetting;
+         }(),
+         gateTerms(), sampleRequest(), std::nullopt,
+         "Windows socket error: Connection reset by peer (104), on API 'recv'"},
+        // more than both sides' buffers hold, so that the writing stops
+        {"accepts and never reads",
+         [] {
+             GateBehaviour deaf;
+             deaf.reads = false;
+             return deaf;
+         }(),
+         gateTerms(1), patternRequest(32 << 20), std::nullopt,
+         "Timed out after 1 s sending to 127.0.0.1:PORT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        failures.clear();
+        delivered.clear();
+        LoopbackGate gate(c.gate);
+        send("127.0.0.1", gate.port(), c.request, c.terms);
+        EXPECT_LT(timeToSettle(), std::chrono::seconds(c.terms.timeoutSeconds + 1));
+        if (c.statusLine) {
+            EXPECT_EQ(delivered, (std::vector<Delivered>{
+                                     {"127.0.0.1", gate.port(), c.request.size(), *c.statusLine}}));
+            EXPECT_TRUE(failures.empty()) << failures[0];
+        } else {
+            std::string failure = c.failure;
+            if (const auto at = failure.find("PORT"); at != std::string::npos) {
+                failure.replace(at, 4, std::to_string(gate.port()));
+            }
+            EXPECT_EQ(failures, std::vector<std::string>{failure});
+            EXPECT_TRUE(delivered.empty());
+        }
+    }
+}
+
+TEST_F(AsyncClientSocketTest, TimesOutConnectingToAGateThatNeverAccepts) {
+    const FullBacklogPort full;
+    send("127.0.0.1", full.port(), sampleRequest(), gateTerms(1));
+    const auto elapsed = timeToSettle();
+    EXPECT_GE(elapsed, 900ms);
+    EXPECT_LT(elapsed, 2s);
+    EXPECT_EQ(failures, std::vector<std::string>{"Timed out after 1 s connecting to 127.0.0.1:" +
+                                                 std::to_string(full.port())});
+}
+
+TEST_F(AsyncClientSocketTest, AHangingLookupTimesOutAndIsLeftBehind) {
+    const RefusingPort port;
+    HeldLookups held(port.port());
+    makeSocket(held.resolver());
+    send("gate.test", port.port(), sampleRequest(), gateTerms(1));
+    EXPECT_LT(timeToSettle(), 2s);
+    EXPECT_EQ(failures, std::vector<std::string>{"Timed out after 1 s connecting to gate.test:" +
+                                                 std::to_string(port.port())});
+    held.release();
+    QTest::qWait(100);
+    EXPECT_EQ(failures.size(), 1u);
+}
+
+TEST_F(AsyncClientSocketTest, ReachesAnIpv6GateGivenInBrackets) {
+    GateBehaviour onIpv6;
+    onIpv6.ipv6 = true;
+    LoopbackGate gate(onIpv6);
+    send("[::1]", gate.port(), sampleRequest());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(delivered, (std::vector<Delivered>{
+                             {"[::1]", gate.port(), sampleRequest().size(), "HTTP/1.0 200 OK"}}));
+
+    onIpv6.reads = false;
+    LoopbackGate deaf(onIpv6);
+    send("::1", deaf.port(), patternRequest(32 << 20), gateTerms(1));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(failures, std::vector<std::string>{"Timed out after 1 s sending to [::1]:" +
+                                                 std::to_string(deaf.port())});
 }
 
 TEST_F(AsyncClientSocketTest, ReportsEachFaultAndTheNextSendWorks) {
@@ -330,7 +396,7 @@ TEST_F(AsyncClientSocketTest, TwoPendingSendsEachReachTheirOwnGateOnce) {
     send("127.0.0.1", second.port(), toSecond);
     ASSERT_TRUE(endedAt(second, 1));
     EXPECT_EQ(first.ended(), 0u);
-    EXPECT_EQ(socket->pendingAttempts(), 1u);
+    ASSERT_TRUE(waitFor([&] { return socket->pendingAttempts() == 1; }));
     held.release();
     ASSERT_TRUE(settled());
     ASSERT_TRUE(endedAt(first, 1));
@@ -339,8 +405,9 @@ TEST_F(AsyncClientSocketTest, TwoPendingSendsEachReachTheirOwnGateOnce) {
     EXPECT_EQ(first.connections()[0].received, toFirst);
     EXPECT_EQ(second.connections().size(), 1u);
     EXPECT_EQ(second.connections()[0].received, toSecond);
-    EXPECT_EQ(sent, (std::vector<Sent>{{"127.0.0.1", second.port(), toSecond.size()},
-                                       {"127.0.0.1", first.port(), toFirst.size()}}));
+    EXPECT_EQ(delivered, (std::vector<Delivered>{
+                             {"127.0.0.1", second.port(), toSecond.size(), "HTTP/1.0 200 OK"},
+                             {"127.0.0.1", first.port(), toFirst.size(), "HTTP/1.0 200 OK"}}));
 }
 
 TEST_F(AsyncClientSocketTest, SlowOrNarrowReaderReceivesALargeRequestWhole) {
@@ -350,26 +417,27 @@ TEST_F(AsyncClientSocketTest, SlowOrNarrowReaderReceivesALargeRequestWhole) {
         std::size_t readChunk;
         std::chrono::milliseconds pause;
     } cases[] = {
-        // the system takes it in one go, and the close must not drop what it still holds
-        {"64 KB to a slow reader", 64 * 1024, 1024, std::chrono::milliseconds(1)},
+        // the system takes it in one go
+        {"64 KB to a slow reader", 64 * 1024, 1024, 1ms},
         // more than the system takes at once: the rest goes out as it becomes writable
-        {"16 MB to a narrow reader", 16 << 20, 64 * 1024, std::chrono::milliseconds(0)},
+        {"16 MB to a narrow reader", 16 << 20, 64 * 1024, 0ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sent.clear();
+        delivered.clear();
         GateBehaviour reader;
         reader.receiveBuffer = 4096;
         reader.readChunk = c.readChunk;
         reader.pause = c.pause;
         LoopbackGate gate(reader);
         const std::string request = patternRequest(c.size);
-        send("127.0.0.1", gate.port(), request);
+        send("127.0.0.1", gate.port(), request, gateTerms(10));
         ASSERT_TRUE(settled());
         ASSERT_TRUE(endedAt(gate, 1));
         EXPECT_TRUE(gate.connections()[0].received == request)
             << gate.connections()[0].received.size() << " bytes received";
-        EXPECT_EQ(sent, (std::vector<Sent>{{"127.0.0.1", gate.port(), request.size()}}));
+        EXPECT_EQ(delivered, (std::vector<Delivered>{
+                                 {"127.0.0.1", gate.port(), request.size(), "HTTP/1.0 200 OK"}}));
         EXPECT_TRUE(failures.empty());
     }
 }
@@ -387,7 +455,7 @@ TEST_F(AsyncClientSocketTest, AThousandSendsAreByteExactAndLeaveNoDescriptor) {
     for (std::size_t i = 0; i < sends; ++i) {
         ASSERT_EQ(connections[i].received, sampleRequest("send " + std::to_string(i)));
     }
-    EXPECT_EQ(sent.size(), sends);
+    EXPECT_EQ(delivered.size(), sends);
     EXPECT_TRUE(failures.empty());
     EXPECT_TRUE(holdsNoMoreDescriptorsThan(descriptorsBefore));
 }
@@ -408,7 +476,7 @@ TEST_F(AsyncClientSocketTest, DeactivateClosesOnlyAnEstablishedConnection) {
     ASSERT_TRUE(endedAt(gate, 1));
     EXPECT_EQ(gate.connections()[0].received, "");
     EXPECT_TRUE(gate.connections()[0].closedByClient);
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(delivered.empty());
     EXPECT_TRUE(failures.empty());
 }
 

@@ -210,16 +210,16 @@ TEST_F(MainWindow, SendsTheWholeRequestToTheGateByteForByte) {
 
     QTest::mouseClick(form->SendButton, Qt::LeftButton);
     EXPECT_TRUE(form->SendButton->isEnabled());
-    ASSERT_TRUE(gate.waitForRequests(1));
+    ASSERT_TRUE(waitForRequests(1));
     // KOI8-R for the letters, CR LF for the line break, "?" for the check mark
-    const QByteArray body = "to=%2B7+8902+1&lang=ru&body=%F0%D2%C9%D7%C5%D4%0D%0A%3F";
-    EXPECT_EQ(gate.requests()[0], "POST /sms HTTP/1.0\r\n"
-                                  "Content-type: application/octet-stream\r\n"
-                                  "Referer: 127.0.0.1\r\n"
-                                  "Content-length: 55\r\n"
-                                  "\r\n" +
-                                      body + "\r\n");
-    EXPECT_EQ(body.size(), 55);
+    const std::string body = "to=%2B7+8902+1&lang=ru&body=%F0%D2%C9%D7%C5%D4%0D%0A%3F";
+    EXPECT_EQ(requests()[0], "POST /sms HTTP/1.0\r\n"
+                             "Content-type: application/octet-stream\r\n"
+                             "Referer: 127.0.0.1\r\n"
+                             "Content-length: 55\r\n"
+                             "\r\n" +
+                                 body + "\r\n");
+    EXPECT_EQ(body.size(), 55u);
 }
 
 TEST_F(MainWindow, AFailingSendShowsTheErrorBoxWithSendEnabledAndTheNextSendWorks) {
@@ -245,8 +245,8 @@ TEST_F(MainWindow, AFailingSendShowsTheErrorBoxWithSendEnabledAndTheNextSendWork
 
     form->Gate->setEditText("Loop");
     QTest::mouseClick(form->SendButton, Qt::LeftButton);
-    ASSERT_TRUE(gate.waitForRequests(1));
-    EXPECT_TRUE(gate.requests()[0].startsWith("POST /sms HTTP/1.0\r\n"));
+    ASSERT_TRUE(waitForRequests(1));
+    EXPECT_TRUE(requests()[0].starts_with("POST /sms HTTP/1.0\r\n"));
     EXPECT_TRUE(form->SendButton->isEnabled());
 }
 
@@ -258,7 +258,7 @@ TEST_F(MainWindow, AGateTextThatNamesNoGateSendsNothingAndSaysSo) {
     QTest::mouseClick(form->SendButton, Qt::LeftButton);
     ASSERT_TRUE(closer.waitForBoxes(1));
     EXPECT_EQ(closer.boxes()[0].text, QStringLiteral("No gate named \"LOOP\""));
-    EXPECT_FALSE(gate.waitForRequests(1, 300));
+    EXPECT_FALSE(waitForRequests(1, 300));
     EXPECT_TRUE(form->SendButton->isEnabled());
 }
 

@@ -1,15 +1,12 @@
 #pragma once
 
+#include "LoopbackGate.h"
 #include "TempDirectory.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
-#include <QByteArray>
 #include <QComboBox>
-#include <QHostAddress>
 #include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QWidget>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -20,54 +17,13 @@
 
 namespace telvoro::testing {
 
-// A gate on the loopback interface that keeps, for every connection, all bytes received
-// until the client closed it. It never answers.
-class LoopbackGate {
-public:
-    LoopbackGate() {
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] { accept(); });
-        m_server.listen(QHostAddress::LocalHost);
-    }
-
-    [[nodiscard]] quint16 port() const { return m_server.serverPort(); }
-    // The requests of the connections that the client has closed, in the order closed.
-    [[nodiscard]] const std::vector<QByteArray>& requests() const noexcept { return m_requests; }
-
-    bool waitForRequests(std::size_t count, int timeoutMs = 5000) {
-        return QTest::qWaitFor([&] { return m_requests.size() >= count; }, timeoutMs);
-    }
-
-private:
-    void accept() {
-        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-            auto received = std::make_shared<QByteArray>();
-            QObject::connect(socket, &QTcpSocket::readyRead,
-                             [socket, received] { received->append(socket->readAll()); });
-            QObject::connect(socket, &QTcpSocket::disconnected, [this, socket, received] {
-                received->append(socket->readAll());
-                m_requests.push_back(*received);
-                socket->deleteLater();
-            });
-        }
-    }
-
-    QTcpServer m_server;
-    std::vector<QByteArray> m_requests;
-};
-
-// A TCP port on the loopback interface on which nobody listens.
-[[nodiscard]] inline quint16 unusedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
 // Windows-1251 bytes of the names that the catalogues below use.
 inline const std::string kRekaTelecom = "\xD0\xE5\xEA\xE0 Telecom";         // Река Telecom
 inline const std::string kNoHostGate = "\xC1\xE5\xE7 \xF5\xEE\xF1\xF2\xE0"; // Без хоста
 
 // The main window and the About box on catalogues of three gates: Loop (KOI8-R) on a
-// loopback gate, one with no host, and Refused, on a port where nobody listens. Numbers with
+// loopback gate that answers as gates of today do, one with no host, and Refused, on a port
+// where nobody listens. Numbers with
 // 8902 belong to Река Telecom, which reaches all three. The window is shown and active.
 class WindowFixture : public ::testing::Test {
 protected:
@@ -89,7 +45,7 @@ protected:
             lines({"[Loop]", "host=127.0.0.1", "port=" + std::to_string(gate.port()), "path=/sms",
                    "russian=lang=ru", "flash=flash=1", "numberfield=to", "textfield=body",
                    "encoding=KOI8R", "[" + kNoHostGate + "]", "textfield=text", "encoding=CP1251",
-                   "[Refused]", "host=127.0.0.1", "port=" + std::to_string(unusedPort()),
+                   "[Refused]", "host=127.0.0.1", "port=" + std::to_string(refusing.port()),
                    "textfield=text", "encoding=CP1251"}));
         form = std::make_unique<TForm1>(m_catalogues.withSeparator());
         about = std::make_unique<TAboutBox>();
@@ -128,7 +84,21 @@ protected:
         QTest::keyClick(form->windowHandle(), key, modifiers);
     }
 
+    // Lets the event loop run until the gate has ended `count` connections, at most
+    // `timeoutMs`; then the requests it received, in order.
+    bool waitForRequests(std::size_t count, int timeoutMs = 5000) {
+        return QTest::qWaitFor([&] { return gate.ended() >= count; }, timeoutMs);
+    }
+    [[nodiscard]] std::vector<std::string> requests() const {
+        std::vector<std::string> received;
+        for (const auto& connection : gate.connections()) {
+            received.push_back(connection.received);
+        }
+        return received;
+    }
+
     LoopbackGate gate;
+    RefusingPort refusing;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<TAboutBox> about;
 

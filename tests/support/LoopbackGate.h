@@ -5,29 +5,40 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace telvoro::testing {
 
-// How a loopback gate treats each connection.
+// What a gate of today answers to a request it took.
+inline const std::string kOkAnswer = "HTTP/1.0 200 OK\r\nContent-length: 2\r\n\r\nOK";
+
+// How a loopback gate treats each connection. By default as a web server of today: it reads
+// the request (its header up to the empty line, then as many bytes of body as its
+// Content-length says, and the CR LF that an HTTP/1.0 client sends after them), answers
+// kOkAnswer and closes.
 struct GateBehaviour {
-    std::string answer;                 // written as soon as a connection is accepted
+    bool reads = true; // false: accepts, then neither reads nor answers until the client closes
+    std::optional<std::string> answer = kOkAnswer; // nullopt: reads, then waits for the close
+    std::chrono::milliseconds answerDelay{0};      // between the request and the answer
+    bool resetAfterAnswer = false;      // ends with an RST, a moment after the answer went out
+    bool resetAfterFirstRead = false;   // an RST right after its first read, the request unread
     int receiveBuffer = 0;              // SO_RCVBUF of the connections, 0: the system's
     std::size_t readChunk = 64 * 1024;  // bytes taken by one read
     std::chrono::milliseconds pause{0}; // between two reads
-    bool resetAfterFirstRead = false;   // then close with an RST
+    bool ipv6 = false;                  // on ::1 instead of 127.0.0.1
 };
 
-// A gate's web server on 127.0.0.1, on a thread of its own so that it never waits for the
-// event loop under test. It takes one connection after the other and keeps everything each
-// one received until the client closed it.
+// A gate's web server on loopback, on a thread of its own so that it never waits for the
+// event loop under test. It takes one connection after the other and keeps what each one
+// sent.
 class LoopbackGate {
 public:
     struct Connection {
         std::string received;
-        bool closedByClient = false; // an orderly close or a reset from the client's side
+        bool closedByClient = false; // the client closed (or reset) before the gate did
     };
 
     explicit LoopbackGate(GateBehaviour behaviour = GateBehaviour());
@@ -65,6 +76,22 @@ public:
 
 private:
     int m_descriptor = -1;
+    std::uint16_t m_port = 0;
+};
+
+// A port on 127.0.0.1 that never accepts: it listens with a backlog of 0 whose queue is full
+// of connections of its own, so the system leaves every further SYN unanswered.
+class FullBacklogPort {
+public:
+    FullBacklogPort();
+    ~FullBacklogPort();
+    FullBacklogPort(const FullBacklogPort&) = delete;
+    FullBacklogPort& operator=(const FullBacklogPort&) = delete;
+    [[nodiscard]] std::uint16_t port() const noexcept { return m_port; }
+
+private:
+    int m_listener = -1;
+    std::vector<int> m_queued;
     std::uint16_t m_port = 0;
 };
 

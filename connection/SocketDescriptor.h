@@ -1,0 +1,44 @@
+#pragma once
+
+#include <unistd.h>
+#include <utility>
+
+namespace telvoro {
+
+// A file descriptor that this object alone owns and closes, once. Move-only.
+class SocketDescriptor {
+public:
+    SocketDescriptor() noexcept = default;
+    explicit SocketDescriptor(int descriptor) noexcept : m_descriptor(descriptor) {}
+    SocketDescriptor(SocketDescriptor&& other) noexcept
+        : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
+    SocketDescriptor& operator=(SocketDescriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_descriptor = std::exchange(other.m_descriptor, -1);
+        }
+        return *this;
+    }
+    SocketDescriptor(const SocketDescriptor&) = delete;
+    SocketDescriptor& operator=(const SocketDescriptor&) = delete;
+    ~SocketDescriptor() { reset(); }
+
+    // The descriptor, or -1 when none is held.
+    [[nodiscard]] int get() const noexcept { return m_descriptor; }
+    [[nodiscard]] explicit operator bool() const noexcept { return m_descriptor >= 0; }
+
+    // Closes the descriptor held, if any.
+    void reset() noexcept {
+        if (m_descriptor >= 0) {
+            // no retry on EINTR: Linux has released the descriptor either way, and a retry
+            // could close one that another thread has just been given
+            ::close(m_descriptor);
+            m_descriptor = -1;
+        }
+    }
+
+private:
+    int m_descriptor = -1;
+};
+
+} // namespace telvoro

@@ -1,0 +1,226 @@
+#include "connection/TlsSession.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+
+namespace telvoro {
+namespace {
+
+// The library's reason for the failure it noted first, with the verifier's own words when a
+// certificate was refused; the error queue is emptied for the next call.
+std::string libraryReason(const SSL* session) {
+    const unsigned long code = ERR_peek_error();
+    const char* text = code != 0 ? ERR_reason_error_string(code) : nullptr;
+    // the system's own failures (a file that cannot be opened) carry its errno
+    if (text == nullptr && ERR_GET_LIB(code) == ERR_LIB_SYS) {
+        text = std::strerror(ERR_GET_REASON(code));
+    }
+    std::string reason = text != nullptr ? text : "error " + std::to_string(ERR_GET_REASON(code));
+    if (session != nullptr && ERR_GET_REASON(code) == SSL_R_CERTIFICATE_VERIFY_FAILED) {
+        const long verdict = SSL_get_verify_result(session);
+        if (verdict != X509_V_OK) {
+            reason.append(": ").append(X509_verify_cert_error_string(verdict));
+        }
+    }
+    ERR_clear_error();
+    return reason;
+}
+
+// The descriptor travels in the BIO's data pointer.
+int descriptorOf(BIO* bio) {
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+}
+
+bool mustWait(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+int socketWrite(BIO* bio, const char* data, int size) {
+    BIO_clear_retry_flags(bio);
+    const ssize_t sent =
+        ::send(descriptorOf(bio), data, static_cast<std::size_t>(size), MSG_NOSIGNAL);
+    if (sent < 0 && mustWait(errno)) {
+        BIO_set_retry_write(bio);
+    }
+    return static_cast<int>(sent);
+}
+
+int socketRead(BIO* bio, char* data, int size) {
+    BIO_clear_retry_flags(bio);
+    const ssize_t got = ::recv(descriptorOf(bio), data, static_cast<std::size_t>(size), 0);
+    if (got < 0 && mustWait(errno)) {
+        BIO_set_retry_read(bio);
+    }
+    return static_cast<int>(got);
+}
+
+long socketControl(BIO*, int command, long, void*) {
+    return command == BIO_CTRL_FLUSH ? 1 : 0;
+}
+
+// OpenSSL's own socket BIO writes with write(), which raises SIGPIPE on a connection that
+// the peer has reset; this one sends with MSG_NOSIGNAL, as the plain connection does.
+const BIO_METHOD* socketMethod() {
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "gate socket");
+        BIO_meth_set_write(made, socketWrite);
+        BIO_meth_set_read(made, socketRead);
+        BIO_meth_set_ctrl(made, socketControl);
+        return made;
+    }();
+    return method;
+}
+
+bool isAddress(const std::string& host) {
+    in6_addr address{};
+    return ::inet_pton(AF_INET, host.c_str(), &address) == 1 ||
+           ::inet_pton(AF_INET6, host.c_str(), &address) == 1;
+}
+
+TransferStep stepOfKind(TransferStep::Kind kind) {
+    TransferStep step;
+    step.kind = kind;
+    return step;
+}
+
+TransferStep moved(int bytes) {
+    TransferStep step;
+    step.bytes = static_cast<std::size_t>(bytes);
+    return step;
+}
+
+int clampedSize(std::size_t size) {
+    return static_cast<int>(std::min<std::size_t>(size, INT_MAX));
+}
+
+} // namespace
+
+void TlsSession::ContextFree::operator()(ssl_ctx_st* context) const noexcept {
+    SSL_CTX_free(context);
+}
+
+void TlsSession::SessionFree::operator()(ssl_st* session) const noexcept {
+    SSL_free(session);
+}
+
+TlsSession::TlsSession(const std::string& caFile) : m_context(SSL_CTX_new(TLS_client_method())) {
+    ERR_clear_error();
+    if (!m_context) {
+        throw TlsError(libraryReason(nullptr));
+    }
+    SSL_CTX* context = m_context.get();
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE);
+    // The directory alone, not the bundle file (nor SSL_CERT_FILE) that
+    // SSL_CTX_set_default_verify_paths reads: the same authorities on Debian, but looked up
+    // by name when a chain needs one instead of some 140 certificates parsed at every start
+    // (35 ms, more than the whole send).
+    const char* directory = std::getenv(X509_get_default_cert_dir_env());
+    SSL_CTX_load_verify_dir(context,
+                            directory != nullptr ? directory : X509_get_default_cert_dir());
+    ERR_clear_error();
+    if (!caFile.empty() && SSL_CTX_load_verify_file(context, caFile.c_str()) != 1) {
+        throw TlsError("can't read certificate authorities from " + caFile + ": " +
+                       libraryReason(nullptr));
+    }
+}
+
+TlsSession::~TlsSession() = default;
+
+void TlsSession::start(int descriptor, const std::string& host) {
+    m_session.reset(SSL_new(m_context.get()));
+    if (!m_session) {
+        throw TlsError(libraryReason(nullptr));
+    }
+    SSL* session = m_session.get();
+    BIO* bio = BIO_new(socketMethod());
+    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(descriptor)));
+    BIO_set_init(bio, 1);
+    SSL_set_bio(session, bio, bio);
+    X509_VERIFY_PARAM* check = SSL_get0_param(session);
+    X509_VERIFY_PARAM_set_hostflags(check, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    if (isAddress(host)) {
+        X509_VERIFY_PARAM_set1_ip_asc(check, host.c_str());
+    } else {
+        SSL_set_tlsext_host_name(session, host.c_str());
+        X509_VERIFY_PARAM_set1_host(check, host.c_str(), host.size());
+    }
+    SSL_set_connect_state(session);
+}
+
+TransferStep TlsSession::handshake() {
+    ERR_clear_error();
+    const int result = SSL_do_handshake(m_session.get());
+    const int error = errno;
+    if (result == 1) {
+        return {};
+    }
+    return stepOf(result, error);
+}
+
+TransferStep TlsSession::write(std::string_view bytes) {
+    ERR_clear_error();
+    const int result = SSL_write(m_session.get(), bytes.data(), clampedSize(bytes.size()));
+    const int error = errno;
+    if (result > 0) {
+        return moved(result);
+    }
+    return stepOf(result, error);
+}
+
+TransferStep TlsSession::read(char* buffer, std::size_t size) {
+    ERR_clear_error();
+    const int result = SSL_read(m_session.get(), buffer, clampedSize(size));
+    const int error = errno;
+    if (result > 0) {
+        return moved(result);
+    }
+    if (SSL_get_error(m_session.get(), result) == SSL_ERROR_SSL &&
+        ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+        ERR_clear_error();
+        return stepOfKind(TransferStep::Kind::Closed);
+    }
+    return stepOf(result, error);
+}
+
+void TlsSession::close() noexcept {
+    if (m_session) {
+        SSL_shutdown(m_session.get());
+        ERR_clear_error();
+    }
+}
+
+TransferStep TlsSession::stepOf(int result, int systemError) {
+    using Kind = TransferStep::Kind;
+    switch (SSL_get_error(m_session.get(), result)) {
+    case SSL_ERROR_WANT_READ:
+        return stepOfKind(Kind::WantRead);
+    case SSL_ERROR_WANT_WRITE:
+        return stepOfKind(Kind::WantWrite);
+    case SSL_ERROR_ZERO_RETURN:
+        return stepOfKind(Kind::Closed);
+    case SSL_ERROR_SYSCALL:
+        if (ERR_peek_error() == 0 && systemError != 0) {
+            TransferStep step = stepOfKind(Kind::SystemError);
+            step.systemError = systemError;
+            return step;
+        }
+        break;
+    default:
+        break;
+    }
+    TransferStep step = stepOfKind(Kind::TlsError);
+    step.reason = libraryReason(m_session.get());
+    return step;
+}
+
+} // namespace telvoro

@@ -1,0 +1,101 @@
+#include "dispatch/GateAnswer.h"
+
+#include "cyrcoder/Windows1251.h"
+
+namespace telvoro {
+namespace {
+
+[[nodiscard]] bool isDigit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
+
+[[nodiscard]] std::string quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+} // namespace
+
+std::optional<int> httpStatus(std::string_view answer) noexcept {
+    // "HTTP/1.1 200" and what may follow it
+    constexpr std::size_t codeAt = 9;
+    constexpr std::size_t codeEnd = codeAt + 3;
+    if (answer.size() < codeEnd || !answer.starts_with("HTTP/") || !isDigit(answer[5]) ||
+        answer[6] != '.' || !isDigit(answer[7]) || answer[8] != ' ') {
+        return std::nullopt;
+    }
+    int status = 0;
+    for (std::size_t i = codeAt; i < codeEnd; ++i) {
+        if (!isDigit(answer[i])) {
+            return std::nullopt;
+        }
+        status = status * 10 + (answer[i] - '0');
+    }
+    if (answer.size() > codeEnd && answer[codeEnd] != ' ' && answer[codeEnd] != '\r' &&
+        answer[codeEnd] != '\n') {
+        return std::nullopt;
+    }
+    return status;
+}
+
+std::string printableStatusLine(std::string_view answer) {
+    const std::string_view line = answer.substr(0, answer.find_first_of("\r\n"));
+    const std::string_view kept = line.substr(0, kStatusLineLimit);
+    constexpr std::string_view hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(kept.size() + 3);
+    for (const char c : kept) {
+        const auto byte = static_cast<unsigned char>(c);
+        // a backslash escaped too, so that every one in the text starts an escape
+        if (byte < 0x20 || byte > 0x7E || c == '\\') {
+            out.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 0x0F]);
+        } else {
+            out.append(1, c);
+        }
+    }
+    if (kept.size() < line.size()) {
+        out.append("...");
+    }
+    return out;
+}
+
+GateVerdict judgeAnswer(std::string_view answer, const DeliveryTerms& terms) {
+    GateVerdict verdict;
+    verdict.statusLine = printableStatusLine(answer);
+    const std::string_view reply = terms.replyString;
+    if (reply.empty()) {
+        const std::optional<int> status = httpStatus(answer);
+        verdict.delivered = !status || *status < 400;
+    } else {
+        verdict.delivered = answer.find(reply) != std::string_view::npos;
+    }
+    if (verdict.delivered) {
+        return verdict;
+    }
+    const std::string gate = "Gate " + fromWindows1251(terms.gateName);
+    const std::string looked = quoted(fromWindows1251(reply));
+    if (answer.empty()) {
+        verdict.message = gate + " gave no answer with " + looked;
+    } else {
+        verdict.message = gate + " answered " + quoted(verdict.statusLine);
+        if (!reply.empty()) {
+            verdict.message += " without " + looked;
+        }
+    }
+    return verdict;
+}
+
+std::string endpointText(std::string_view host, std::uint16_t port) {
+    const std::string_view bare = resolverHost(host);
+    const std::string name = fromWindows1251(bare);
+    const bool ipv6 = bare.find(':') != std::string_view::npos;
+    return (ipv6 ? "[" + name + "]" : name) + ":" + std::to_string(port);
+}
+
+std::string_view resolverHost(std::string_view host) noexcept {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        return host.substr(1, host.size() - 2);
+    }
+    return host;
+}
+
+} // namespace telvoro

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "LoopbackGate.h"
+#include "connection/AsyncClientSocket.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace telvoro::testing {
+
+constexpr int waitMilliseconds = 20000;
+
+// Runs the event loop until `done` holds, looking every millisecond, since some conditions
+// change on a gate's thread; false when it still does not hold after 20 s.
+inline bool waitFor(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(waitMilliseconds, &loop, &QEventLoop::quit);
+    tick.start(1);
+    if (!done()) {
+        loop.exec();
+    }
+    return done();
+}
+
+// Whether the process comes back to no more descriptors than `before`; one that another
+// thread holds for a moment does not count as kept.
+inline ::testing::AssertionResult
+holdsNoMoreDescriptorsThan(const std::vector<std::string>& before) {
+    std::vector<std::string> now;
+    if (waitFor([&] {
+            now = openDescriptors();
+            return now.size() <= before.size();
+        })) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << ::testing::PrintToString(before) << " then " << ::testing::PrintToString(now);
+}
+
+// A request as composition makes it: header, Content-length bytes of body, CR LF.
+inline std::string requestWithBody(std::string_view body) {
+    return "POST /sms/send HTTP/1.0\r\n"
+           "Content-type: application/octet-stream\r\n"
+           "Referer: gatehost\r\n"
+           "Content-length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + std::string(body) + "\r\n";
+}
+
+inline std::string sampleRequest(std::string_view text = "hello") {
+    return requestWithBody("to=89021234567&text=" + std::string(text));
+}
+
+// A request with a body of `size` bytes that differ from one position to the next, so a lost
+// or repeated piece shows.
+inline std::string patternRequest(std::size_t size) {
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        body[i] = static_cast<char>(i % 251);
+    }
+    return requestWithBody(body);
+}
+
+// The terms of a gate named "Gate".
+inline DeliveryTerms gateTerms(int timeoutSeconds = 2, std::string replyString = {}) {
+    DeliveryTerms terms;
+    terms.gateName = "Gate";
+    terms.timeoutSeconds = timeoutSeconds;
+    terms.replyString = std::move(replyString);
+    return terms;
+}
+
+struct Delivered {
+    std::string host;
+    std::uint16_t port = 0;
+    std::size_t bytes = 0;
+    std::string statusLine;
+    bool operator==(const Delivered&) const = default;
+    friend void PrintTo(const Delivered& d, std::ostream* out) {
+        *out << d.host << ":" << d.port << " " << d.bytes << " \"" << d.statusLine << "\"";
+    }
+};
+
+// A socket wired as the window wires it: the connect handler only forwards.
+class SocketFixture : public ::testing::Test {
+protected:
+    void SetUp() override { makeSocket(resolveHost); }
+
+    void makeSocket(HostResolver resolver) {
+        socket = std::make_unique<AsyncClientSocket>(nullptr, std::move(resolver));
+        QObject::connect(
+            socket.get(), &AsyncClientSocket::connected,
+            [](AsyncClientSocket*, GateConnection* connection) { connection->sendRequest(); });
+        QObject::connect(socket.get(), &AsyncClientSocket::failed,
+                         [this](const std::string& message) { failures.push_back(message); });
+        QObject::connect(socket.get(), &AsyncClientSocket::delivered,
+                         [this](const std::string& host, std::uint16_t port, std::size_t bytes,
+                                const std::string& statusLine) {
+                             delivered.push_back({host, port, bytes, statusLine});
+                         });
+    }
+
+    // What request composition does for one gate.
+    void send(const std::string& host, std::uint16_t port, std::string request,
+              const DeliveryTerms& terms = gateTerms()) {
+        socket->deactivate();
+        socket->setHost(host);
+        socket->setPort(port);
+        socket->setDelivery(terms);
+        socket->activate(std::move(request));
+    }
+
+    [[nodiscard]] bool settled() const {
+        return waitFor([this] { return socket->pendingAttempts() == 0; });
+    }
+
+    // The time until every attempt has ended.
+    [[nodiscard]] std::chrono::milliseconds timeToSettle() const {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(settled());
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+    }
+
+    static bool endedAt(const LoopbackGate& gate, std::size_t connections) {
+        return waitFor([&] { return gate.ended() >= connections; });
+    }
+
+    std::unique_ptr<AsyncClientSocket> socket;
+    std::vector<std::string> failures;
+    std::vector<Delivered> delivered;
+};
+
+} // namespace telvoro::testing

@@ -1,0 +1,158 @@
+// The client socket over TLS against a real TLS server (tls_gate.py) whose certificates an
+// authority made at test time issued.
+#include "ServerProcess.h"
+#include "SocketFixture.h"
+#include "TempDirectory.h"
+
+#include <QCryptographicHash>
+#include <gtest/gtest.h>
+#include <memory>
+#include <regex>
+
+namespace telvoro::testing {
+namespace {
+
+// What tls_gate.py answers to `request` when the client named `sni` (or "-" for none).
+std::string tlsGateAnswer(const std::string& request, const std::string& sni) {
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(request), QCryptographicHash::Sha1);
+    return "HTTP/1.0 200 OK sni=" + sni + " sha1=" + digest.toHex().toStdString();
+}
+
+class TlsConnection : public SocketFixture {
+protected:
+    static void SetUpTestSuite() {
+        s_directory = std::make_unique<TempDirectory>();
+        const TestCertificates certificates(s_directory->path());
+        certificates.authority("trusted");
+        certificates.authority("other");
+        certificates.certificate("gate", "trusted", "IP:127.0.0.1,DNS:localhost");
+        certificates.certificate("elsewhere", "trusted", "DNS:elsewhere.test");
+        const auto start = [&](const std::string& name) {
+            return std::make_unique<ServerProcess>(
+                "python3",
+                QStringList{supportFile("tls_gate.py"),
+                            QString::fromStdString(s_directory->withSeparator() + name + ".pem"),
+                            QString::fromStdString(certificates.key(name))});
+        };
+        s_gate = start("gate");
+        s_elsewhere = start("elsewhere");
+    }
+    static void TearDownTestSuite() {
+        s_elsewhere.reset();
+        s_gate.reset();
+        s_directory.reset();
+    }
+
+    static DeliveryTerms tlsTerms(const std::string& caFile) {
+        DeliveryTerms terms = gateTerms();
+        terms.tls = true;
+        terms.caFile = caFile;
+        return terms;
+    }
+    static std::string authority(const char* name) {
+        return s_directory->withSeparator() + name + ".pem";
+    }
+
+    static std::unique_ptr<TempDirectory> s_directory;
+    static std::unique_ptr<ServerProcess> s_gate;
+    static std::unique_ptr<ServerProcess> s_elsewhere;
+};
+
+std::unique_ptr<TempDirectory> TlsConnection::s_directory;
+std::unique_ptr<ServerProcess> TlsConnection::s_gate;
+std::unique_ptr<ServerProcess> TlsConnection::s_elsewhere;
+
+TEST_F(TlsConnection, DeliversOverAVerifiedConnectionNamingTheHost) {
+    const struct {
+        const char* name;
+        const char* host;
+        std::string caFile;
+        std::string sni;
+    } cases[] = {
+        {"an address: verified, no SNI", "127.0.0.1", authority("trusted"), "-"},
+        {"a name: verified and sent as SNI", "localhost", authority("trusted"), "localhost"},
+        // as written in the catalogue: relative to its directory
+        {"a relative cafile", "127.0.0.1", "trusted.pem", "-"},
+    };
+    socket->setCatalogueDirectory(s_directory->withSeparator());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delivered.clear();
+        const std::string request = sampleRequest(c.name);
+        send(c.host, s_gate->port(), request, tlsTerms(c.caFile));
+        ASSERT_TRUE(settled());
+        EXPECT_TRUE(failures.empty()) << failures[0];
+        EXPECT_EQ(delivered, (std::vector<Delivered>{{c.host, s_gate->port(), request.size(),
+                                                      tlsGateAnswer(request, c.sni)}}));
+    }
+}
+
+TEST_F(TlsConnection, RefusesAGateThatItCannotVerify) {
+    const std::string gate = std::to_string(s_gate->port());
+    const std::string elsewhere = std::to_string(s_elsewhere->port());
+    const struct {
+        const char* name;
+        const char* host;
+        std::uint16_t port;
+        std::string caFile;
+        std::string failure;
+    } cases[] = {
+        {"another authority", "127.0.0.1", s_gate->port(), authority("other"),
+         "TLS error: certificate verify failed: unable to get local issuer certificate "
+         "(127.0.0.1:" +
+             gate + ")"},
+        {"no cafile: the system's authorities alone", "127.0.0.1", s_gate->port(), "",
+         "TLS error: certificate verify failed: unable to get local issuer certificate "
+         "(127.0.0.1:" +
+             gate + ")"},
+        {"a certificate for another name", "localhost", s_elsewhere->port(), authority("trusted"),
+         "TLS error: certificate verify failed: hostname mismatch (localhost:" + elsewhere + ")"},
+        {"a certificate for no address", "127.0.0.1", s_elsewhere->port(), authority("trusted"),
+         "TLS error: certificate verify failed: IP address mismatch (127.0.0.1:" + elsewhere + ")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        failures.clear();
+        send(c.host, c.port, sampleRequest(), tlsTerms(c.caFile));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(failures, std::vector<std::string>{c.failure});
+        EXPECT_TRUE(delivered.empty());
+    }
+}
+
+TEST_F(TlsConnection, ACafileThatCannotBeReadFailsBeforeAnyConnection) {
+    const RefusingPort nobody;
+    const std::string missing = s_directory->withSeparator() + "missing.pem";
+    const std::string empty = s_directory->write("empty.pem", "").string();
+    for (const std::string& caFile : {missing, empty}) {
+        SCOPED_TRACE(caFile);
+        failures.clear();
+        // a refused connection would say so: the authorities are read first
+        send("127.0.0.1", nobody.port(), sampleRequest(), tlsTerms(caFile));
+        ASSERT_TRUE(settled());
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_TRUE(std::regex_match(failures[0],
+                                     std::regex("TLS error: can't read certificate authorities "
+                                                "from " +
+                                                caFile + ": .+ \\(127\\.0\\.0\\.1:[0-9]+\\)")))
+            << failures[0];
+    }
+}
+
+TEST_F(TlsConnection, AThousandSendsAreByteExactAndLeaveNoDescriptor) {
+    constexpr std::size_t sends = 1000;
+    const auto descriptorsBefore = openDescriptors();
+    for (std::size_t i = 0; i < sends; ++i) {
+        const std::string request = sampleRequest("send " + std::to_string(i));
+        send("127.0.0.1", s_gate->port(), request, tlsTerms(authority("trusted")));
+        ASSERT_TRUE(settled()) << "send " << i;
+        ASSERT_EQ(delivered.size(), i + 1);
+        ASSERT_EQ(delivered.back().statusLine, tlsGateAnswer(request, "-"));
+    }
+    EXPECT_TRUE(failures.empty());
+    EXPECT_TRUE(holdsNoMoreDescriptorsThan(descriptorsBefore));
+}
+
+} // namespace
+} // namespace telvoro::testing
