@@ -52,5 +52,18 @@
         <source>Flash SMS</source>
         <translation>Flash SMS</translation>
     </message>
+    <message>
+        <source>Sending…</source>
+        <translation>Отправка…</translation>
+    </message>
+    <message>
+        <source>Sent: no answer</source>
+        <translation>Послано, без ответа</translation>
+    </message>
+    <message>
+        <source>Sent: %1</source>
+        <extracomment>%1 is the gate&apos;s status line, as &quot;HTTP/1.1 200 OK&quot;</extracomment>
+        <translation>Послано: %1</translation>
+    </message>
 </context>
 </TS>

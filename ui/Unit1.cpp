@@ -70,7 +70,7 @@ TForm1::TForm1(std::string catalogueDirectory, QWidget* parent)
       ClientSocket1(new AsyncClientSocket(this)),
       Label4(new ClickLabel(QStringLiteral("?"), GroupBox1)),
       isRus(new QCheckBox(tr("Russian"), GroupBox2)),
-      isFlash(new QCheckBox(tr("Flash SMS"), GroupBox2)),
+      isFlash(new QCheckBox(tr("Flash SMS"), GroupBox2)), StatusLine(new QLabel(GroupBox1)),
       m_catalogueDirectory(std::move(catalogueDirectory)) {
     // in place of the converter's own default target, so that a gate that names no code page
     // of its own meets Source == Target
@@ -132,6 +132,9 @@ void TForm1::buildControls() {
     place(Label4, px.point(0, 24));
     SendButton->setGeometry(px.rect(144, 16, 75, 25));
     SendButton->setAutoDefault(false);
+    // the free space right of Send, a line of text high, level with the button's caption
+    StatusLine->setGeometry(px.rect(224, 22, 127, 13));
+    StatusLine->setTextFormat(Qt::PlainText);
     for (QWidget* typesNoText : {static_cast<QWidget*>(SendButton), static_cast<QWidget*>(isRus),
                                  static_cast<QWidget*>(isFlash)}) {
         typesNoText->installEventFilter(this);
@@ -158,7 +161,13 @@ void TForm1::connectHandlers() {
             [this](AsyncClientSocket* sender, GateConnection* socket) {
                 guarded([&] { ClientSocket1Connect(sender, socket); });
             });
-    // what fails after activation, in the background, reaches the same error box
+    connect(ClientSocket1, &AsyncClientSocket::delivered, this,
+            [this](const std::string&, std::uint16_t, std::size_t, const std::string& statusLine) {
+                ClientSocket1Delivered(statusLine);
+            });
+    connect(ClientSocket1, &AsyncClientSocket::failed, this, [this] { ClientSocket1Failed(); });
+    // What fails after activation, in the background, reaches the same error box. Queued: the
+    // box's own loop must not run inside the socket's notifier.
     connect(
         ClientSocket1, &AsyncClientSocket::failed, this,
         [](const std::string& message) { Application::instance().showErrorBox(message); },
@@ -186,11 +195,15 @@ void TForm1::SendButtonClick() {
         SendButton->repaint();
     };
     showEnabled(false);
+    showStatus({});
     try {
         sendmessage();
     } catch (...) {
         showEnabled(true);
         throw;
+    }
+    if (ClientSocket1->pendingAttempts() > 0) {
+        showStatus(tr("Sending…"));
     }
     showEnabled(true);
 }
@@ -207,6 +220,27 @@ void TForm1::PhoneNumChange() {
 
 void TForm1::ClientSocket1Connect(AsyncClientSocket* /*Sender*/, GateConnection* Socket) {
     Socket->sendRequest();
+}
+
+void TForm1::ClientSocket1Delivered(const std::string& statusLine) {
+    if (statusLine.empty()) {
+        showStatus(tr("Sent: no answer"));
+        return;
+    }
+    // the status line is printable ASCII already: the gate's bytes cannot reach the screen raw
+    const QString line = QString::fromLatin1(statusLine.data(), qsizetype(statusLine.size()));
+    //: %1 is the gate's status line, as "HTTP/1.1 200 OK"
+    showStatus(tr("Sent: %1").arg(line), line);
+}
+
+void TForm1::ClientSocket1Failed() {
+    showStatus(ClientSocket1->pendingAttempts() > 0 ? tr("Sending…") : QString());
+}
+
+void TForm1::showStatus(const QString& text, const QString& whole) {
+    StatusLine->setText(
+        StatusLine->fontMetrics().elidedText(text, Qt::ElideRight, StatusLine->width()));
+    StatusLine->setToolTip(whole);
 }
 
 void TForm1::Label4DblClick() {

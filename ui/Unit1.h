@@ -52,13 +52,18 @@ public:
     TCyrCoder CyrCoder1;
     QCheckBox* isRus;
     QCheckBox* isFlash;
+    // Right of Send: what became of the latest send attempt. "Sending…" while one is under
+    // way, then "Sent: " and the gate's status line (cut to fit, whole in the tooltip) or
+    // "Sent: no answer"; empty at start, after a failure (which the error box reports) and
+    // at the start of every Send.
+    QLabel* StatusLine;
 
     // Loads both catalogues into the program's catalogue; a missing file gets its message
     // box and issues the ending request. Raises only what loading raises.
     void varinit();
-    // Composes the request for the gate that the gate text names and starts its connection;
-    // does nothing when no gate bears that name. Raises what composition or activation
-    // raises.
+    // Composes the request for the gate that the gate text names and starts its connection.
+    // Raises "No gate named ..." when no gate bears that name, and what composition or
+    // activation raises.
     void sendmessage();
 
     // One send attempt: Send is disabled and redrawn, sendmessage runs, and Send is enabled
@@ -70,6 +75,12 @@ public:
     void PhoneNumChange();
     // Writes the connection's request; the socket then awaits the gate's answer.
     void ClientSocket1Connect(AsyncClientSocket* Sender, GateConnection* Socket);
+    // The gate took the request: the status line says so, with its answer's status line
+    // (printable ASCII), or that no answer came when `statusLine` is empty.
+    void ClientSocket1Delivered(const std::string& statusLine);
+    // An attempt failed or was rejected: the status line is cleared, unless another attempt
+    // is still under way; the error box then shows the message.
+    void ClientSocket1Failed();
     // Shows the About box modally; its result is not used.
     void Label4DblClick();
 
@@ -90,6 +101,8 @@ protected:
 private:
     void buildControls();
     void connectHandlers();
+    // Shows `text` in the status line, cut to its width; `whole` goes to its tooltip.
+    void showStatus(const QString& text, const QString& whole = {});
 
     std::string m_catalogueDirectory;
 };

@@ -262,5 +262,83 @@ TEST_F(MainWindow, AGateTextThatNamesNoGateSendsNothingAndSaysSo) {
     EXPECT_TRUE(form->SendButton->isEnabled());
 }
 
+// The status line beside Send, against gates that answer in each way a gate of today does.
+class StatusLine : public WindowFixture {
+protected:
+    [[nodiscard]] std::string moreGates() const override {
+        std::string sections;
+        for (const auto& [name, port] :
+             {std::pair{"Silent", silent.port()}, std::pair{"Forbidding", forbidding.port()},
+              std::pair{"Verbose", verbose.port()}}) {
+            sections += lines({"[" + std::string(name) + "]", "host=127.0.0.1",
+                               "port=" + std::to_string(port), "textfield=text"});
+        }
+        return sections;
+    }
+
+    // One send through the gate named `gateName`, by a click.
+    void sendThrough(const char* gateName) {
+        form->Gate->setEditText(QString::fromLatin1(gateName));
+        QTest::mouseClick(form->SendButton, Qt::LeftButton);
+    }
+    [[nodiscard]] QString shown() const { return form->StatusLine->text(); }
+
+    LoopbackGate silent{GateBehaviour{.answer = std::string()}};
+    LoopbackGate forbidding{
+        GateBehaviour{.answer = "HTTP/1.1 403 Forbidden\r\nContent-length: 0\r\n\r\n"}};
+    LoopbackGate verbose{GateBehaviour{.answer = "HTTP/1.1 200 OK, and thank you for using the "
+                                                 "messaging service of the Northwind company\r\n"
+                                                 "\r\n"}};
+};
+
+TEST_F(StatusLine, SaysSendingThenWhatTheGateAnswered) {
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(form->StatusLine->parentWidget(), form->GroupBox1);
+    EXPECT_GE(form->StatusLine->x(), form->SendButton->geometry().right());
+    EXPECT_LE(form->StatusLine->geometry().right(), form->GroupBox1->contentsRect().right());
+
+    sendThrough("Loop");
+    EXPECT_EQ(shown(), QStringLiteral("Sending…"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() != QStringLiteral("Sending…"); }, 5000));
+    EXPECT_EQ(shown(), QStringLiteral("Sent: HTTP/1.0 200 OK"));
+    EXPECT_EQ(form->StatusLine->toolTip(), QStringLiteral("HTTP/1.0 200 OK"));
+
+    sendThrough("Silent");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() != QStringLiteral("Sending…"); }, 5000));
+    EXPECT_EQ(shown(), QStringLiteral("Sent: no answer"));
+}
+
+// A long status line is cut to the space there is; the tooltip holds it whole.
+TEST_F(StatusLine, CutsALongStatusLineToFitAndKeepsItWholeInTheTooltip) {
+    sendThrough("Verbose");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() != QStringLiteral("Sending…"); }, 5000));
+    const QString whole = QStringLiteral("HTTP/1.1 200 OK, and thank you for using the messaging "
+                                         "service of the Northwind company");
+    EXPECT_EQ(form->StatusLine->toolTip(), whole);
+    ASSERT_TRUE(shown().endsWith(QChar(0x2026)));
+    EXPECT_TRUE((QStringLiteral("Sent: ") + whole).startsWith(shown().chopped(1)));
+    EXPECT_GT(shown().size(), 10);
+    EXPECT_LE(form->StatusLine->fontMetrics().horizontalAdvance(shown()),
+              form->StatusLine->width());
+}
+
+// A rejection is a failure like any other: the error box says what the gate answered, and
+// the status line claims nothing; the next Send starts afresh.
+TEST_F(StatusLine, ARejectionGoesToTheErrorBoxAndClearsTheStatusLine) {
+    BoxCloser closer;
+    sendThrough("Forbidding");
+    ASSERT_TRUE(closer.waitForBoxes(1));
+    EXPECT_EQ(closer.boxes()[0].text, QStringLiteral("Gate Forbidding answered \"HTTP/1.1 403 "
+                                                     "Forbidden\""));
+    EXPECT_TRUE(shown().isEmpty());
+
+    sendThrough("Loop");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown().startsWith("Sent:"); }, 5000));
+    sendThrough("Refused");
+    EXPECT_EQ(shown(), QStringLiteral("Sending…"));
+    ASSERT_TRUE(closer.waitForBoxes(2));
+    EXPECT_TRUE(shown().isEmpty());
+}
+
 } // namespace
 } // namespace telvoro::testing

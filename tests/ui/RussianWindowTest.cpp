@@ -28,6 +28,8 @@ TEST_F(RussianWindow, ShowsEveryTextInRussianAndWhole) {
     EXPECT_EQ(form->isRus->text(), utf8("Русский"));
     EXPECT_EQ(form->isFlash->text(), "Flash SMS");
     EXPECT_EQ(form->SendButton->text(), utf8("&Отправить"));
+    EXPECT_EQ(TForm1::tr("Sending…"), utf8("Отправка…"));
+    EXPECT_EQ(TForm1::tr("Sent: no answer"), utf8("Послано, без ответа"));
     expectTextsFit(*form);
 
     EXPECT_EQ(about->windowTitle(), utf8("О программе"));

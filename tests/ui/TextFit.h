@@ -56,6 +56,13 @@ inline void expectTextsFit(const TForm1& form) {
         expectButtonTextFits(*option, QStyle::SE_CheckBoxContents);
     }
     expectButtonTextFits(*form.SendButton, QStyle::SE_PushButtonContents);
+    // the status line's own words; only a gate's status line may be cut to fit
+    EXPECT_TRUE(form.GroupBox1->contentsRect().contains(form.StatusLine->geometry()));
+    for (const QString& status : {TForm1::tr("Sending…"), TForm1::tr("Sent: no answer")}) {
+        SCOPED_TRACE(qPrintable(status));
+        EXPECT_LE(form.StatusLine->fontMetrics().horizontalAdvance(status),
+                  form.StatusLine->width());
+    }
 }
 
 // The same for the About box: the panel's labels inside the panel, and OK.

@@ -46,7 +46,8 @@ protected:
                    "russian=lang=ru", "flash=flash=1", "numberfield=to", "textfield=body",
                    "encoding=KOI8R", "[" + kNoHostGate + "]", "textfield=text", "encoding=CP1251",
                    "[Refused]", "host=127.0.0.1", "port=" + std::to_string(refusing.port()),
-                   "textfield=text", "encoding=CP1251"}));
+                   "textfield=text", "encoding=CP1251"}) +
+                moreGates());
         form = std::make_unique<TForm1>(m_catalogues.withSeparator());
         about = std::make_unique<TAboutBox>();
         Form1 = form.get();
@@ -60,6 +61,9 @@ protected:
         AboutBox = nullptr;
         Form1 = nullptr;
     }
+
+    // Further sections of gates.ini, for a test that needs gates of its own.
+    [[nodiscard]] virtual std::string moreGates() const { return {}; }
 
     // The control that has the focus, a combo box standing for its line edit.
     [[nodiscard]] static QWidget* focused() {
