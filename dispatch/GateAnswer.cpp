@@ -9,8 +9,10 @@ namespace {
     return c >= '0' && c <= '9';
 }
 
+// Texts are put together by appending: GCC 12 misjudges `"..." + std::string` at -O3.
 [[nodiscard]] std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    std::string out;
+    return out.append(1, '"').append(text).append(1, '"');
 }
 
 } // namespace
@@ -71,14 +73,14 @@ GateVerdict judgeAnswer(std::string_view answer, const DeliveryTerms& terms) {
     if (verdict.delivered) {
         return verdict;
     }
-    const std::string gate = "Gate " + fromWindows1251(terms.gateName);
     const std::string looked = quoted(fromWindows1251(reply));
+    verdict.message.append("Gate ").append(fromWindows1251(terms.gateName));
     if (answer.empty()) {
-        verdict.message = gate + " gave no answer with " + looked;
+        verdict.message.append(" gave no answer with ").append(looked);
     } else {
-        verdict.message = gate + " answered " + quoted(verdict.statusLine);
+        verdict.message.append(" answered ").append(quoted(verdict.statusLine));
         if (!reply.empty()) {
-            verdict.message += " without " + looked;
+            verdict.message.append(" without ").append(looked);
         }
     }
     return verdict;
@@ -86,9 +88,14 @@ GateVerdict judgeAnswer(std::string_view answer, const DeliveryTerms& terms) {
 
 std::string endpointText(std::string_view host, std::uint16_t port) {
     const std::string_view bare = resolverHost(host);
-    const std::string name = fromWindows1251(bare);
     const bool ipv6 = bare.find(':') != std::string_view::npos;
-    return (ipv6 ? "[" + name + "]" : name) + ":" + std::to_string(port);
+    std::string text;
+    if (ipv6) {
+        text.append(1, '[').append(fromWindows1251(bare)).append(1, ']');
+    } else {
+        text.append(fromWindows1251(bare));
+    }
+    return text.append(1, ':').append(std::to_string(port));
 }
 
 std::string_view resolverHost(std::string_view host) noexcept {

@@ -504,7 +504,7 @@ TEST_F(CliSend, ARejectionFailsWithTheGatesStatusLine) {
 
 TEST_F(CliSend, TimeoutReplacesEveryGatesOwn) {
     GateBehaviour silent;
-    silent.answer = std::nullopt;
+    silent.answers = false;
     LoopbackGate gate(silent);
     const std::string directory = catalogues(gate.port(), "timeout=30\n");
     Args args = send("Local");

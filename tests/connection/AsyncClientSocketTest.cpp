@@ -116,7 +116,7 @@ TEST_F(AsyncClientSocketTest, DeliversEachRequestWholeAndReportsTheGatesStatusLi
 // open until the answer has come or the wait for it is over.
 TEST_F(AsyncClientSocketTest, WaitsForTheAnswerWithoutHalfClosing) {
     GateBehaviour silent;
-    silent.answer = std::nullopt;
+    silent.answers = false;
     LoopbackGate gate(silent);
     send("127.0.0.1", gate.port(), sampleRequest(), gateTerms(1));
     QTest::qWait(600);
@@ -169,14 +169,14 @@ TEST_F(AsyncClientSocketTest, EachKindOfGateGivesItsOutcomeWithinItsTimeout) {
         {"reads and never answers",
          [] {
              GateBehaviour silent;
-             silent.answer = std::nullopt;
+             silent.answers = false;
              return silent;
          }(),
          gateTerms(1), sampleRequest(), ""},
         {"never answers while the reply string is looked for",
          [] {
              GateBehaviour silent;
-             silent.answer = std::nullopt;
+             silent.answers = false;
              return silent;
          }(),
          gateTerms(1, "accepted"), sampleRequest(), std::nullopt,

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <stdexcept>
 #include <string_view>
@@ -174,14 +175,14 @@ LoopbackGate::Connection LoopbackGate::take(int descriptor) {
             connection.received.append(chunk, 0, static_cast<std::size_t>(got));
         }
     }
-    if (!m_behaviour.answer) {
+    if (!m_behaviour.answers) {
         untilClosed();
         ::close(descriptor);
         return connection;
     }
     std::this_thread::sleep_for(m_behaviour.answerDelay);
     // a client that has read enough closes, and the rest of a long answer fails to go out
-    const std::string& answer = *m_behaviour.answer;
+    const std::string& answer = m_behaviour.answer;
     for (std::size_t sent = 0; sent < answer.size();) {
         const ssize_t n =
             ::send(descriptor, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);

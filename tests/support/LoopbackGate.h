@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,9 +19,10 @@ inline const std::string kOkAnswer = "HTTP/1.0 200 OK\r\nContent-length: 2\r\n\r
 // Content-length says, and the CR LF that an HTTP/1.0 client sends after them), answers
 // kOkAnswer and closes.
 struct GateBehaviour {
-    bool reads = true; // false: accepts, then neither reads nor answers until the client closes
-    std::optional<std::string> answer = kOkAnswer; // nullopt: reads, then waits for the close
-    std::chrono::milliseconds answerDelay{0};      // between the request and the answer
+    bool reads = true;   // false: accepts, then neither reads nor answers until the client closes
+    bool answers = true; // false: reads, then waits for the client to close
+    std::string answer = kOkAnswer;           // written once the request is in
+    std::chrono::milliseconds answerDelay{0}; // between the request and the answer
     bool resetAfterAnswer = false;      // ends with an RST, a moment after the answer went out
     bool resetAfterFirstRead = false;   // an RST right after its first read, the request unread
     int receiveBuffer = 0;              // SO_RCVBUF of the connections, 0: the system's

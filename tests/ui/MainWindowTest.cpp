@@ -270,8 +270,9 @@ protected:
         for (const auto& [name, port] :
              {std::pair{"Silent", silent.port()}, std::pair{"Forbidding", forbidding.port()},
               std::pair{"Verbose", verbose.port()}}) {
-            sections += lines({"[" + std::string(name) + "]", "host=127.0.0.1",
-                               "port=" + std::to_string(port), "textfield=text"});
+            sections +=
+                lines({std::string("[").append(name).append("]"), "host=127.0.0.1",
+                       std::string("port=").append(std::to_string(port)), "textfield=text"});
         }
         return sections;
     }
