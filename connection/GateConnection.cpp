@@ -71,7 +71,7 @@ GateConnection::GateConnection(AsyncClientSocket& owner, std::string host, std::
     // while the worker looks the host up; a failure is reported once the lookup is done
     if (m_terms.tls) {
         try {
-            m_tls = std::make_unique<TlsSession>(m_caFile);
+            m_tls = openTlsSession(m_caFile);
         } catch (const TlsError& error) {
             m_tlsFailure = error.what();
         }

@@ -6,9 +6,6 @@
 #include <string>
 #include <string_view>
 
-struct ssl_st;
-struct ssl_ctx_st;
-
 namespace telvoro {
 
 // What one step of moving bytes over a non-blocking connection, plain or TLS, came to.
@@ -33,49 +30,44 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The client side of one TLS connection over a connected non-blocking TCP descriptor,
-// through OpenSSL. The certificate chain is always verified, against the system's
-// authorities and those of an optional PEM file, and so is the host name (or address) of the
-// gate; SNI names the host unless it is an address, which SNI may not carry. There is no way
-// to turn verification off. Every call runs on the thread that made the session.
+// The client side of one TLS connection over a connected non-blocking TCP descriptor. The
+// certificate chain is always verified, against the system's authorities and those of an
+// optional PEM file, and so is the host name (or address) of the gate; SNI names the host
+// unless it is an address, which SNI may not carry. There is no way to turn verification
+// off. Every call runs on the thread that opened the session.
 class TlsSession {
 public:
-    // Trusts the system's authorities (the hashed certificate directory, SSL_CERT_DIR or
-    // OpenSSL's default, whose files are read only when a chain asks for them) and those of
-    // `caFile` unless it is empty. Raises
-    // TlsError "can't read certificate authorities from CAFILE: REASON" when that file cannot
-    // be read or holds none.
-    explicit TlsSession(const std::string& caFile);
-    ~TlsSession();
-    TlsSession(const TlsSession&) = delete;
-    TlsSession& operator=(const TlsSession&) = delete;
+    virtual ~TlsSession() = default;
 
     // Binds the session to `descriptor`, which it does not own, and to the gate's `host` (a
     // name or an address without brackets), before the handshake. The bytes go through
-    // send(MSG_NOSIGNAL) and recv, so a peer that went away raises no SIGPIPE.
-    void start(int descriptor, const std::string& host);
+    // send(MSG_NOSIGNAL) and recv, so a peer that went away raises no SIGPIPE. Raises
+    // TlsError when the library cannot make the session.
+    virtual void start(int descriptor, const std::string& host) = 0;
     // Each returns Progress once done (the handshake with 0 bytes), or what to wait for, or
     // the failure: a verification failure as "certificate verify failed: <the verifier's
     // text>", e.g. "unable to get local issuer certificate" or "hostname mismatch".
-    [[nodiscard]] TransferStep handshake();
-    [[nodiscard]] TransferStep write(std::string_view bytes);
+    [[nodiscard]] virtual TransferStep handshake() = 0;
+    [[nodiscard]] virtual TransferStep write(std::string_view bytes) = 0;
     // A peer that closes without TLS's closing message reads as Closed too, as browsers and
     // curl take it once the answer has come.
-    [[nodiscard]] TransferStep read(char* buffer, std::size_t size);
+    [[nodiscard]] virtual TransferStep read(char* buffer, std::size_t size) = 0;
     // Sends TLS's closing message once, without waiting; the descriptor stays open.
-    void close() noexcept;
-
-private:
-    [[nodiscard]] TransferStep stepOf(int result, int systemError);
-
-    struct ContextFree {
-        void operator()(ssl_ctx_st* context) const noexcept;
-    };
-    struct SessionFree {
-        void operator()(ssl_st* session) const noexcept;
-    };
-    std::unique_ptr<ssl_ctx_st, ContextFree> m_context;
-    std::unique_ptr<ssl_st, SessionFree> m_session;
+    virtual void close() noexcept = 0;
 };
+
+// A session that trusts the system's authorities (the hashed certificate directory,
+// SSL_CERT_DIR or OpenSSL's default, whose files are read only when a chain asks for them)
+// and those of `caFile` unless it is empty. The TLS library comes in a module of its own
+// (telvoro-tls, over OpenSSL), loaded at the first TLS send: a program that never speaks TLS
+// never maps the library. Raises TlsError "can't read certificate authorities from CAFILE:
+// REASON" when that file cannot be read or holds none, and "can't load the TLS module:
+// REASON" when the module is missing.
+[[nodiscard]] std::unique_ptr<TlsSession> openTlsSession(const std::string& caFile);
+
+// The TLS module's one entry point, found by the name kOpenTlsSessionSymbol: a new session
+// for openTlsSession() to own, with the same errors.
+using OpenTlsSessionFunction = TlsSession* (*)(const char* caFile);
+inline constexpr const char* kOpenTlsSessionSymbol = "telvoroOpenTlsSession";
 
 } // namespace telvoro

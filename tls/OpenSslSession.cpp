@@ -1,3 +1,5 @@
+// The TLS module: TlsSession over OpenSSL, loaded by the connection at its first TLS send
+// (see openTlsSession), so that a program that never speaks TLS never maps OpenSSL.
 #include "connection/TlsSession.h"
 
 #include <arpa/inet.h>
@@ -6,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -101,17 +104,32 @@ int clampedSize(std::size_t size) {
     return static_cast<int>(std::min<std::size_t>(size, INT_MAX));
 }
 
-} // namespace
+struct ContextFree {
+    void operator()(SSL_CTX* context) const noexcept { SSL_CTX_free(context); }
+};
+struct SessionFree {
+    void operator()(SSL* session) const noexcept { SSL_free(session); }
+};
 
-void TlsSession::ContextFree::operator()(ssl_ctx_st* context) const noexcept {
-    SSL_CTX_free(context);
-}
+class OpenSslSession final : public TlsSession {
+public:
+    explicit OpenSslSession(const std::string& caFile);
 
-void TlsSession::SessionFree::operator()(ssl_st* session) const noexcept {
-    SSL_free(session);
-}
+    void start(int descriptor, const std::string& host) override;
+    [[nodiscard]] TransferStep handshake() override;
+    [[nodiscard]] TransferStep write(std::string_view bytes) override;
+    [[nodiscard]] TransferStep read(char* buffer, std::size_t size) override;
+    void close() noexcept override;
 
-TlsSession::TlsSession(const std::string& caFile) : m_context(SSL_CTX_new(TLS_client_method())) {
+private:
+    [[nodiscard]] TransferStep stepOf(int result, int systemError);
+
+    std::unique_ptr<SSL_CTX, ContextFree> m_context;
+    std::unique_ptr<SSL, SessionFree> m_session;
+};
+
+OpenSslSession::OpenSslSession(const std::string& caFile)
+    : m_context(SSL_CTX_new(TLS_client_method())) {
     ERR_clear_error();
     if (!m_context) {
         throw TlsError(libraryReason(nullptr));
@@ -134,9 +152,7 @@ TlsSession::TlsSession(const std::string& caFile) : m_context(SSL_CTX_new(TLS_cl
     }
 }
 
-TlsSession::~TlsSession() = default;
-
-void TlsSession::start(int descriptor, const std::string& host) {
+void OpenSslSession::start(int descriptor, const std::string& host) {
     m_session.reset(SSL_new(m_context.get()));
     if (!m_session) {
         throw TlsError(libraryReason(nullptr));
@@ -157,7 +173,7 @@ void TlsSession::start(int descriptor, const std::string& host) {
     SSL_set_connect_state(session);
 }
 
-TransferStep TlsSession::handshake() {
+TransferStep OpenSslSession::handshake() {
     ERR_clear_error();
     const int result = SSL_do_handshake(m_session.get());
     const int error = errno;
@@ -167,7 +183,7 @@ TransferStep TlsSession::handshake() {
     return stepOf(result, error);
 }
 
-TransferStep TlsSession::write(std::string_view bytes) {
+TransferStep OpenSslSession::write(std::string_view bytes) {
     ERR_clear_error();
     const int result = SSL_write(m_session.get(), bytes.data(), clampedSize(bytes.size()));
     const int error = errno;
@@ -177,7 +193,7 @@ TransferStep TlsSession::write(std::string_view bytes) {
     return stepOf(result, error);
 }
 
-TransferStep TlsSession::read(char* buffer, std::size_t size) {
+TransferStep OpenSslSession::read(char* buffer, std::size_t size) {
     ERR_clear_error();
     const int result = SSL_read(m_session.get(), buffer, clampedSize(size));
     const int error = errno;
@@ -192,14 +208,14 @@ TransferStep TlsSession::read(char* buffer, std::size_t size) {
     return stepOf(result, error);
 }
 
-void TlsSession::close() noexcept {
+void OpenSslSession::close() noexcept {
     if (m_session) {
         SSL_shutdown(m_session.get());
         ERR_clear_error();
     }
 }
 
-TransferStep TlsSession::stepOf(int result, int systemError) {
+TransferStep OpenSslSession::stepOf(int result, int systemError) {
     using Kind = TransferStep::Kind;
     switch (SSL_get_error(m_session.get(), result)) {
     case SSL_ERROR_WANT_READ:
@@ -223,4 +239,10 @@ TransferStep TlsSession::stepOf(int result, int systemError) {
     return step;
 }
 
+} // namespace
 } // namespace telvoro
+
+extern "C" [[gnu::visibility("default")]] telvoro::TlsSession*
+telvoroOpenTlsSession(const char* caFile) {
+    return new telvoro::OpenSslSession(caFile);
+}
