@@ -97,7 +97,7 @@ std::string catalogueDirectory(const std::optional<std::string>& given) {
 void showRecords(const Catalogue& catalogue, bool gates, std::ostream& out) {
     const auto show = [&](const auto& records) {
         for (const auto& record : records) {
-            out << fromWindows1251(toIniText(record));
+            out << fromWindows1251(toIniText(record, IniTextBytes::controlsEscaped));
         }
     };
     if (gates) {

@@ -171,7 +171,7 @@ TEST(IniFile, ReadsAUtf8FileWithByteOrderMarkAsWindows1251) {
     const IniFile ini = IniFile::fromBytes(
         "\xEF\xBB\xBF[\xD0\x9E\xD0\xBF\xD0\xB5\xD1\x80\xD0\xB0\xD1\x82\xD0\xBE\xD1\x80]\n"
         "name=\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE2\x82\xAC\xE2\x9C\x93\n");
-    EXPECT_TRUE(ini.hadUtf8ByteOrderMark());
+    EXPECT_EQ(ini.encoding(), IniFile::Encoding::utf8);
     std::vector<std::string> names;
     ini.readSections(names);
     EXPECT_EQ(names, std::vector<std::string>{"\xCE\xEF\xE5\xF0\xE0\xF2\xEE\xF0"});
@@ -181,7 +181,7 @@ TEST(IniFile, ReadsAUtf8FileWithByteOrderMarkAsWindows1251) {
 
 TEST(IniFile, TakesAFileWithoutByteOrderMarkAsItsBytes) {
     const IniFile ini = IniFile::fromBytes("[s]\nk=\xD0\x9F\n");
-    EXPECT_FALSE(ini.hadUtf8ByteOrderMark());
+    EXPECT_EQ(ini.encoding(), IniFile::Encoding::windows1251);
     EXPECT_EQ(ini.lookup("s", "k"), "\xD0\x9F");
 }
 
