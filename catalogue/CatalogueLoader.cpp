@@ -198,6 +198,11 @@ void readKey(const NumberedList<Record, Width, Capacity>& list, const IniFile::S
                                                         list.countKey.text(), count, countGiven});
         }
     }
+    for (auto n = static_cast<std::size_t>(std::max(stored, 0)); n < Capacity; ++n) {
+        if (!entries[n].empty()) {
+            entries[n] = std::string_view();
+        }
+    }
 }
 
 // The rules that need every key read first.
@@ -313,9 +318,17 @@ void loadTable(const Source& source, std::vector<std::string>& names, Table& tab
                LoaderObserver* observer) {
     using Record = typename decltype(table.records)::value_type;
     const IniFile& ini = source.ini;
+    // Loading writes every field of the records in use but the list entries beyond their
+    // counts, which it empties itself, so only the records that the last load used beyond
+    // this one's count are left to empty.
+    const std::size_t previous = table.inUse().size();
     ini.readSections(names);
     const std::size_t count = std::min(names.size(), table.records.size());
     table.count = static_cast<std::int32_t>(count);
+    if (previous > count) {
+        std::fill(table.records.begin() + static_cast<std::ptrdiff_t>(count),
+                  table.records.begin() + static_cast<std::ptrdiff_t>(previous), Record{});
+    }
     if (observer == nullptr) {
         for (std::size_t i = 0; i < count; ++i) {
             Record& record = table.records[i];
@@ -356,20 +369,8 @@ void loadTable(const Source& source, std::vector<std::string>& names, Table& tab
     }
 }
 
-template <typename Table>
-void emptyTable(Table& table) {
-    using Record = typename decltype(table.records)::value_type;
-    std::fill_n(table.records.begin(), table.inUse().size(), Record{});
-    table.count = 0;
-}
-
 void fillTables(const Source& operators, const Source& gateways, Catalogue& catalogue,
                 LoaderObserver* observer) {
-    // Only loading writes the tables, and only records below the count, so emptying those
-    // empties the tables.
-    emptyTable(catalogue.operators);
-    emptyTable(catalogue.gateways);
-
     std::vector<std::string> sections;
     loadTable(operators, sections, catalogue.operators, observer);
     loadTable(gateways, sections, catalogue.gateways, observer);

@@ -144,6 +144,19 @@ private:
     CatalogueFile m_file;
 };
 
+// Whether `key` is the key of a schema entry, or one of a numbered list's.
+template <typename Entry>
+bool names(const Entry& entry, std::string_view key) {
+    return sameProfileName(entry.key.text(), key);
+}
+
+template <typename Record, std::size_t Width, std::size_t Capacity>
+bool names(const NumberedList<Record, Width, Capacity>& list, std::string_view key) {
+    const std::string_view word = list.keys->word();
+    return sameProfileName(list.countKey.text(), key) ||
+           (key.size() > word.size() && sameProfileName(key.substr(0, word.size()), word));
+}
+
 // The first line of the request that composition makes for `gate`, as the gate would get it.
 std::string requestLine(const Gateway& gate) {
     try {
@@ -254,12 +267,35 @@ private:
     Report m_report;
 };
 
+// The place of `key` in its record's schema, so that a section's findings come key by key:
+// 0 for the section itself, the place of the count for a numbered key, one past the last
+// for a key the schema lacks.
+std::size_t keyRank(CatalogueFile file, std::string_view key) {
+    if (key.empty()) {
+        return 0;
+    }
+    std::size_t rank = 0;
+    std::size_t found = 0;
+    const auto visit = [&](const auto& entry) {
+        ++rank;
+        if (found == 0 && names(entry, key)) {
+            found = rank;
+        }
+    };
+    if (file == CatalogueFile::operators) {
+        forEachKey<Operator>(visit);
+    } else {
+        forEachKey<Gateway>(visit);
+    }
+    return found != 0 ? found : rank + 1;
+}
+
 } // namespace
 
 void CatalogueCheck::found(const LoaderFinding& finding) {
     std::string text = std::visit(FactText(finding.file), finding.fact);
     const std::size_t place = finding.section.empty() ? 0 : finding.position + 1;
-    m_found.push_back({finding.file, place,
+    m_found.push_back({finding.file, place, keyRank(finding.file, finding.key),
                        Finding{std::string(finding.path), std::string(finding.section),
                                std::string(finding.key), std::move(text)}});
     if (std::holds_alternative<finding::NumberedMissing>(finding.fact)) {
@@ -281,13 +317,13 @@ std::vector<Finding> CatalogueCheck::findings(const Catalogue& catalogue,
     const auto onSection = [&](CatalogueFile file, std::size_t record, std::string text) {
         const Source& source = sources(file)[record];
         all.push_back(
-            {file, record + 1, Finding{source.path, source.section, {}, std::move(text)}});
+            {file, record + 1, 0, Finding{source.path, source.section, {}, std::move(text)}});
     };
     const auto onKey = [&](CatalogueFile file, std::size_t record, std::string_view key,
                            std::string text) {
         const Source& source = sources(file)[record];
         all.push_back(
-            {file, *source.keysPosition + 1,
+            {file, *source.keysPosition + 1, keyRank(file, key),
              Finding{source.path, source.keysSection, std::string(key), std::move(text)}});
     };
 
@@ -343,7 +379,7 @@ std::vector<Finding> CatalogueCheck::findings(const Catalogue& catalogue,
     }
 
     std::ranges::stable_sort(all, {}, [](const Placed& placed) {
-        return std::pair{placed.file, placed.place};
+        return std::tuple{placed.file, placed.place, placed.rank};
     });
     std::vector<Finding> out;
     out.reserve(all.size());

@@ -46,6 +46,7 @@ private:
     struct Placed {
         CatalogueFile file;
         std::size_t place; // 0 for the whole file, else the section's position + 1
+        std::size_t rank;  // the key's place in its record's schema; 0 for the section
         Finding finding;
     };
     // Where a record came from, kept past the load.

@@ -128,6 +128,75 @@ TEST(SameProfileName, IgnoresTheCaseOfLettersOnly) {
     EXPECT_FALSE(sameProfileName("Gate", "Gate "));
 }
 
+// Every place where two names can differ, and every length up to well past a machine word:
+// a comparison or hash that looks at some bytes only sends a lookup to the wrong section.
+TEST(IniFile, NamesDifferingInAnySingleByteAreDifferent) {
+    for (std::size_t length = 1; length <= 40; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            SCOPED_TRACE(std::to_string(length) + " bytes, differing at " + std::to_string(at));
+            std::string first(length, 'n');
+            std::string second = first;
+            second[at] = 'm';
+            const IniFile ini = IniFile::fromBytes("[" + first + "]\n" + first + "=1\n[" + second +
+                                                   "]\n" + second + "=2\n");
+            EXPECT_EQ(ini.lookup(first, first), "1");
+            EXPECT_EQ(ini.lookup(second, second), "2");
+            EXPECT_EQ(ini.lookup(first, second), nullopt);
+            EXPECT_FALSE(sameProfileName(first, second));
+        }
+    }
+}
+
+// The capital and small letters of Windows-1251 are one name, whatever else the name holds
+// and wherever the letter stands in it: the first section of the name gets every lookup.
+TEST(IniFile, LettersDifferingOnlyInCaseNameOneSection) {
+    std::vector<std::pair<char, char>> pairs{{'A', 'a'}, {'Z', 'z'}};
+    for (int capital = 0xC0; capital <= 0xDF; ++capital) {
+        pairs.emplace_back(static_cast<char>(capital), static_cast<char>(capital + 32));
+    }
+    for (const auto& [capital, small] : std::vector<std::pair<int, int>>{{0x80, 0x90},
+                                                                         {0x81, 0x83},
+                                                                         {0x8A, 0x9A},
+                                                                         {0x8C, 0x9C},
+                                                                         {0x8D, 0x9D},
+                                                                         {0x8E, 0x9E},
+                                                                         {0x8F, 0x9F},
+                                                                         {0xA1, 0xA2},
+                                                                         {0xA3, 0xBC},
+                                                                         {0xA5, 0xB4},
+                                                                         {0xA8, 0xB8},
+                                                                         {0xAA, 0xBA},
+                                                                         {0xAF, 0xBF},
+                                                                         {0xB2, 0xB3},
+                                                                         {0xBD, 0xBE}}) {
+        pairs.emplace_back(static_cast<char>(capital), static_cast<char>(small));
+    }
+    for (const std::string& around :
+         {std::string(), std::string("prefix__"), std::string(13, 'k')}) {
+        for (const auto& [capital, small] : pairs) {
+            const std::string upper = around + capital + around;
+            const std::string lower = around + small + around;
+            SCOPED_TRACE(::testing::PrintToString(upper));
+            // [Ё] then [ё]: the second is the first's name again
+            const IniFile ini =
+                IniFile::fromBytes("[" + upper + "]\nk=1\n" + lower + "=2\n[" + lower + "]\nk=3\n");
+            EXPECT_EQ(ini.lookup(lower, "k"), "1");
+            EXPECT_EQ(ini.lookup(upper, upper), "2");
+            EXPECT_EQ(ini.lookup(upper, lower), "2");
+            EXPECT_EQ(ini.section(lower).position(), 0u);
+            EXPECT_TRUE(sameProfileName(upper, lower));
+        }
+    }
+    // a byte that is no letter has no other case, even one bit away from another byte
+    for (const auto& [a, b] : {std::pair{'[', '{'}, std::pair{'\xB9', '\x99'}, std::pair{'1', '!'},
+                               std::pair{'\xA0', '\x80'}}) {
+        const IniFile ini =
+            IniFile::fromBytes(std::string("[x") + a + "]\nk=1\n[x" + b + "]\nk=2\n");
+        EXPECT_EQ(ini.lookup(std::string("x") + b, "k"), "2");
+        EXPECT_FALSE(sameProfileName(std::string(1, a), std::string(1, b)));
+    }
+}
+
 TEST(IniFile, DefaultsOnlyForMissingKeys) {
     const IniFile ini = IniFile::fromBytes("[g]\nmethod=\nport=eighty\nvalueless\n");
     EXPECT_EQ(ini.readString("g", "method", "POST"), "");
@@ -164,6 +233,11 @@ TEST(IniFile, SectionListEndsWhereItsBufferIsFull) {
     ASSERT_EQ(names.size(), 1001u);
     EXPECT_EQ(names[999], std::string(11, 'n') + "1999");
     EXPECT_EQ(names[1000], std::string(382, 'x'));
+    // the headers themselves stay known, the cut one whole and the lost one too
+    const IniFile ini = IniFile::fromBytes(file);
+    ASSERT_EQ(ini.sectionCount(), 1002u);
+    EXPECT_EQ(ini.header(1000).name, std::string(500, 'x'));
+    EXPECT_EQ(ini.header(1001).name, "after");
 }
 
 TEST(IniFile, ReadsAUtf8FileWithByteOrderMarkAsWindows1251) {
@@ -177,6 +251,42 @@ TEST(IniFile, ReadsAUtf8FileWithByteOrderMarkAsWindows1251) {
     EXPECT_EQ(names, std::vector<std::string>{"\xCE\xEF\xE5\xF0\xE0\xF2\xEE\xF0"});
     EXPECT_EQ(ini.lookup("\xEE\xEF\xE5\xF0\xE0\xF2\xEE\xF0", "name"),
               "\xCF\xF0\xE8\xE2\xE5\xF2 \x88?");
+}
+
+TEST(IniFile, ReadsAUtf16LittleEndianFileAsWindows1251) {
+    // "[Шлюз]", "k=п✓" and a lone surrogate, with the mark FF FE
+    using namespace std::string_literals;
+    const IniFile ini = IniFile::fromBytes("\xFF\xFE[\0\x28\x04\x3B\x04\x4E\x04\x37\x04]\0\r\0\n\0"
+                                           "k\0=\0\x3F\x04\x13\x27\x00\xD8\r\0\n\0"s);
+    EXPECT_EQ(ini.encoding(), IniFile::Encoding::utf16le);
+    EXPECT_EQ(ini.lookup("\xF8\xEB\xFE\xE7", "k"), "\xEF??"); // шлюз
+}
+
+// What the profile functions cut on the way, as the file had it.
+TEST(IniFile, SaysWhatItCut) {
+    using namespace std::string_literals;
+    const std::string longValue(5000001, 'v');
+    const IniFile ini =
+        IniFile::fromBytes("[s]\nlong=\"" + longValue + "\"\nzero=ab\0cd\nna\0me=v\n[t\0u]\n"s);
+    const IniFile::Section section = ini.section("s");
+    const auto long_ = section.find("long");
+    ASSERT_TRUE(long_);
+    EXPECT_EQ(long_->text, longValue.substr(0, 2047));
+    EXPECT_EQ(long_->length, 5000001u);
+    EXPECT_FALSE(long_->cutAtZero);
+    const auto zero = section.find("zero");
+    ASSERT_TRUE(zero);
+    EXPECT_EQ(zero->text, "ab");
+    EXPECT_TRUE(zero->cutAtZero);
+    EXPECT_FALSE(zero->nameCutAtZero);
+    const auto name = section.find("na");
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->nameCutAtZero);
+    EXPECT_FALSE(name->cutAtZero);
+    ASSERT_EQ(ini.sectionCount(), 2u);
+    EXPECT_FALSE(ini.header(0).cutAtZero);
+    EXPECT_EQ(ini.header(1).name, "t");
+    EXPECT_TRUE(ini.header(1).cutAtZero);
 }
 
 TEST(IniFile, TakesAFileWithoutByteOrderMarkAsItsBytes) {
