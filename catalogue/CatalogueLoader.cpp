@@ -46,8 +46,11 @@ public:
         m_observer.found(LoaderFinding{m_file, m_ini.path(), position, section, key, fact});
     }
     void read(std::size_t record, const IniFile::Section& keys, bool firstRead) const {
-        RecordRead read{m_file,       m_ini.path(), record,   m_ini.header(record).name,
-                        std::nullopt, {},           firstRead};
+        RecordRead read{.file = m_file,
+                        .path = m_ini.path(),
+                        .record = record,
+                        .section = m_ini.header(record).name,
+                        .firstRead = firstRead};
         if (keys.exists()) {
             read.keysPosition = keys.position();
             read.keysSection = m_ini.header(keys.position()).name;
@@ -218,10 +221,14 @@ void finishKey(const Key&, const IniFile::Section&, Record&) {}
 
 // -- the keys no one asks for
 
-// The number N of a key spelt `word` and N in decimal, when `key` is one; a number too large
+// The number of a key spelt `word` and decimal digits, when `key` is one; a number too large
 // for any count reads as the largest.
-std::optional<std::uint64_t> numberedKey(std::string_view key, std::string_view word,
-                                         bool& leadingZero) {
+struct NumberedKey {
+    std::uint64_t number;
+    bool leadingZero;
+};
+
+std::optional<NumberedKey> numberedKey(std::string_view key, std::string_view word) {
     if (key.size() <= word.size() || !sameProfileName(key.substr(0, word.size()), word)) {
         return std::nullopt;
     }
@@ -229,10 +236,10 @@ std::optional<std::uint64_t> numberedKey(std::string_view key, std::string_view 
     if (!std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
-    leadingZero = digits.front() == '0';
     std::uint64_t number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    return error == std::errc{} ? number : UINT64_MAX;
+    const bool fits =
+        std::from_chars(digits.data(), digits.data() + digits.size(), number).ec == std::errc{};
+    return NumberedKey{fits ? number : UINT64_MAX, digits.front() == '0'};
 }
 
 // Numbered keys with a value that the loader never asks for: a leading zero, or a number
@@ -244,14 +251,13 @@ void reportUnasked(const NumberedList<Record, Width, Capacity>& list,
     const std::int32_t count = section.readInteger(list.countKey, list.countFallback);
     const bool countGiven = section.lookup(list.countKey).has_value();
     for (const std::string_view key : section.keyNames()) {
-        bool leadingZero = false;
-        const auto number = numberedKey(key, list.keys->word(), leadingZero);
-        if (!number || !section.lookup(key)) {
+        const auto numbered = numberedKey(key, list.keys->word());
+        if (!numbered || !section.lookup(key)) {
             continue;
         }
-        if (leadingZero) {
+        if (numbered->leadingZero) {
             report(key, finding::LeadingZero{});
-        } else if (count < 0 || *number > static_cast<std::uint64_t>(count)) {
+        } else if (count < 0 || numbered->number > static_cast<std::uint64_t>(count)) {
             report(key, finding::BeyondCount{list.countKey.text(), count, countGiven});
         }
     }
@@ -312,6 +318,30 @@ KeyReport reportRecord(const Reporter& report, std::size_t i, std::string_view l
     return KeyReport(report, section.position());
 }
 
+// The findings of a whole file: the name it was found by, and how it was read.
+void reportFile(const Reporter& report, std::string_view askedName) {
+    if (!askedName.empty()) {
+        report.found(0, {}, {}, finding::NameInOtherCase{askedName});
+    }
+    if (report.ini().encoding() == IniFile::Encoding::utf8) {
+        report.found(0, {}, {}, finding::Utf8ByteOrderMark{});
+    } else if (report.ini().encoding() == IniFile::Encoding::utf16le) {
+        report.found(0, {}, {}, finding::Utf16ByteOrderMark{});
+    }
+}
+
+// Every section that no record comes from: past the `listed` names, or past the `capacity`.
+void reportLeftOut(const Reporter& report, std::size_t listed, std::size_t capacity) {
+    for (std::size_t i = std::min(listed, capacity); i < report.ini().sectionCount(); ++i) {
+        const std::string_view name = report.ini().header(i).name;
+        if (i < listed || i >= capacity) {
+            report.found(i, name, {}, finding::BeyondCapacity{capacity});
+        } else {
+            report.found(i, name, {}, finding::LostFromList{IniFile::kSectionListBytes});
+        }
+    }
+}
+
 // The first 200 listed sections become records; later ones are left out.
 template <typename Table>
 void loadTable(const Source& source, std::vector<std::string>& names, Table& table,
@@ -329,43 +359,27 @@ void loadTable(const Source& source, std::vector<std::string>& names, Table& tab
         std::fill(table.records.begin() + static_cast<std::ptrdiff_t>(count),
                   table.records.begin() + static_cast<std::ptrdiff_t>(previous), Record{});
     }
-    if (observer == nullptr) {
-        for (std::size_t i = 0; i < count; ++i) {
-            Record& record = table.records[i];
-            record.*RecordSchema<Record>::name = names[i];
-            // lookups go to the name as stored, cut to its field
-            const IniFile::Section section =
-                ini.section((record.*RecordSchema<Record>::name).view());
-            loadRecord(record, section, KeyReport{});
-        }
-        return;
+    std::optional<Reporter> report;
+    std::vector<bool> keysRead;
+    if (observer != nullptr) {
+        report.emplace(*observer, source.file, ini);
+        reportFile(*report, source.askedName);
+        keysRead.resize(ini.sectionCount());
     }
-
-    const Reporter report(*observer, source.file, ini);
-    if (!source.askedName.empty()) {
-        report.found(0, {}, {}, finding::NameInOtherCase{source.askedName});
-    }
-    if (ini.encoding() == IniFile::Encoding::utf8) {
-        report.found(0, {}, {}, finding::Utf8ByteOrderMark{});
-    } else if (ini.encoding() == IniFile::Encoding::utf16le) {
-        report.found(0, {}, {}, finding::Utf16ByteOrderMark{});
-    }
-    std::vector<bool> keysRead(ini.sectionCount());
     for (std::size_t i = 0; i < count; ++i) {
         Record& record = table.records[i];
         record.*RecordSchema<Record>::name = names[i];
+        // lookups go to the name as stored, cut to its field
         const IniFile::Section section = ini.section((record.*RecordSchema<Record>::name).view());
-        const KeyReport keys = reportRecord(report, i, names[i], record, section, keysRead);
+        const KeyReport keys =
+            report ? reportRecord(*report, i, names[i], record, section, keysRead) : KeyReport{};
         loadRecord(record, section, keys);
-        report.read(i, section, static_cast<bool>(keys));
-    }
-    for (std::size_t i = count; i < ini.sectionCount(); ++i) {
-        const std::string_view name = ini.header(i).name;
-        if (i < names.size() || i >= table.records.size()) {
-            report.found(i, name, {}, finding::BeyondCapacity{table.records.size()});
-        } else {
-            report.found(i, name, {}, finding::LostFromList{IniFile::kSectionListBytes});
+        if (report) {
+            report->read(i, section, static_cast<bool>(keys));
         }
+    }
+    if (report) {
+        reportLeftOut(*report, names.size(), table.records.size());
     }
 }
 

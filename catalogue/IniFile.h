@@ -187,13 +187,14 @@ private:
 };
 
 // A key name to look up, hashed once: at compile time for a constant, so that the names a
-// loader asks for in every section cost no hashing.
+// loader asks for in every section cost no hashing. It views its text, and lives no longer.
 class IniFile::Name {
 public:
     constexpr Name() noexcept = default;
     constexpr Name(std::string_view text) noexcept
         : m_text(text), m_hash(detail::hashFolded(text)) {}
     constexpr Name(const char* text) noexcept : Name(std::string_view(text)) {}
+    Name(const std::string& text) noexcept : Name(std::string_view(text)) {}
 
     [[nodiscard]] constexpr std::string_view text() const noexcept { return m_text; }
 

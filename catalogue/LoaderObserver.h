@@ -151,12 +151,12 @@ struct LoaderFinding {
 // `firstRead` when no earlier record read that section: the key findings of that section
 // came with this record, and come with no later one.
 struct RecordRead {
-    CatalogueFile file;
-    std::string_view path;
+    CatalogueFile file = CatalogueFile::operators;
+    std::string_view path = {};
     std::size_t record = 0;
-    std::string_view section;
-    std::optional<std::size_t> keysPosition;
-    std::string_view keysSection;
+    std::string_view section = {};
+    std::optional<std::size_t> keysPosition = {};
+    std::string_view keysSection = {};
     bool firstRead = false;
 };
 
