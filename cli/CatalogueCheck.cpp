@@ -169,7 +169,7 @@ std::string requestLine(const Gateway& gate) {
 }
 
 // Why the file at `path` cannot be read; nullopt when it can.
-std::optional<std::string> unreadable(const std::filesystem::path& path) {
+std::optional<std::string> whyUnreadable(const std::filesystem::path& path) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                                std::fclose);
     if (!file) {
@@ -182,8 +182,85 @@ std::optional<std::string> unreadable(const std::filesystem::path& path) {
     return std::nullopt;
 }
 
-// The values of one gate that cannot work where they are sent, key by key as the schema
-// gives their rules.
+// -- the values of a gate that cannot work where they are sent, rule by rule; nullopt when
+// the value keeps the rule
+
+std::optional<std::string> emptyValue(std::string_view value, const Gateway& gate,
+                                      bool requestWord) {
+    if (!value.empty()) {
+        return std::nullopt;
+    }
+    if (requestWord) {
+        return "empty: the request line reads " + inQuotes(requestLine(gate)) +
+               ", which no server takes";
+    }
+    return "empty: every send through this gate fails with \"No address specified\"";
+}
+
+std::optional<std::string> spaceIn(std::string_view value, const Gateway& gate) {
+    if (value.find(' ') == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return "holds a space: the request line reads " + inQuotes(requestLine(gate)) +
+           ", which no server takes";
+}
+
+std::optional<std::string> controlByteIn(std::string_view value) {
+    const auto control = std::ranges::find_if(
+        value, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; });
+    if (control == value.end()) {
+        return std::nullopt;
+    }
+    return "holds the control byte " + escapeControlBytes({&*control, 1}) +
+           ", which breaks the request it goes into";
+}
+
+std::optional<std::string> formSeparatorIn(std::string_view value) {
+    const auto separator = value.find_first_of("&=");
+    if (separator == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return "holds " + inQuotes(value.substr(separator, 1)) +
+           ", which the form takes for a separator: the gate never gets a field of this name";
+}
+
+// Composition is what decides which names an `encoding` may be.
+std::optional<std::string> codePageOf(std::string_view value, const Gateway& gate) {
+    try {
+        TCyrCoder coder = windowConverter();
+        (void)composeRequest(gate, WindowValues{}, coder, FormEncoder{});
+        return std::nullopt;
+    } catch (const std::runtime_error& error) {
+        return inQuotes(value) +
+               " is none of CP1251, WIN1251, KOI8R, CP866, ISO8859, UTF8: a send through this "
+               "gate fails with " +
+               inQuotes(error.what());
+    }
+}
+
+std::optional<std::string> unreadableFile(std::string_view value, std::string_view directory) {
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    std::filesystem::path file(value);
+    if (file.is_relative()) {
+        file = std::filesystem::path(std::string(directory)) / file;
+    }
+    const auto reason = whyUnreadable(file);
+    if (!reason) {
+        return std::nullopt;
+    }
+    return inQuotes(file.string()) + " cannot be read: " + *reason;
+}
+
+std::optional<std::string> notASwitch(std::int32_t value) {
+    if (value == 0 || value == 1) {
+        return std::nullopt;
+    }
+    return std::to_string(value) + " is neither 0 nor 1: it counts as 1, as every value but 0 does";
+}
+
+// The rules of each key of a gate, as the schema gives them, applied to its value.
 class ValueCheck {
 public:
     using Report = std::function<void(std::string_view key, std::string text)>;
@@ -200,11 +277,8 @@ public:
         text(key.key.text(), (m_gate.*key.field).view(), key.holds);
     }
     void operator()(const Integer<Gateway>& key) const {
-        const std::int32_t value = m_gate.*key.field;
-        if (holds(key.holds, Holds::zeroOrOne) && value != 0 && value != 1) {
-            m_report(key.key.text(), std::to_string(value) +
-                                         " is neither 0 nor 1: it counts as 1, as every value "
-                                         "but 0 does");
+        if (holds(key.holds, Holds::zeroOrOne)) {
+            report(key.key.text(), notASwitch(m_gate.*key.field));
         }
     }
     void operator()(const Port<Gateway>&) const {}
@@ -212,53 +286,28 @@ public:
 private:
     void text(std::string_view key, std::string_view value, Holds rules) const {
         const bool requestWord = holds(rules, Holds::noSpace);
-        if (holds(rules, Holds::something) && value.empty()) {
-            m_report(key, requestWord
-                              ? "empty: the request line reads " + inQuotes(requestLine(m_gate)) +
-                                    ", which no server takes"
-                              : "empty: every send through this gate fails with \"No "
-                                "address specified\"");
+        if (holds(rules, Holds::something)) {
+            report(key, emptyValue(value, m_gate, requestWord));
         }
-        if (requestWord && value.find(' ') != std::string_view::npos) {
-            m_report(key, "holds a space: the request line reads " + inQuotes(requestLine(m_gate)) +
-                              ", which no server takes");
+        if (requestWord) {
+            report(key, spaceIn(value, m_gate));
         }
         if (holds(rules, Holds::noControl)) {
-            const auto control = std::ranges::find_if(
-                value, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; });
-            if (control != value.end()) {
-                m_report(key, "holds the control byte " + escapeControlBytes({&*control, 1}) +
-                                  ", which breaks the request it goes into");
-            }
+            report(key, controlByteIn(value));
         }
         if (holds(rules, Holds::noFormSeparator)) {
-            for (const char separator : {'&', '='}) {
-                if (value.find(separator) != std::string_view::npos) {
-                    m_report(key, "holds " + inQuotes({&separator, 1}) +
-                                      ", which the form takes for a separator: the gate never "
-                                      "gets a field of this name");
-                }
-            }
+            report(key, formSeparatorIn(value));
         }
         if (holds(rules, Holds::codePage)) {
-            try {
-                TCyrCoder coder = windowConverter();
-                (void)composeRequest(m_gate, WindowValues{}, coder, FormEncoder{});
-            } catch (const std::runtime_error& error) {
-                m_report(key, inQuotes(value) +
-                                  " is none of CP1251, WIN1251, KOI8R, CP866, ISO8859, UTF8: a "
-                                  "send through this gate fails with " +
-                                  inQuotes(error.what()));
-            }
+            report(key, codePageOf(value, m_gate));
         }
-        if (holds(rules, Holds::readableFile) && !value.empty()) {
-            std::filesystem::path file(value);
-            if (file.is_relative()) {
-                file = std::filesystem::path(std::string(m_directory)) / file;
-            }
-            if (const auto reason = unreadable(file)) {
-                m_report(key, inQuotes(file.string()) + " cannot be read: " + *reason);
-            }
+        if (holds(rules, Holds::readableFile)) {
+            report(key, unreadableFile(value, m_directory));
+        }
+    }
+    void report(std::string_view key, std::optional<std::string> text) const {
+        if (text) {
+            m_report(key, std::move(*text));
         }
     }
 
