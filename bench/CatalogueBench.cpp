@@ -1,6 +1,7 @@
-// Loading both catalogues at full capacity, beside the floor of only reading the two files
-// and splitting them into lines; and loading hostile files of growing size, which must take
-// time linear in their size.
+// Loading both catalogues at full capacity, with nobody listening to the loader and with an
+// observer as `check` sets one, beside the floor of only reading the two files and splitting
+// them into lines; and loading hostile files of growing size, which must take time linear in
+// their size.
 #include "catalogue/CatalogueLoader.h"
 #include "catalogue/IniFile.h"
 

@@ -29,8 +29,9 @@ using detail::folded;
 using detail::hashFolded;
 
 bool equalFolded(std::string_view a, std::string_view b) noexcept {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return folded(x) == folded(y); });
+    // names are mostly spelt alike, letter case and all
+    return a == b || std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                                [](char x, char y) { return folded(x) == folded(y); });
 }
 
 // Puts `value` into the first free slot from its hash on; returns where. The tables stay

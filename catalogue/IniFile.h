@@ -51,13 +51,22 @@ inline constexpr std::array<unsigned char, 256> kProfileFold = [] {
     return kProfileFold[static_cast<unsigned char>(c)];
 }
 
-// FNV-1a over the folded bytes, so that names equal but for letter case hash alike.
+// FNV-1a over the folded bytes, so that names equal but for letter case hash alike; four
+// bytes at a time, a 32-bit word each, and the rest byte by byte.
 [[nodiscard]] constexpr std::uint32_t hashFolded(std::string_view text) noexcept {
-    std::uint32_t hash = 2166136261u;
-    for (const char c : text) {
-        hash = (hash ^ folded(c)) * 16777619u;
+    constexpr std::uint64_t kPrime = 1099511628211u;
+    std::uint64_t hash = 14695981039346656037u;
+    std::size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        const std::uint32_t word =
+            std::uint32_t{folded(text[i])} | std::uint32_t{folded(text[i + 1])} << 8 |
+            std::uint32_t{folded(text[i + 2])} << 16 | std::uint32_t{folded(text[i + 3])} << 24;
+        hash = (hash ^ word) * kPrime;
     }
-    return hash;
+    for (; i < text.size(); ++i) {
+        hash = (hash ^ folded(text[i])) * kPrime;
+    }
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 } // namespace detail
 
