@@ -1,6 +1,7 @@
 #include "catalogue/IniFile.h"
 
 #include "TempDirectory.h"
+#include "cyrcoder/Windows1251.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -147,53 +148,55 @@ TEST(IniFile, NamesDifferingInAnySingleByteAreDifferent) {
     }
 }
 
-// The capital and small letters of Windows-1251 are one name, whatever else the name holds
-// and wherever the letter stands in it: the first section of the name gets every lookup.
-TEST(IniFile, LettersDifferingOnlyInCaseNameOneSection) {
-    std::vector<std::pair<char, char>> pairs{{'A', 'a'}, {'Z', 'z'}};
-    for (int capital = 0xC0; capital <= 0xDF; ++capital) {
-        pairs.emplace_back(static_cast<char>(capital), static_cast<char>(capital + 32));
+// The small letter of a character as Unicode has it, for the letters Windows-1251 holds: the
+// Latin ones and the Cyrillic block's, where capitals lie 0x20 (basic) or 0x50 (with
+// diacritics) below their small letters, and Ґ just below ґ.
+char32_t smallLetter(char32_t c) {
+    if ((c >= U'A' && c <= U'Z') || (c >= 0x0410 && c <= 0x042F)) {
+        return c + 0x20;
     }
-    for (const auto& [capital, small] : std::vector<std::pair<int, int>>{{0x80, 0x90},
-                                                                         {0x81, 0x83},
-                                                                         {0x8A, 0x9A},
-                                                                         {0x8C, 0x9C},
-                                                                         {0x8D, 0x9D},
-                                                                         {0x8E, 0x9E},
-                                                                         {0x8F, 0x9F},
-                                                                         {0xA1, 0xA2},
-                                                                         {0xA3, 0xBC},
-                                                                         {0xA5, 0xB4},
-                                                                         {0xA8, 0xB8},
-                                                                         {0xAA, 0xBA},
-                                                                         {0xAF, 0xBF},
-                                                                         {0xB2, 0xB3},
-                                                                         {0xBD, 0xBE}}) {
-        pairs.emplace_back(static_cast<char>(capital), static_cast<char>(small));
+    if (c >= 0x0400 && c <= 0x040F) {
+        return c + 0x50;
+    }
+    return c == 0x0490 ? 0x0491 : c;
+}
+
+bool sameLetter(unsigned char a, unsigned char b) {
+    return smallLetter(windows1251ToCodePoint(a)) == smallLetter(windows1251ToCodePoint(b));
+}
+
+// Bytes are one name exactly when Unicode takes their characters for one letter in two
+// cases, whatever else the name holds and wherever the letter stands in it: the first section
+// of the name gets every lookup, "[Ё]" then "[ё]" included.
+TEST(IniFile, NamesIgnoreTheLetterCaseOfWindows1251AndNothingElse) {
+    for (int a = 1; a < 256; ++a) {
+        for (int b = 1; b < 256; ++b) {
+            EXPECT_EQ(sameProfileName(std::string(1, static_cast<char>(a)),
+                                      std::string(1, static_cast<char>(b))),
+                      sameLetter(static_cast<unsigned char>(a), static_cast<unsigned char>(b)))
+                << a << " and " << b;
+        }
     }
     for (const std::string& around :
          {std::string(), std::string("prefix__"), std::string(13, 'k')}) {
-        for (const auto& [capital, small] : pairs) {
-            const std::string upper = around + capital + around;
-            const std::string lower = around + small + around;
-            SCOPED_TRACE(::testing::PrintToString(upper));
-            // [Ё] then [ё]: the second is the first's name again
-            const IniFile ini =
-                IniFile::fromBytes("[" + upper + "]\nk=1\n" + lower + "=2\n[" + lower + "]\nk=3\n");
-            EXPECT_EQ(ini.lookup(lower, "k"), "1");
-            EXPECT_EQ(ini.lookup(upper, upper), "2");
-            EXPECT_EQ(ini.lookup(upper, lower), "2");
-            EXPECT_EQ(ini.section(lower).position(), 0u);
-            EXPECT_TRUE(sameProfileName(upper, lower));
+        for (int a = 1; a < 256; ++a) {
+            for (int b = 1; b < 256; ++b) {
+                if (a == b ||
+                    !sameLetter(static_cast<unsigned char>(a), static_cast<unsigned char>(b))) {
+                    continue;
+                }
+                const std::string first = around + static_cast<char>(a) + around;
+                const std::string second = around + static_cast<char>(b) + around;
+                SCOPED_TRACE(::testing::PrintToString(first) + " then " +
+                             ::testing::PrintToString(second));
+                const IniFile ini = IniFile::fromBytes("[" + first + "]\n0=1\n" + second + "=2\n[" +
+                                                       second + "]\n0=3\n");
+                EXPECT_EQ(ini.lookup(second, "0"), "1");
+                EXPECT_EQ(ini.lookup(first, first), "2");
+                EXPECT_EQ(ini.section(second).position(), 0u);
+                EXPECT_TRUE(sameProfileName(first, second));
+            }
         }
-    }
-    // a byte that is no letter has no other case, even one bit away from another byte
-    for (const auto& [a, b] : {std::pair{'[', '{'}, std::pair{'\xB9', '\x99'}, std::pair{'1', '!'},
-                               std::pair{'\xA0', '\x80'}}) {
-        const IniFile ini =
-            IniFile::fromBytes(std::string("[x") + a + "]\nk=1\n[x" + b + "]\nk=2\n");
-        EXPECT_EQ(ini.lookup(std::string("x") + b, "k"), "2");
-        EXPECT_FALSE(sameProfileName(std::string(1, a), std::string(1, b)));
     }
 }
 
