@@ -43,12 +43,10 @@ public:
     explicit FactText(CatalogueFile file) : m_file(file) {}
 
     std::string operator()(const finding::Utf8ByteOrderMark&) const {
-        return "starts with a UTF-8 byte-order mark: read as UTF-8, every character that "
-               "Windows-1251 lacks becoming \"?\"";
+        return readAs("UTF-8", "UTF-8");
     }
     std::string operator()(const finding::Utf16ByteOrderMark&) const {
-        return "starts with a UTF-16LE byte-order mark (saved as \"Unicode\"): read as "
-               "UTF-16LE, every character that Windows-1251 lacks becoming \"?\"";
+        return readAs("UTF-16LE", "UTF-16LE (saved as \"Unicode\")");
     }
     std::string operator()(const finding::NameInOtherCase& fact) const {
         return "read as "s.append(fact.asked)
@@ -132,6 +130,12 @@ public:
     }
 
 private:
+    static std::string readAs(std::string_view mark, std::string_view encoding) {
+        return "starts with a "s.append(mark)
+            .append(" byte-order mark: read as ")
+            .append(encoding)
+            .append(", every character that Windows-1251 lacks becoming \"?\"");
+    }
     static std::string keysReadFrom(std::string_view section, bool exists) {
         return "; its keys are read from [" + std::string(section) + "]" +
                (exists ? "" : ", which the file lacks, so every key takes its default");

@@ -509,9 +509,9 @@ TEST(CliCheck, ReadsUtf16LittleEndianAsItsWindows1251Twin) {
     const CliResult check = runCli(withCatalogues(unicode.path(), {"check"}));
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(check.out, unicode.withSeparator() +
-                             "gates.ini: starts with a UTF-16LE byte-order mark (saved as "
-                             "\"Unicode\"): read as UTF-16LE, every character that Windows-1251 "
-                             "lacks becoming \"?\"\n");
+                             "gates.ini: starts with a UTF-16LE byte-order mark: read as "
+                             "UTF-16LE (saved as \"Unicode\"), every character that "
+                             "Windows-1251 lacks becoming \"?\"\n");
     EXPECT_EQ(runCli(withCatalogues(twin.path(), {"check"})).status, 0);
 }
 
