@@ -4,7 +4,6 @@
 #include "CliProcess.h"
 #include "TempDirectory.h"
 
-#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -182,9 +181,10 @@ TEST(CliShow, EscapesControlBytes) {
                                       "lists this gate"))
         << check.out;
     for (const std::string& out : {show.out, check.out}) {
-        EXPECT_FALSE(std::any_of(out.begin(), out.end(), [](char c) {
-            return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == '\x7F';
-        }));
+        for (const char c : out) {
+            EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != '\x7F'))
+                << static_cast<int>(c);
+        }
     }
 }
 
@@ -458,7 +458,11 @@ TEST(CliCheck, NamesEverySectionItLeavesOut) {
     EXPECT_EQ(many.status, 1);
     EXPECT_TRUE(many.out.starts_with(dir + "gates.ini: [G1]: no operator lists this gate"));
     EXPECT_TRUE(many.out.ends_with(notLoaded));
-    EXPECT_EQ(std::count(many.out.begin(), many.out.end(), '\n'), 100000);
+    std::size_t lines = 0;
+    for (const char c : many.out) {
+        lines += c == '\n' ? 1 : 0;
+    }
+    EXPECT_EQ(lines, 100000u);
 
     // 180 operators of 100-character names: the 16,384 bytes of the section list hold 162
     // names and a zero byte each, then 20 characters of the 163rd; 17 are never listed
