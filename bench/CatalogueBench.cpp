@@ -1,6 +1,7 @@
-// Loading both catalogues at full capacity, beside the floor of only reading the two files
-// and splitting them into lines; and loading hostile files of growing size, which must take
-// time linear in their size.
+// Loading both catalogues at full capacity, with nobody listening to the loader and with an
+// observer as `check` sets one, beside the floor of only reading the two files and splitting
+// them into lines; and loading hostile files of growing size, which must take time linear in
+// their size.
 #include "catalogue/CatalogueLoader.h"
 #include "catalogue/IniFile.h"
 
@@ -18,10 +19,24 @@ namespace {
 
 using namespace telvoro;
 
+// Counts what the loader reports, as `check` hears it.
+class CountingObserver : public LoaderObserver {
+public:
+    void found(const LoaderFinding&) override { ++findings; }
+    void read(const RecordRead&) override { ++records; }
+    std::size_t findings = 0;
+    std::size_t records = 0;
+};
+
 class NoMessages : public LoaderHost {
 public:
+    explicit NoMessages(LoaderObserver* observer = nullptr) : m_observer(observer) {}
     void showMissingFile(const std::string& message) override { throw std::runtime_error(message); }
     void requestEnd() override {}
+    LoaderObserver* observer() override { return m_observer; }
+
+private:
+    LoaderObserver* m_observer;
 };
 
 // opsoses.ini with 200 operators of 100 ten-digit prefixes and 20 gate names each, and
@@ -52,7 +67,9 @@ public:
                      "path=/cgi-bin/send.cgi\nmethod=POST\nrussian=lang=ru\nflash=flash=1\n"
                      "numberfield=phone\ntextfield=message\nsubmitname=Send\n"
                      "submitvalue=Send\nencoding=KOI8R\nreplystring=Message sent\n"
-                     "aditionalfields=a=1&b=2\ndeletefirst=0\n\n";
+                     "aditionalfields=a=1&b=2\ndeletefirst=0\n"
+                     "contenttype=application/x-www-form-urlencoded\nhostheader=1\ntls=0\n"
+                     "cafile=\ntimeout=30\n\n";
         }
         write(kOperatorCatalogueFile, operators);
         write(kGatewayCatalogueFile, gates);
@@ -86,6 +103,20 @@ void LoadAtCapacity(benchmark::State& state) {
     }
 }
 BENCHMARK(LoadAtCapacity)->Unit(benchmark::kMicrosecond);
+
+// The same with `check`'s ear on the loader: every value looked at for what it lost.
+void LoadAtCapacityObserved(benchmark::State& state) {
+    CountingObserver observer;
+    NoMessages host(&observer);
+    for (auto _ : state) {
+        loadCatalogue(capacityCatalogues().directory(), g_catalogue, host);
+        benchmark::DoNotOptimize(g_catalogue.gateways.count);
+    }
+    if (observer.records != static_cast<std::size_t>(state.iterations()) * 400) {
+        state.SkipWithError("the observer missed records");
+    }
+}
+BENCHMARK(LoadAtCapacityObserved)->Unit(benchmark::kMicrosecond);
 
 // The floor: read both files whole and cut them into lines, nothing more. Like a load, each
 // run starts from nothing: it allocates its own buffers.

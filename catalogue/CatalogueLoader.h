@@ -2,7 +2,9 @@
 
 #include "catalogue/CatalogueRecords.h"
 #include "catalogue/IniFile.h"
+#include "catalogue/LoaderObserver.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,27 +20,50 @@ public:
     virtual ~LoaderHost() = default;
     // Shows `message` to the user and returns once the user has seen it.
     virtual void showMissingFile(const std::string& message) = 0;
+    // The same for a file that is there but cannot be read; shown as showMissingFile() shows
+    // its message unless the host tells the two apart.
+    virtual void showUnreadableFile(const std::string& message) { showMissingFile(message); }
     // Issues the ending request: the program ends once start-up is over.
     virtual void requestEnd() = 0;
+    // Who hears what loading does without a word; nullptr (the default) when nobody listens,
+    // and loading then does nothing beyond filling the tables.
+    virtual LoaderObserver* observer() { return nullptr; }
 };
 
 // "ERROR! File: " + directory + file name + " not found"; `directory` ends in its separator.
 [[nodiscard]] std::string missingFileMessage(std::string_view directory, std::string_view file);
 
+// "ERROR! File: " + path + " cannot be read: " + reason, the system's text for the error
+// ("Permission denied").
+[[nodiscard]] std::string unreadableFileMessage(std::string_view path, std::string_view reason);
+
+// The name under which `directory` (empty: the working directory) holds the catalogue
+// `file`: `file` itself when a regular file bears it, or else the first in byte order of the
+// regular files whose names equal it without regard to ASCII letter case, as a Windows
+// installation may write OPSOSES.INI or Gates.ini; nullopt when there is none. A directory
+// of the name does not count.
+[[nodiscard]] std::optional<std::string> catalogueFileName(std::string_view directory,
+                                                           std::string_view file);
+
 // Loads opsoses.ini and gates.ini from `directory` (which ends in its separator) into
-// `catalogue`, which it empties first. For each file that is not there (a directory of that
-// name counts as missing), opsoses.ini first, it shows the missing-file message and then
-// issues the ending request, and goes on with that file read as empty. Catalogue problems
-// are otherwise silent: a missing key takes its default, a number that does not convert
-// takes its default, a long value is cut to its field. Capacities: the first 200 sections
-// of a file become records; a prefixescount above 100 is stored as 100, a
-// supportedgatescount above 20 as 20. Raises only what the system raises (out of memory),
-// which ends loading at that point with what was loaded until then.
+// `catalogue`, which it empties first, each file under the name catalogueFileName() gives.
+// For each file, opsoses.ini first, that is not there it shows the missing-file message, and
+// for one that is there but cannot be read (permission denied, an I/O error) the
+// unreadable-file message; either way it then issues the ending request and goes on with
+// that file read as empty. Catalogue problems are otherwise silent but to the host's
+// observer: a missing key takes its default, a number that does not convert takes its
+// default, a long value is cut to its field. Capacities: the first 200 sections of a file
+// become records; a prefixescount above 100 is stored as 100, a supportedgatescount above
+// 20 as 20. Raises only what the system raises (out of memory), which ends loading at that
+// point with what was loaded until then.
 void loadCatalogue(std::string_view directory, Catalogue& catalogue, LoaderHost& host);
 
 // The tables alone: empties `catalogue`, then fills the operator table from `operators`
-// and the gateway table from `gateways` with the defaults, cuts and capacities above.
-void fillCatalogue(const IniFile& operators, const IniFile& gateways, Catalogue& catalogue);
+// and the gateway table from `gateways` with the defaults, cuts and capacities above, telling
+// `observer` (when given) what it does without a word. The tables come out the same whether
+// anyone listens or not.
+void fillCatalogue(const IniFile& operators, const IniFile& gateways, Catalogue& catalogue,
+                   LoaderObserver* observer = nullptr);
 
 // The directory of the running executable, ending in "/".
 [[nodiscard]] std::string programDirectory();

@@ -1,69 +1,106 @@
 #include "catalogue/CatalogueText.h"
 
-#include <string_view>
+#include "catalogue/CatalogueSchema.h"
+
+#include <algorithm>
 
 namespace telvoro {
 namespace {
 
+using namespace schema;
+
+[[nodiscard]] constexpr bool isControl(char c) noexcept {
+    return static_cast<unsigned char>(c) < 0x20 || c == '\x7F';
+}
+
 class IniWriter {
 public:
-    explicit IniWriter(std::string_view name) { m_text.append("[").append(name).append("]\n"); }
+    IniWriter(std::string_view name, IniTextBytes bytes) : m_bytes(bytes) {
+        m_text.append("[");
+        append(name);
+        m_text.append("]\n");
+    }
 
-    IniWriter& line(std::string_view key, std::string_view value) {
-        m_text.append(key).append("=").append(value).append("\n");
-        return *this;
+    void line(std::string_view key, std::string_view value) {
+        m_text.append(key).append("=");
+        append(value);
+        m_text.append("\n");
     }
-    IniWriter& line(std::string_view key, long long value) {
-        return line(key, std::string_view(std::to_string(value)));
-    }
-    template <typename Entries>
-    IniWriter& numbered(std::string_view word, const Entries& entries) {
-        int n = 0;
-        for (const auto& entry : entries) {
-            line(std::string(word).append(std::to_string(++n)), entry.view());
-        }
-        return *this;
+    void line(std::string_view key, long long value) {
+        m_text.append(key).append("=").append(std::to_string(value)).append("\n");
     }
     std::string finish() { return std::move(m_text.append("\n")); }
 
+    template <typename Record, std::size_t Width>
+    void write(const Text<Record, Width>& key, const Record& record) {
+        line(key.key.text(), (record.*key.field).view());
+    }
+    template <typename Record, std::size_t Width, std::size_t SourceWidth>
+    void write(const TextOrField<Record, Width, SourceWidth>& key, const Record& record) {
+        line(key.key.text(), (record.*key.field).view());
+    }
+    template <typename Record>
+    void write(const Integer<Record>& key, const Record& record) {
+        line(key.key.text(), record.*key.field);
+    }
+    template <typename Record>
+    void write(const Port<Record>& key, const Record& record) {
+        line(key.key.text(), record.*key.field);
+    }
+    template <typename Record, std::size_t Width, std::size_t Capacity>
+    void write(const NumberedList<Record, Width, Capacity>& list, const Record& record) {
+        const std::int32_t count = record.*list.count;
+        line(list.countKey.text(), count);
+        const auto& entries = record.*list.entries;
+        for (std::int32_t n = 1; n <= count; ++n) {
+            line((*list.keys)[static_cast<std::size_t>(n)].text(),
+                 entries[static_cast<std::size_t>(n - 1)].view());
+        }
+    }
+
 private:
+    void append(std::string_view text) {
+        if (m_bytes == IniTextBytes::controlsEscaped && std::ranges::any_of(text, isControl)) {
+            m_text.append(escapeControlBytes(text));
+        } else {
+            m_text.append(text);
+        }
+    }
+
+    IniTextBytes m_bytes;
     std::string m_text;
 };
 
-} // namespace
-
-std::string toIniText(const Operator& record) {
-    return IniWriter(record.name.view())
-        .line("prefixescount", record.prefixescount)
-        .numbered("prefix_", record.prefixesInUse())
-        .line("supportedgatescount", record.supportedgatescount)
-        .numbered("gate_", record.gatesInUse())
-        .finish();
+template <typename Record>
+std::string writeRecord(const Record& record, IniTextBytes bytes) {
+    IniWriter writer((record.*RecordSchema<Record>::name).view(), bytes);
+    forEachKey<Record>([&](const auto& key) { writer.write(key, record); });
+    return writer.finish();
 }
 
-std::string toIniText(const Gateway& record) {
-    return IniWriter(record.name.view())
-        .line("host", record.host.view())
-        .line("port", record.port)
-        .line("referer", record.referer.view())
-        .line("path", record.path.view())
-        .line("method", record.method.view())
-        .line("russian", record.russian.view())
-        .line("flash", record.flash.view())
-        .line("numberfield", record.numberfield.view())
-        .line("textfield", record.textfield.view())
-        .line("submitname", record.submitname.view())
-        .line("submitvalue", record.submitvalue.view())
-        .line("encoding", record.encoding.view())
-        .line("replystring", record.replystring.view())
-        .line("aditionalfields", record.aditionalfields.view())
-        .line("deletefirst", record.deletefirst)
-        .line("contenttype", record.contenttype.view())
-        .line("hostheader", record.hostheader)
-        .line("tls", record.tls)
-        .line("cafile", record.cafile.view())
-        .line("timeout", record.timeout)
-        .finish();
+} // namespace
+
+std::string toIniText(const Operator& record, IniTextBytes bytes) {
+    return writeRecord(record, bytes);
+}
+
+std::string toIniText(const Gateway& record, IniTextBytes bytes) {
+    return writeRecord(record, bytes);
+}
+
+std::string escapeControlBytes(std::string_view text) {
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (isControl(c)) {
+            const auto byte = static_cast<unsigned char>(c);
+            out.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0xF]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
 }
 
 } // namespace telvoro

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
+#include <memory>
 #include <span>
 #include <system_error>
 
@@ -14,131 +17,21 @@ namespace telvoro {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr std::size_t kMaxValueLength = 2047;     // the 2,048-byte buffer of the readers
-constexpr std::size_t kSectionListBuffer = 16384; // names, each with its zero, and one more
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+constexpr std::size_t kMaxValueLength = 2047; // the 2,048-byte buffer of the readers
 constexpr std::size_t kMaxFileSize = std::numeric_limits<std::uint32_t>::max();
 
 constexpr bool isBlank(char c) noexcept {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
-// Letter case folding as the profile functions compare names: ASCII and the letters of
-// Windows-1251, every capital taken to its small letter.
-constexpr std::array<unsigned char, 256> kFold = [] {
-    std::array<unsigned char, 256> fold{};
-    for (int b = 0; b < 256; ++b) {
-        fold[b] = static_cast<unsigned char>(b);
-    }
-    for (int b = 'A'; b <= 'Z'; ++b) {
-        fold[b] = static_cast<unsigned char>(b + 32);
-    }
-    for (int b = 0xC0; b <= 0xDF; ++b) {
-        fold[b] = static_cast<unsigned char>(b + 32);
-    }
-    constexpr std::array<std::array<unsigned char, 2>, 15> pairs{{
-        {0x80, 0x90},
-        {0x81, 0x83},
-        {0x8A, 0x9A},
-        {0x8C, 0x9C},
-        {0x8D, 0x9D},
-        {0x8E, 0x9E},
-        {0x8F, 0x9F},
-        {0xA1, 0xA2},
-        {0xA3, 0xBC},
-        {0xA5, 0xB4},
-        {0xA8, 0xB8},
-        {0xAA, 0xBA},
-        {0xAF, 0xBF},
-        {0xB2, 0xB3},
-        {0xBD, 0xBE},
-    }};
-    for (const auto& [capital, small] : pairs) {
-        fold[capital] = small;
-    }
-    return fold;
-}();
-
-constexpr unsigned char folded(char c) noexcept {
-    return kFold[static_cast<unsigned char>(c)];
-}
-
-std::uint64_t load8(const char* bytes) noexcept {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    return word;
-}
-
-// Byte-for-byte equality of two texts of one size. Names are short, and two overlapping
-// eight-byte loads compare one of up to 16 bytes faster than a call to memcmp.
-bool sameBytes(const char* a, const char* b, std::size_t size) noexcept {
-    if (size >= 8 && size <= 16) {
-        return load8(a) == load8(b) && load8(a + size - 8) == load8(b + size - 8);
-    }
-    if (size < 8) {
-        for (std::size_t i = 0; i < size; ++i) {
-            if (a[i] != b[i]) {
-                return false;
-            }
-        }
-        return true;
-    }
-    return std::memcmp(a, b, size) == 0;
-}
+using detail::folded;
+using detail::hashFolded;
 
 bool equalFolded(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    if (sameBytes(a.data(), b.data(), a.size())) {
-        return true; // the usual case
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (folded(a[i]) != folded(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Eight bytes made equal wherever folding makes them equal, coarser than folding but all a
-// hash needs: every byte gets bit 5 set (which joins the ASCII and Windows-1251 capitals
-// from C0 on to their small letters), and every byte from 80 to BF, where the remaining
-// Windows-1251 letter pairs lie, becomes A0.
-constexpr std::uint64_t foldForHash(std::uint64_t word) noexcept {
-    constexpr std::uint64_t kHigh = 0x8080808080808080u;
-    const std::uint64_t inRange = (word & kHigh) & ~((word << 1) & kHigh); // 10xxxxxx
-    const std::uint64_t mask = (inRange >> 7) * 0xFF;
-    return ((word & ~mask) | (kHigh & mask)) | 0x2020202020202020u;
-}
-
-// A hash of a name that ignores letter case, eight bytes at a time. Reads only the bytes of
-// `text`.
-std::uint32_t hashFolded(std::string_view text) noexcept {
-    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-    const char* bytes = text.data();
-    const std::size_t size = text.size();
-    std::uint64_t hash = std::uint64_t{size} * kMultiplier;
-    const auto mix = [&hash](std::uint64_t word) {
-        hash = (hash ^ foldForHash(word)) * kMultiplier;
-        hash ^= hash >> 29;
-    };
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        mix(load8(bytes + i));
-    }
-    if (const std::size_t rest = size - i; rest > 0) {
-        std::uint64_t word = 0;
-        if (size >= 8) {
-            // the last eight bytes, shifted so that only the rest remains
-            word = load8(bytes + size - 8) >> (8 * (8 - rest));
-        } else {
-            for (std::size_t k = 0; k < rest; ++k) {
-                word |= std::uint64_t{static_cast<unsigned char>(bytes[k])} << (8 * k);
-            }
-        }
-        mix(word);
-    }
-    return static_cast<std::uint32_t>((hash * 0xBF58476D1CE4E5B9u) >> 32);
+    // names are mostly spelt alike, letter case and all
+    return a == b || std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                                [](char x, char y) { return folded(x) == folded(y); });
 }
 
 // Puts `value` into the first free slot from its hash on; returns where. The tables stay
@@ -216,22 +109,27 @@ private:
     std::size_t m_lf;
 };
 
+std::system_error systemError() {
+    return std::system_error(errno, std::generic_category());
+}
+
 std::string readWholeFile(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         return {};
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return {};
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                               std::fclose);
+    if (!file) {
+        throw systemError();
     }
     std::string bytes;
-    const auto size = std::filesystem::file_size(path, error);
-    if (!error) {
-        bytes.resize(std::min<std::uintmax_t>(size, kMaxFileSize));
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    bytes.resize(std::min<std::uintmax_t>(std::filesystem::file_size(path, error), kMaxFileSize));
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    if (std::ferror(file.get())) {
+        throw systemError();
     }
+    bytes.resize(got);
     return bytes;
 }
 
@@ -294,14 +192,19 @@ private:
 };
 
 IniFile IniFile::open(const std::filesystem::path& path) {
-    return fromBytes(readWholeFile(path));
+    IniFile file = fromBytes(readWholeFile(path));
+    file.m_path = path.string();
+    return file;
 }
 
 IniFile IniFile::fromBytes(std::string bytes) {
     IniFile file;
     if (bytes.starts_with(kUtf8Bom)) {
-        file.m_hadUtf8Bom = true;
+        file.m_encoding = Encoding::utf8;
         file.m_bytes = toWindows1251(std::string_view(bytes).substr(kUtf8Bom.size()));
+    } else if (bytes.starts_with(kUtf16LeBom)) {
+        file.m_encoding = Encoding::utf16le;
+        file.m_bytes = utf16LeToWindows1251(std::string_view(bytes).substr(kUtf16LeBom.size()));
     } else {
         file.m_bytes = std::move(bytes);
     }
@@ -394,7 +297,7 @@ void IniFile::index() {
                 const std::string_view name(nameBegin,
                                             static_cast<std::size_t>(nameEnd - nameBegin));
                 const auto index = static_cast<std::uint32_t>(m_sections.size());
-                m_sections.push_back(SectionEntry{spanOf(nameBegin, nameEnd), false,
+                m_sections.push_back(SectionEntry{spanOf(nameBegin, nameEnd),
                                                   static_cast<std::uint32_t>(m_keys.size()), 0});
                 reserveSlots(m_sectionSlots, firstSections);
                 const std::uint32_t hash = hashFolded(name);
@@ -403,7 +306,6 @@ void IniFile::index() {
                 });
                 if (slot.entry == 0) {
                     slot = Slot{index + 1, hash};
-                    m_sections.back().first = true;
                     ++firstSections;
                     current = index;
                 }
@@ -444,14 +346,14 @@ void IniFile::index() {
     }
 }
 
-const IniFile::Key* IniFile::findKey(std::uint32_t section, std::string_view name) const {
+const IniFile::Key* IniFile::findKey(std::uint32_t section, const Name& name) const {
     const SectionEntry& entry = m_sections[section];
     if (entry.slotCount == 0) {
         return nullptr;
     }
     const std::span<const Slot> table(m_keySlots.data() + entry.firstSlot, entry.slotCount);
-    const Slot& slot = probe(table, hashFolded(name), [&](std::uint32_t i) {
-        return equalFolded(text(m_keys[i].name), name);
+    const Slot& slot = probe(table, name.m_hash, [&](std::uint32_t i) {
+        return equalFolded(text(m_keys[i].name), name.m_text);
     });
     return slot.entry == 0 ? nullptr : &m_keys[slot.entry - 1];
 }
@@ -469,9 +371,19 @@ IniFile::Section IniFile::section(std::string_view name) const {
     return {this, slot.entry - 1};
 }
 
+bool IniFile::endsAtZero(Span span) const noexcept {
+    const std::size_t end = std::size_t{span.offset} + span.length;
+    return end < m_bytes.size() && m_bytes[end] == '\0';
+}
+
+IniFile::Header IniFile::header(std::size_t position) const {
+    const Span name = m_sections.at(position).name;
+    return Header{text(name), endsAtZero(name)};
+}
+
 void IniFile::readSections(std::vector<std::string>& names) const {
     names.clear();
-    std::size_t room = kSectionListBuffer - 1; // the list's final zero byte
+    std::size_t room = kSectionListBytes - 1; // the list's final zero byte
     for (const SectionEntry& section : m_sections) {
         const std::string_view name = text(section.name);
         if (name.size() + 1 >= room) {
@@ -505,45 +417,49 @@ std::vector<std::string_view> IniFile::keyNames(std::string_view section) const 
     return this->section(section).keyNames();
 }
 
-IniFile::Section::Section(const IniFile* file, std::uint32_t index) noexcept
-    : m_file(file), m_index(index), m_next(file->m_sections[index].keys) {}
-
-std::optional<std::string_view> IniFile::Section::lookup(std::string_view key) {
+const IniFile::Key* IniFile::Section::keyWithValue(const Name& key) const {
     if (m_file == nullptr) {
-        return std::nullopt;
+        return nullptr;
     }
-    const SectionEntry& entry = m_file->m_sections[m_index];
-    const Key* found = nullptr;
-    if (m_next < entry.keys + entry.keyCount &&
-        equalFolded(m_file->text(m_file->m_keys[m_next].name), key)) {
-        found = &m_file->m_keys[m_next];
-    } else {
-        found = m_file->findKey(m_index, key);
-        if (found == nullptr) {
-            return std::nullopt;
-        }
-    }
-    m_next = static_cast<std::uint32_t>(found - m_file->m_keys.data()) + 1;
-    if (found->value.length == kNoValue) {
-        return std::nullopt; // a key without "=" reads as missing
-    }
-    std::string_view value = m_file->text(found->value);
+    const Key* found = m_file->findKey(m_index, key);
+    // a key without "=" reads as missing
+    return found == nullptr || found->value.length == kNoValue ? nullptr : found;
+}
+
+std::string_view IniFile::Section::unquoted(const Key& key) const noexcept {
+    const std::string_view value = m_file->text(key.value);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front()) {
-        value = value.substr(1, value.size() - 2);
+        return value.substr(1, value.size() - 2);
     }
-    return value.substr(0, kMaxValueLength);
+    return value;
 }
 
-std::string_view IniFile::Section::readString(std::string_view key, std::string_view fallback) {
+std::optional<IniFile::Value> IniFile::Section::find(const Name& key) const {
+    const Key* found = keyWithValue(key);
+    if (found == nullptr) {
+        return std::nullopt;
+    }
+    const std::string_view value = unquoted(*found);
+    return Value{value.substr(0, kMaxValueLength), value.size(), m_file->endsAtZero(found->value),
+                 m_file->endsAtZero(found->name)};
+}
+
+std::optional<std::string_view> IniFile::Section::lookup(const Name& key) const {
+    const Key* found = keyWithValue(key);
+    if (found == nullptr) {
+        return std::nullopt;
+    }
+    return unquoted(*found).substr(0, kMaxValueLength);
+}
+
+std::string_view IniFile::Section::readString(const Name& key, std::string_view fallback) const {
     // a key present with nothing after its "=" is empty, not the default
-    if (const auto value = lookup(key)) {
-        return *value;
-    }
-    return fallback.substr(0, kMaxValueLength);
+    const Key* found = keyWithValue(key);
+    return (found == nullptr ? fallback : unquoted(*found)).substr(0, kMaxValueLength);
 }
 
-std::int32_t IniFile::Section::readInteger(std::string_view key, std::int32_t fallback) {
+std::int32_t IniFile::Section::readInteger(const Name& key, std::int32_t fallback) const {
     return parseProfileInteger(lookup(key).value_or("")).value_or(fallback);
 }
 
@@ -566,20 +482,14 @@ std::optional<std::int32_t> parseProfileInteger(std::string_view text) noexcept 
     while (!text.empty() && isBlank(text.front())) {
         text.remove_prefix(1);
     }
-    const auto hexValue = [](char c) -> int {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
+    const auto whole = [](std::string_view digits, auto& value, int base) {
+        const char* end = digits.data() + digits.size();
+        const auto [stop, error] = std::from_chars(digits.data(), end, value, base);
+        return error == std::errc{} && stop == end;
     };
 
-    // a hexadecimal number: "$", "x", "X", "0x" or "0X", no sign, eight significant digits
+    // a hexadecimal number: "$", "x", "X", "0x" or "0X", no sign, eight significant digits,
+    // which the 32 bits of an unsigned number hold exactly
     std::size_t introducer = 0;
     if (text.starts_with('$') || text.starts_with('x') || text.starts_with('X')) {
         introducer = 1;
@@ -587,47 +497,25 @@ std::optional<std::int32_t> parseProfileInteger(std::string_view text) noexcept 
         introducer = 2;
     }
     if (introducer > 0) {
-        const std::string_view digits = text.substr(introducer);
-        if (digits.empty()) {
-            return std::nullopt;
-        }
         std::uint32_t value = 0;
-        int significant = 0;
-        for (const char c : digits) {
-            const int digit = hexValue(c);
-            if (digit < 0) {
-                return std::nullopt;
-            }
-            if (significant > 0 || digit != 0) {
-                if (++significant > 8) {
-                    return std::nullopt;
-                }
-            }
-            value = (value << 4) | static_cast<std::uint32_t>(digit);
+        if (!whole(text.substr(introducer), value, 16)) {
+            return std::nullopt;
         }
         return static_cast<std::int32_t>(value);
     }
 
     // a decimal number with an optional sign, within the signed 32-bit range
-    const bool negative = text.starts_with('-');
-    if (negative || text.starts_with('+')) {
+    if (text.starts_with('+')) {
         text.remove_prefix(1);
-    }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    constexpr std::int64_t kLimit = std::int64_t{1} << 31;
-    std::int64_t magnitude = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
+        if (text.starts_with('-')) {
             return std::nullopt;
         }
-        magnitude = std::min(magnitude * 10 + (c - '0'), kLimit + 1);
     }
-    if (magnitude > (negative ? kLimit : kLimit - 1)) {
+    std::int32_t value = 0;
+    if (!whole(text, value, 10)) {
         return std::nullopt;
     }
-    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+    return value;
 }
 
 } // namespace telvoro

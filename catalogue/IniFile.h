@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -8,6 +9,66 @@
 #include <vector>
 
 namespace telvoro {
+
+namespace detail {
+// Letter case folding as the profile functions compare names: ASCII and the letters of
+// Windows-1251, every capital taken to its small letter.
+inline constexpr std::array<unsigned char, 256> kProfileFold = [] {
+    std::array<unsigned char, 256> fold{};
+    for (int b = 0; b < 256; ++b) {
+        fold[b] = static_cast<unsigned char>(b);
+    }
+    for (int b = 'A'; b <= 'Z'; ++b) {
+        fold[b] = static_cast<unsigned char>(b + 32);
+    }
+    for (int b = 0xC0; b <= 0xDF; ++b) {
+        fold[b] = static_cast<unsigned char>(b + 32);
+    }
+    constexpr std::array<std::array<unsigned char, 2>, 15> pairs{{
+        {0x80, 0x90},
+        {0x81, 0x83},
+        {0x8A, 0x9A},
+        {0x8C, 0x9C},
+        {0x8D, 0x9D},
+        {0x8E, 0x9E},
+        {0x8F, 0x9F},
+        {0xA1, 0xA2},
+        {0xA3, 0xBC},
+        {0xA5, 0xB4},
+        {0xA8, 0xB8},
+        {0xAA, 0xBA},
+        {0xAF, 0xBF},
+        {0xB2, 0xB3},
+        {0xBD, 0xBE},
+    }};
+    for (const auto& [capital, small] : pairs) {
+        fold[capital] = small;
+    }
+    return fold;
+}();
+
+[[nodiscard]] constexpr unsigned char folded(char c) noexcept {
+    return kProfileFold[static_cast<unsigned char>(c)];
+}
+
+// FNV-1a over the folded bytes, so that names equal but for letter case hash alike; four
+// bytes at a time, a 32-bit word each, and the rest byte by byte.
+[[nodiscard]] constexpr std::uint32_t hashFolded(std::string_view text) noexcept {
+    constexpr std::uint64_t kPrime = 1099511628211u;
+    std::uint64_t hash = 14695981039346656037u;
+    std::size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        const std::uint32_t word =
+            std::uint32_t{folded(text[i])} | std::uint32_t{folded(text[i + 1])} << 8 |
+            std::uint32_t{folded(text[i + 2])} << 16 | std::uint32_t{folded(text[i + 3])} << 24;
+        hash = (hash ^ word) * kPrime;
+    }
+    for (; i < text.size(); ++i) {
+        hash = (hash ^ folded(text[i])) * kPrime;
+    }
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+} // namespace detail
 
 // A profile (INI) file read the way the Windows profile functions read one, but read once:
 // opening indexes every section and key, so each lookup costs one hash probe instead of a
@@ -26,25 +87,52 @@ namespace telvoro {
 // - The first of two equal keys in a section wins. A name that heads two sections is listed
 //   once per section, but every lookup goes to the first section of that name.
 // - Names and values end at their first zero byte, as the C strings of those functions do.
-// - A file that starts with the UTF-8 byte-order mark is read as UTF-8 and converted to
+// - A file that starts with the UTF-8 byte-order mark is read as UTF-8, one that starts with
+//   the UTF-16LE mark FF FE (Notepad's "Unicode") as UTF-16LE, and either is converted to
 //   Windows-1251, every character that Windows-1251 lacks (and every malformed sequence)
 //   becoming "?". Every other file is taken as the Windows-1251 bytes it holds.
 // - Files beyond 4 GiB - 1 bytes are read up to that size.
 class IniFile {
 public:
     class Section;
+    class Name;
 
-    // The file at `path`. Never fails: a missing, unreadable or non-regular file (a
-    // directory, say) reads as a file without sections.
+    enum class Encoding { windows1251, utf8, utf16le };
+
+    // A value as the profile functions return it, with what they cut on the way.
+    struct Value {
+        std::string_view text;      // without a pair of enclosing quotes, at most 2,047 characters
+        std::size_t length = 0;     // its length before the cut to 2,047
+        bool cutAtZero = false;     // a zero byte ended it before its line did
+        bool nameCutAtZero = false; // a zero byte ended the key's name before its "="
+    };
+
+    // A section header as the file holds it.
+    struct Header {
+        std::string_view name;  // trimmed, up to a zero byte
+        bool cutAtZero = false; // a zero byte ended the name before its "]"
+    };
+
+    // The file at `path`. A missing file, and anything but a regular file (a directory, say),
+    // reads as a file without sections. Raises std::system_error with the system's error
+    // (permission denied, an I/O error) when the file is there but cannot be read.
     [[nodiscard]] static IniFile open(const std::filesystem::path& path);
     // The file whose whole content is `bytes`.
     [[nodiscard]] static IniFile fromBytes(std::string bytes);
+
+    // The size of the buffer that section names pass through.
+    static constexpr std::size_t kSectionListBytes = 16384;
 
     // Empties `names`, then fills it with the section names in file order. The names pass
     // through a buffer of 16,384 bytes that holds each name and a zero byte, with one zero
     // byte more at the end; a list that does not fit ends with the part of the name that
     // fitted (when any of it did) and lists nothing further.
     void readSections(std::vector<std::string>& names) const;
+
+    // Every section header with a name, in file order, however many of them readSections()
+    // has room for: header(i) is the one readSections() lists as name i while there is room.
+    [[nodiscard]] std::size_t sectionCount() const noexcept { return m_sections.size(); }
+    [[nodiscard]] Header header(std::size_t position) const;
 
     // The first section named `name`, where every lookup of that name goes; a handle on no
     // section when the file has none of that name. Valid as long as this file.
@@ -59,8 +147,10 @@ public:
                                            std::int32_t fallback) const;
     [[nodiscard]] std::vector<std::string_view> keyNames(std::string_view section) const;
 
-    // Whether the file started with the UTF-8 byte-order mark (and was read as UTF-8).
-    [[nodiscard]] bool hadUtf8ByteOrderMark() const noexcept { return m_hadUtf8Bom; }
+    // How the file's bytes were read: its byte-order mark, if any.
+    [[nodiscard]] Encoding encoding() const noexcept { return m_encoding; }
+    // The path it was opened from; empty for a file made from bytes.
+    [[nodiscard]] const std::string& path() const noexcept { return m_path; }
 
 private:
     struct Span {
@@ -73,7 +163,6 @@ private:
     };
     struct SectionEntry {
         Span name;
-        bool first = false;     // the first section of its name: the one lookups go to
         std::uint32_t keys = 0; // its keys are m_keys[keys] to m_keys[keys + keyCount - 1]
         std::uint32_t keyCount = 0;
         std::uint32_t slotCount = 0; // its own key table: m_keySlots[firstSlot] onwards
@@ -91,22 +180,40 @@ private:
     [[nodiscard]] std::string_view text(Span span) const noexcept {
         return {m_bytes.data() + span.offset, span.length};
     }
-    [[nodiscard]] const Key* findKey(std::uint32_t section, std::string_view name) const;
+    [[nodiscard]] bool endsAtZero(Span span) const noexcept;
+    [[nodiscard]] const Key* findKey(std::uint32_t section, const Name& name) const;
     class KeyTable;
 
     std::string m_bytes;
+    std::string m_path;
+    Encoding m_encoding = Encoding::windows1251;
     std::vector<SectionEntry> m_sections;
     std::vector<Key> m_keys;          // the first occurrence of each key of each first section
     std::vector<Slot> m_sectionSlots; // first sections, by name
     // One small table per first section, one after another: a section's keys stay close
     // together in memory, where indexing and its lookups find them in the cache.
     std::vector<Slot> m_keySlots;
-    bool m_hadUtf8Bom = false;
 };
 
-// A handle on one section. Lookups in the order the keys stand in the file (the way
-// catalogues are written and read) cost one comparison each; any other order, one hash
-// probe.
+// A key name to look up, hashed once: at compile time for a constant, so that the names a
+// loader asks for in every section cost no hashing. It views its text, and lives no longer.
+class IniFile::Name {
+public:
+    constexpr Name() noexcept = default;
+    constexpr Name(std::string_view text) noexcept
+        : m_text(text), m_hash(detail::hashFolded(text)) {}
+    constexpr Name(const char* text) noexcept : Name(std::string_view(text)) {}
+    Name(const std::string& text) noexcept : Name(std::string_view(text)) {}
+
+    [[nodiscard]] constexpr std::string_view text() const noexcept { return m_text; }
+
+private:
+    friend class IniFile;
+    std::string_view m_text;
+    std::uint32_t m_hash = detail::hashFolded({});
+};
+
+// A handle on one section; a copy is as good as the original.
 class IniFile::Section {
 public:
     [[nodiscard]] bool exists() const noexcept { return m_file != nullptr; }
@@ -117,15 +224,17 @@ public:
     // The value of `key` as the profile functions return it: a value enclosed in a pair of
     // equal quotation marks (" or ') loses them, and at most 2,047 characters are given.
     // Empty when the key is present with nothing after its "=". nullopt when the section
-    // or the key is missing, or the key has no "=". The view lives as long as the file.
-    [[nodiscard]] std::optional<std::string_view> lookup(std::string_view key);
+    // or the key is missing, or the key has no "=". The views live as long as the file.
+    [[nodiscard]] std::optional<Value> find(const Name& key) const;
+    // find()'s text alone.
+    [[nodiscard]] std::optional<std::string_view> lookup(const Name& key) const;
 
     // lookup(), or `fallback` (cut to 2,047 characters) when the key is missing.
-    [[nodiscard]] std::string_view readString(std::string_view key, std::string_view fallback);
+    [[nodiscard]] std::string_view readString(const Name& key, std::string_view fallback) const;
 
     // The text value (default empty) converted by parseProfileInteger(); `fallback` when
     // that gives nothing.
-    [[nodiscard]] std::int32_t readInteger(std::string_view key, std::int32_t fallback);
+    [[nodiscard]] std::int32_t readInteger(const Name& key, std::int32_t fallback) const;
 
     // The key names, each once, in the order of their first occurrence.
     [[nodiscard]] std::vector<std::string_view> keyNames() const;
@@ -133,11 +242,12 @@ public:
 private:
     friend class IniFile;
     Section() = default;
-    Section(const IniFile* file, std::uint32_t index) noexcept;
+    Section(const IniFile* file, std::uint32_t index) noexcept : m_file(file), m_index(index) {}
+    [[nodiscard]] const Key* keyWithValue(const Name& key) const;
+    [[nodiscard]] std::string_view unquoted(const Key& key) const noexcept;
 
     const IniFile* m_file = nullptr;
     std::uint32_t m_index = 0;
-    std::uint32_t m_next = 0; // the key after the last one found: the likely next lookup
 };
 
 // Whether the profile functions take `a` and `b` for the same section or key name: equal but

@@ -1,325 +1,445 @@
 #include "cli/CatalogueCheck.h"
 
-#include "cyrcoder/CyrCoder.h"
+#include "catalogue/CatalogueSchema.h"
+#include "catalogue/CatalogueText.h"
+#include "catalogue/IniFile.h"
+#include "cli/Commands.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/FormEncoder.h"
+#include "dispatch/RequestComposer.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <optional>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
+#include <stdexcept>
+#include <tuple>
 
 namespace telvoro::cli {
 namespace {
 
 using namespace std::string_literals;
+using namespace schema;
 
-std::string quoted(std::string_view text) {
+std::string inQuotes(std::string_view text) {
     return "\""s.append(text).append("\"");
 }
 
-// The position of the first of `names` that the profile reader takes `name` for.
-std::optional<std::size_t> firstNamed(const std::vector<std::string>& names,
-                                      std::string_view name) {
-    const auto found = std::find_if(names.begin(), names.end(), [&](const std::string& other) {
-        return sameProfileName(other, name);
-    });
-    if (found == names.end()) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(found - names.begin());
+std::string characters(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " character" : " characters");
 }
 
-// The position of the section whose keys a lookup of `name` reads.
-std::optional<std::size_t> sectionRead(const IniFile& ini, std::string_view name) {
-    const IniFile::Section section = ini.section(name);
-    if (!section.exists()) {
-        return std::nullopt;
-    }
-    return section.position();
+std::string tableWord(CatalogueFile file) {
+    return file == CatalogueFile::operators ? "operator" : "gateway";
 }
 
-// The findings of one file, and the checks that both files share.
-class Reporter {
+// The words for one kind of fact of the loader's.
+class FactText {
 public:
-    Reporter(const IniFile& ini, std::string_view path, std::vector<Finding>& out)
-        : m_ini(ini), m_path(path), m_out(out), m_readAsUtf8(ini.hadUtf8ByteOrderMark()) {
-        if (m_readAsUtf8) {
-            add("", "",
-                "starts with a UTF-8 byte-order mark: read as UTF-8, every character "
-                "that Windows-1251 lacks becoming \"?\"");
-        }
-    }
+    explicit FactText(CatalogueFile file) : m_file(file) {}
 
-    void add(std::string_view section, std::string_view key, std::string text) {
-        m_out.push_back({m_path, std::string(section), std::string(key), std::move(text)});
+    std::string operator()(const finding::Utf8ByteOrderMark&) const {
+        return readAs("UTF-8", "UTF-8");
     }
-
-    void utf8(std::string_view section, std::string_view key, std::string_view text) {
-        if (!m_readAsUtf8 && looksLikeUtf8(text)) {
-            add(section, key,
-                "UTF-8 text in a file read as Windows-1251; save the file as "
-                "Windows-1251, or as UTF-8 with a byte-order mark");
-        }
+    std::string operator()(const finding::Utf16ByteOrderMark&) const {
+        return readAs("UTF-16LE", "UTF-16LE (saved as \"Unicode\")");
     }
-
-    // The section-level findings of listed section `i` whose record stores `stored` as its
-    // name in a field of `width`; returns the position of the section whose keys the
-    // record is filled from, or nullopt when there is none.
-    std::optional<std::size_t> section(const std::vector<std::string>& names, std::size_t i,
-                                       std::string_view stored, std::size_t width) {
-        const std::string& name = names[i];
-        utf8(name, "", name);
-        if (name.size() > width) {
-            const auto read = sectionRead(m_ini, stored);
-            add(name, "",
-                "name cut to " + std::to_string(width) + " characters; its keys are read from [" +
-                    std::string(stored) + "]" +
-                    (read ? "" : ", which the file lacks, so every key takes its default"));
-            return read;
-        }
-        const auto read = sectionRead(m_ini, name);
-        if (read && *read != i) {
-            add(name, "",
-                "an earlier section bears this name: this one's keys are never read, and its "
-                "record takes the values of the first");
-        }
-        return read;
+    std::string operator()(const finding::NameInOtherCase& fact) const {
+        return "read as "s.append(fact.asked)
+            .append(", since no file bears that name in that letter case");
     }
-
-    // A text value as read: cut to `width`, or UTF-8 in disguise. Returns whether the key
-    // was there.
-    bool text(std::string_view section, std::string_view key, std::size_t width) {
-        const auto value = m_ini.lookup(section, key);
-        if (!value) {
-            return false;
-        }
-        if (value->size() > width) {
-            add(section, key,
-                "value of " + std::to_string(value->size()) + " characters cut to " +
-                    std::to_string(width) + ": " + quoted(value->substr(0, width)));
-        }
-        utf8(section, key, *value);
-        return true;
+    std::string operator()(const finding::BeyondCapacity& fact) const {
+        return "not loaded: the " + tableWord(m_file) + " table holds " +
+               std::to_string(fact.capacity) + " records";
     }
-
-    // An integer value that did not convert: the loader stored `stored`, its default.
-    // Returns the number read, when it converted.
-    std::optional<std::int32_t> integer(std::string_view section, std::string_view key,
-                                        long long stored) {
-        const auto value = m_ini.lookup(section, key);
-        if (!value) {
-            return std::nullopt;
-        }
-        const auto number = parseProfileInteger(*value);
-        if (!number) {
-            add(section, key,
-                quoted(*value) + " is not a number: the default " + std::to_string(stored) +
-                    " is used");
-        }
-        return number;
+    std::string operator()(const finding::LostFromList& fact) const {
+        return "not loaded: the " + std::to_string(fact.bufferSize) +
+               " bytes of the section list are full before this name";
     }
-
-    [[nodiscard]] const IniFile& ini() const noexcept { return m_ini; }
+    std::string operator()(const finding::CutByList& fact) const {
+        std::string text = "the " + std::to_string(fact.bufferSize) +
+                           " bytes of the section list end within this name: listed as [" +
+                           std::string(fact.listed) + "]";
+        if (fact.keysSectionExists) {
+            text += keysReadFrom(fact.listed, *fact.keysSectionExists);
+        }
+        return text;
+    }
+    std::string operator()(const finding::NameCut& fact) const {
+        return "name cut to " + std::to_string(fact.width) + " characters" +
+               keysReadFrom(fact.stored, fact.exists);
+    }
+    std::string operator()(const finding::NameTaken&) const {
+        return "an earlier section bears this name: this one's keys are never read, and its "
+               "record takes the values of the first";
+    }
+    std::string operator()(const finding::Utf8Text&) const {
+        return "UTF-8 text in a file read as Windows-1251; save the file as Windows-1251, or as "
+               "UTF-8 with a byte-order mark";
+    }
+    std::string operator()(const finding::CutAtZero& fact) const {
+        using Part = finding::CutAtZero::Part;
+        const std::string after = " after " + characters(fact.kept) + ": the rest of the ";
+        switch (fact.part) {
+        case Part::sectionName:
+            return "a zero byte ends the name" + after + "header is never read";
+        case Part::keyName:
+            return "a zero byte ends the key's name" + after + "name is never read";
+        case Part::value:
+            break;
+        }
+        return "a zero byte ends the value" + after + "line is never read";
+    }
+    std::string operator()(const finding::ValueCut& fact) const {
+        return "value of " + characters(fact.length) + " cut to " + std::to_string(fact.width) +
+               ": " + inQuotes(fact.kept);
+    }
+    std::string operator()(const finding::NotANumber& fact) const {
+        return inQuotes(fact.text) + " is not a number: the default " +
+               std::to_string(fact.fallback) + " is used";
+    }
+    std::string operator()(const finding::HighBitsLost& fact) const {
+        return std::to_string(fact.read) + " is outside 0 to 65535: its low 16 bits give " +
+               std::to_string(fact.stored);
+    }
+    std::string operator()(const finding::BelowLeast& fact) const {
+        return std::to_string(fact.read) + " is below " + std::to_string(fact.least) +
+               ": the default " + std::to_string(fact.fallback) + " is used";
+    }
+    std::string operator()(const finding::CountAboveCapacity& fact) const {
+        return std::to_string(fact.count) + " is above the capacity of " +
+               std::to_string(fact.capacity) + ": only the keys up to " +
+               std::string(fact.lastKey) + " are read";
+    }
+    std::string operator()(const finding::NegativeCount& fact) const {
+        return std::to_string(fact.count) + " is below 0: no entry is read, as for 0";
+    }
+    std::string operator()(const finding::NumberedMissing& fact) const {
+        return "missing, though " + count(fact.countKey, fact.count, fact.countGiven) + ": entry " +
+               std::to_string(fact.entry) + " is empty";
+    }
+    std::string operator()(const finding::BeyondCount& fact) const {
+        return "never read: " + count(fact.countKey, fact.count, fact.countGiven);
+    }
+    std::string operator()(const finding::LeadingZero&) const {
+        return "never read: numbered keys count from 1, without leading zeros";
+    }
 
 private:
-    const IniFile& m_ini;
-    std::string m_path;
-    std::vector<Finding>& m_out;
-    bool m_readAsUtf8;
+    static std::string readAs(std::string_view mark, std::string_view encoding) {
+        return "starts with a "s.append(mark)
+            .append(" byte-order mark: read as ")
+            .append(encoding)
+            .append(", every character that Windows-1251 lacks becoming \"?\"");
+    }
+    static std::string keysReadFrom(std::string_view section, bool exists) {
+        return "; its keys are read from [" + std::string(section) + "]" +
+               (exists ? "" : ", which the file lacks, so every key takes its default");
+    }
+    static std::string count(std::string_view key, std::int32_t value, bool given) {
+        return std::string(key) + (given ? " is " : ", which the section lacks, reads as ") +
+               std::to_string(value);
+    }
+
+    CatalogueFile m_file;
 };
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view word) {
-    return text.size() >= word.size() &&
-           std::equal(word.begin(), word.end(), text.begin(), [](char a, char b) {
-               return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b + 32) : b);
-           });
+// Whether `key` is the key of a schema entry, or one of a numbered list's.
+template <typename Entry>
+bool names(const Entry& entry, std::string_view key) {
+    return sameProfileName(entry.key.text(), key);
 }
 
-// prefix_01, gate_007 and prefix_0: keys that look numbered but that the loader never asks
-// for, since it counts from 1 without leading zeros.
-bool hasLeadingZero(std::string_view key) {
-    for (const std::string_view word : {"prefix_", "gate_"}) {
-        if (startsWithIgnoringCase(key, word)) {
-            const std::string_view digits = key.substr(word.size());
-            return !digits.empty() && digits.front() == '0' &&
-                   std::all_of(digits.begin(), digits.end(),
-                               [](char c) { return c >= '0' && c <= '9'; });
-        }
-    }
-    return false;
+template <typename Record, std::size_t Width, std::size_t Capacity>
+bool names(const NumberedList<Record, Width, Capacity>& list, std::string_view key) {
+    const std::string_view word = list.keys->word();
+    return sameProfileName(list.countKey.text(), key) ||
+           (key.size() > word.size() && sameProfileName(key.substr(0, word.size()), word));
 }
 
-// A count and the numbered keys it asks for. Returns, for each entry the loader read, whether
-// its key was there.
-std::vector<bool> checkCounted(Reporter& report, std::string_view section,
-                               std::string_view countKey, std::int32_t stored, std::size_t capacity,
-                               std::string_view word, std::size_t width) {
-    const auto count = report.integer(section, countKey, stored);
-    if (count && *count > static_cast<std::int32_t>(capacity)) {
-        const std::string last = std::string(word).append(std::to_string(capacity));
-        report.add(section, countKey,
-                   std::to_string(*count) + " is above the capacity of " +
-                       std::to_string(capacity) + ": only the keys up to " + last + " are read");
-    }
-    std::vector<bool> present;
-    for (std::int32_t n = 1; n <= stored; ++n) {
-        const std::string key = std::string(word).append(std::to_string(n));
-        present.push_back(report.text(section, key, width));
-        if (!present.back()) {
-            report.add(section, key,
-                       "missing, though " + std::string(countKey) + " is " +
-                           std::to_string(stored) + ": entry " + std::to_string(n) + " is empty");
-        }
-    }
-    return present;
-}
-
-void checkOperatorKeys(Reporter& report, std::string_view section, const Operator& record,
-                       const GatewayTable& gateways, const std::vector<std::string>& gatewayNames) {
-    checkCounted(report, section, "prefixescount", record.prefixescount, kMaxPrefixes, "prefix_",
-                 decltype(Operator::prefixes)::value_type::capacity);
-    const auto present =
-        checkCounted(report, section, "supportedgatescount", record.supportedgatescount,
-                     kMaxOperatorGates, "gate_", decltype(Operator::gates)::value_type::capacity);
-    for (std::size_t n = 1; n <= present.size(); ++n) {
-        const std::string_view gate = record.gates[n - 1].view();
-        const auto gates = gateways.inUse();
-        if (!present[n - 1] || std::any_of(gates.begin(), gates.end(),
-                                           [&](const Gateway& g) { return g.name == gate; })) {
-            continue;
-        }
-        std::string text = "no gate is named " + quoted(gate);
-        if (const auto similar = firstNamed(gatewayNames, gate)) {
-            text.append("; gates.ini has [")
-                .append(gates[*similar].name.view())
-                .append("], and names count letter case");
-        }
-        report.add(section, "gate_" + std::to_string(n), std::move(text));
-    }
-    for (const std::string_view key : report.ini().keyNames(section)) {
-        if (hasLeadingZero(key)) {
-            report.add(section, key,
-                       "never read: numbered keys count from 1, without leading zeros");
-        }
+// The first line of the request that composition makes for `gate`, as the gate would get it.
+std::string requestLine(const Gateway& gate) {
+    try {
+        TCyrCoder coder = windowConverter();
+        const std::string request = composeRequest(gate, WindowValues{}, coder, FormEncoder{});
+        return request.substr(0, request.find("\r\n"));
+    } catch (const std::runtime_error&) {
+        return std::string(gate.method.view()) + " " + std::string(gate.path.view()) + " HTTP/1.0";
     }
 }
 
-// Goes through the listed sections as loading does: the first of them become the records
-// of `records`, each with its section-level findings; the rest are reported as not loaded.
-// Calls `perRecord(record, listedName, keysSection)` for each record, where `keysSection` is
-// the name of the section its keys are read from the first time a record reads that
-// section, and null otherwise, so that each section's keys are checked once.
-template <typename Record, std::size_t Capacity, typename PerRecord>
-void walkRecords(Reporter& report, const std::vector<std::string>& names,
-                 const std::array<Record, Capacity>& records, std::string_view table,
-                 PerRecord perRecord) {
-    std::vector<bool> checked(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i >= Capacity) {
-            report.add(names[i], "",
-                       "not loaded: the " + std::string(table) + " table holds " +
-                           std::to_string(Capacity) + " records");
-            continue;
-        }
-        const Record& record = records[i];
-        const auto read =
-            report.section(names, i, record.name.view(), decltype(Record::name)::capacity);
-        // a section past a list that ran out of room is read but has no name to report
-        const bool firstRead = read && *read < names.size() && !checked[*read];
-        if (firstRead) {
-            checked[*read] = true;
-        }
-        perRecord(record, names[i], firstRead ? &names[*read] : nullptr);
+// Why the file at `path` cannot be read; nullopt when it can.
+std::optional<std::string> whyUnreadable(const std::filesystem::path& path) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                               std::fclose);
+    if (!file) {
+        return std::strerror(errno);
+    }
+    char byte = 0;
+    if (std::fread(&byte, 1, 1, file.get()) == 0 && std::ferror(file.get())) {
+        return std::strerror(errno);
+    }
+    return std::nullopt;
+}
+
+// -- the values of a gate that cannot work where they are sent, rule by rule; nullopt when
+// the value keeps the rule
+
+std::optional<std::string> emptyValue(std::string_view value, const Gateway& gate,
+                                      bool requestWord) {
+    if (!value.empty()) {
+        return std::nullopt;
+    }
+    if (requestWord) {
+        return "empty: the request line reads " + inQuotes(requestLine(gate)) +
+               ", which no server takes";
+    }
+    return "empty: every send through this gate fails with \"No address specified\"";
+}
+
+std::optional<std::string> spaceIn(std::string_view value, const Gateway& gate) {
+    if (value.find(' ') == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return "holds a space: the request line reads " + inQuotes(requestLine(gate)) +
+           ", which no server takes";
+}
+
+std::optional<std::string> controlByteIn(std::string_view value) {
+    const auto control = std::ranges::find_if(
+        value, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; });
+    if (control == value.end()) {
+        return std::nullopt;
+    }
+    return "holds the control byte " + escapeControlBytes({&*control, 1}) +
+           ", which breaks the request it goes into";
+}
+
+std::optional<std::string> formSeparatorIn(std::string_view value) {
+    const auto separator = value.find_first_of("&=");
+    if (separator == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return "holds " + inQuotes(value.substr(separator, 1)) +
+           ", which the form takes for a separator: the gate never gets a field of this name";
+}
+
+// Composition is what decides which names an `encoding` may be.
+std::optional<std::string> codePageOf(std::string_view value, const Gateway& gate) {
+    try {
+        TCyrCoder coder = windowConverter();
+        (void)composeRequest(gate, WindowValues{}, coder, FormEncoder{});
+        return std::nullopt;
+    } catch (const std::runtime_error& error) {
+        return inQuotes(value) +
+               " is none of CP1251, WIN1251, KOI8R, CP866, ISO8859, UTF8: a send through this "
+               "gate fails with " +
+               inQuotes(error.what());
     }
 }
 
-void checkOperators(const IniFile& ini, std::string_view path, const Catalogue& catalogue,
-                    std::vector<Finding>& out) {
-    Reporter report(ini, path, out);
-    std::vector<std::string> names;
-    ini.readSections(names);
-    std::vector<std::string> gatewayNames;
-    for (const auto& gateway : catalogue.gateways.inUse()) {
-        gatewayNames.emplace_back(gateway.name.view());
+std::optional<std::string> unreadableFile(std::string_view value, std::string_view directory) {
+    if (value.empty()) {
+        return std::nullopt;
     }
-
-    walkRecords(report, names, catalogue.operators.records, "operator",
-                [&](const Operator& record, const std::string&, const std::string* keys) {
-                    if (keys != nullptr) {
-                        checkOperatorKeys(report, *keys, record, catalogue.gateways, gatewayNames);
-                    }
-                });
+    std::filesystem::path file(value);
+    if (file.is_relative()) {
+        file = std::filesystem::path(std::string(directory)) / file;
+    }
+    const auto reason = whyUnreadable(file);
+    if (!reason) {
+        return std::nullopt;
+    }
+    return inQuotes(file.string()) + " cannot be read: " + *reason;
 }
 
-void checkGatewayKeys(Reporter& report, std::string_view section, const Gateway& record) {
-    const auto text = [&](std::string_view key, std::size_t width) {
-        report.text(section, key, width);
+std::optional<std::string> notASwitch(std::int32_t value) {
+    if (value == 0 || value == 1) {
+        return std::nullopt;
+    }
+    return std::to_string(value) + " is neither 0 nor 1: it counts as 1, as every value but 0 does";
+}
+
+// The rules of each key of a gate, as the schema gives them, applied to its value.
+class ValueCheck {
+public:
+    using Report = std::function<void(std::string_view key, std::string text)>;
+
+    ValueCheck(const Gateway& gate, std::string_view directory, Report report)
+        : m_gate(gate), m_directory(directory), m_report(std::move(report)) {}
+
+    template <std::size_t Width>
+    void operator()(const Text<Gateway, Width>& key) const {
+        text(key.key.text(), (m_gate.*key.field).view(), key.holds);
+    }
+    template <std::size_t Width, std::size_t SourceWidth>
+    void operator()(const TextOrField<Gateway, Width, SourceWidth>& key) const {
+        text(key.key.text(), (m_gate.*key.field).view(), key.holds);
+    }
+    void operator()(const Integer<Gateway>& key) const {
+        if (holds(key.holds, Holds::zeroOrOne)) {
+            report(key.key.text(), notASwitch(m_gate.*key.field));
+        }
+    }
+    void operator()(const Port<Gateway>&) const {}
+
+private:
+    void text(std::string_view key, std::string_view value, Holds rules) const {
+        const bool requestWord = holds(rules, Holds::noSpace);
+        if (holds(rules, Holds::something)) {
+            report(key, emptyValue(value, m_gate, requestWord));
+        }
+        if (requestWord) {
+            report(key, spaceIn(value, m_gate));
+        }
+        if (holds(rules, Holds::noControl)) {
+            report(key, controlByteIn(value));
+        }
+        if (holds(rules, Holds::noFormSeparator)) {
+            report(key, formSeparatorIn(value));
+        }
+        if (holds(rules, Holds::codePage)) {
+            report(key, codePageOf(value, m_gate));
+        }
+        if (holds(rules, Holds::readableFile)) {
+            report(key, unreadableFile(value, m_directory));
+        }
+    }
+    void report(std::string_view key, std::optional<std::string> text) const {
+        if (text) {
+            m_report(key, std::move(*text));
+        }
+    }
+
+    const Gateway& m_gate;
+    std::string_view m_directory;
+    Report m_report;
+};
+
+// The place of `key` in its record's schema, so that a section's findings come key by key:
+// 0 for the section itself, the place of the count for a numbered key, one past the last
+// for a key the schema lacks.
+std::size_t keyRank(CatalogueFile file, std::string_view key) {
+    if (key.empty()) {
+        return 0;
+    }
+    std::size_t rank = 0;
+    std::size_t found = 0;
+    const auto visit = [&](const auto& entry) {
+        ++rank;
+        if (found == 0 && names(entry, key)) {
+            found = rank;
+        }
     };
-    text("host", decltype(Gateway::host)::capacity);
-    if (const auto port = report.integer(section, "port", record.port);
-        port && (*port < 0 || *port > 65535)) {
-        report.add(section, "port",
-                   std::to_string(*port) + " is outside 0 to 65535: its low 16 bits give " +
-                       std::to_string(record.port));
+    if (file == CatalogueFile::operators) {
+        forEachKey<Operator>(visit);
+    } else {
+        forEachKey<Gateway>(visit);
     }
-    text("referer", decltype(Gateway::referer)::capacity);
-    text("path", decltype(Gateway::path)::capacity);
-    text("method", decltype(Gateway::method)::capacity);
-    text("russian", decltype(Gateway::russian)::capacity);
-    text("flash", decltype(Gateway::flash)::capacity);
-    text("numberfield", decltype(Gateway::numberfield)::capacity);
-    text("textfield", decltype(Gateway::textfield)::capacity);
-    text("submitname", decltype(Gateway::submitname)::capacity);
-    text("submitvalue", decltype(Gateway::submitvalue)::capacity);
-    text("encoding", decltype(Gateway::encoding)::capacity);
-    if (!codePageNamed(record.encoding.view())) {
-        report.add(section, "encoding",
-                   quoted(record.encoding.view()) +
-                       " is none of CP1251, WIN1251, KOI8R, CP866, ISO8859: a send through "
-                       "this gate fails with \"Found error in codepage settings\"");
-    }
-    text("replystring", decltype(Gateway::replystring)::capacity);
-    text("aditionalfields", decltype(Gateway::aditionalfields)::capacity);
-    report.integer(section, "deletefirst", record.deletefirst);
+    return found != 0 ? found : rank + 1;
 }
 
-void checkGateways(const IniFile& ini, std::string_view path, const Catalogue& catalogue,
-                   std::vector<Finding>& out) {
-    Reporter report(ini, path, out);
-    std::vector<std::string> names;
-    ini.readSections(names);
+} // namespace
 
+void CatalogueCheck::found(const LoaderFinding& finding) {
+    std::string text = std::visit(FactText(finding.file), finding.fact);
+    const std::size_t place = finding.section.empty() ? 0 : finding.position + 1;
+    m_found.push_back({finding.file, place, keyRank(finding.file, finding.key),
+                       Finding{std::string(finding.path), std::string(finding.section),
+                               std::string(finding.key), std::move(text)}});
+    if (std::holds_alternative<finding::NumberedMissing>(finding.fact)) {
+        m_missing.emplace(finding.file, finding.position, std::string(finding.key));
+    }
+}
+
+void CatalogueCheck::read(const RecordRead& record) {
+    auto& sources = record.file == CatalogueFile::operators ? m_operators : m_gateways;
+    sources.push_back({std::string(record.path), std::string(record.section), record.keysPosition,
+                       std::string(record.keysSection), record.firstRead});
+}
+
+std::vector<Finding> CatalogueCheck::findings(const Catalogue& catalogue,
+                                              std::string_view directory) const {
+    std::vector<Placed> all = m_found;
+    // a finding on the section record `record` was listed from, or on a key of the section
+    // its keys came from
+    const auto onSection = [&](CatalogueFile file, std::size_t record, std::string text) {
+        const Source& source = sources(file)[record];
+        all.push_back(
+            {file, record + 1, 0, Finding{source.path, source.section, {}, std::move(text)}});
+    };
+    const auto onKey = [&](CatalogueFile file, std::size_t record, std::string_view key,
+                           std::string text) {
+        const Source& source = sources(file)[record];
+        all.push_back(
+            {file, *source.keysPosition + 1, keyRank(file, key),
+             Finding{source.path, source.keysSection, std::string(key), std::move(text)}});
+    };
+
+    // gate names that no gate bears
+    const auto gateways = catalogue.gateways.inUse();
+    for (std::size_t i = 0; i < m_operators.size(); ++i) {
+        const Source& source = m_operators[i];
+        if (!source.firstRead) {
+            continue;
+        }
+        const auto gates = catalogue.operators.records[i].gatesInUse();
+        for (std::size_t n = 1; n <= gates.size(); ++n) {
+            const std::string_view key = (*RecordSchema<Operator>::gates.keys)[n].text();
+            const std::string_view gate = gates[n - 1].view();
+            if (m_missing.contains(
+                    {CatalogueFile::operators, *source.keysPosition, std::string(key)}) ||
+                std::ranges::any_of(gateways, [&](const Gateway& g) { return g.name == gate; })) {
+                continue;
+            }
+            std::string text = "no gate is named " + inQuotes(gate);
+            const auto similar = std::ranges::find_if(
+                gateways, [&](const Gateway& g) { return sameProfileName(g.name.view(), gate); });
+            if (similar != gateways.end()) {
+                text.append("; gates.ini has [")
+                    .append(similar->name.view())
+                    .append("], and names count letter case");
+            }
+            onKey(CatalogueFile::operators, i, key, std::move(text));
+        }
+    }
+
+    // gates that no operator lists, and values that cannot work on the wire
     std::set<std::string_view> listed;
     for (const auto& record : catalogue.operators.inUse()) {
         for (const auto& gate : record.gatesInUse()) {
             listed.insert(gate.view());
         }
     }
-
     std::set<std::string_view> unlisted;
-    walkRecords(report, names, catalogue.gateways.records, "gateway",
-                [&](const Gateway& record, const std::string& name, const std::string* keys) {
-                    if (keys != nullptr) {
-                        checkGatewayKeys(report, *keys, record);
-                    }
-                    if (!listed.contains(record.name.view()) &&
-                        unlisted.insert(record.name.view()).second) {
-                        report.add(name, "",
-                                   "no operator lists this gate: detection never offers it");
-                    }
-                });
-}
+    for (std::size_t i = 0; i < m_gateways.size(); ++i) {
+        const Source& source = m_gateways[i];
+        const Gateway& gate = catalogue.gateways.records[i];
+        if (!listed.contains(gate.name.view()) && unlisted.insert(gate.name.view()).second) {
+            onSection(CatalogueFile::gateways, i,
+                      "no operator lists this gate: detection never offers it");
+        }
+        if (source.firstRead) {
+            forEachKey<Gateway>(
+                ValueCheck(gate, directory, [&](std::string_view key, std::string text) {
+                    onKey(CatalogueFile::gateways, i, key, std::move(text));
+                }));
+        }
+    }
 
-} // namespace
-
-std::vector<Finding> checkCatalogue(const IniFile& operators, const IniFile& gateways,
-                                    const Catalogue& catalogue, std::string_view operatorsPath,
-                                    std::string_view gatewaysPath) {
-    std::vector<Finding> findings;
-    checkOperators(operators, operatorsPath, catalogue, findings);
-    checkGateways(gateways, gatewaysPath, catalogue, findings);
-    return findings;
+    std::ranges::stable_sort(all, {}, [](const Placed& placed) {
+        return std::tuple{placed.file, placed.place, placed.rank};
+    });
+    std::vector<Finding> out;
+    out.reserve(all.size());
+    for (Placed& placed : all) {
+        out.push_back(std::move(placed.finding));
+    }
+    return out;
 }
 
 std::string formatFinding(const Finding& finding) {
@@ -332,13 +452,7 @@ std::string formatFinding(const Finding& finding) {
         }
         line.append(": ");
     }
-    return line.append(fromWindows1251(finding.text));
-}
-
-bool looksLikeUtf8(std::string_view text) noexcept {
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
-           isWellFormedUtf8(text);
+    return escapeControlBytes(line.append(fromWindows1251(finding.text)));
 }
 
 } // namespace telvoro::cli

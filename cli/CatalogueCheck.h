@@ -1,17 +1,21 @@
 #pragma once
 
 #include "catalogue/CatalogueRecords.h"
-#include "catalogue/IniFile.h"
+#include "catalogue/LoaderObserver.h"
 
+#include <cstddef>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace telvoro::cli {
 
-// One thing the loader does without a word. `section` and `key` are empty where the
-// finding concerns a whole file or a whole section; section, key and text are
-// Windows-1251, as the loader read them.
+// One thing worth a line of `check`. `section` and `key` are empty where the finding concerns
+// a whole file or a whole section; section, key and text are Windows-1251, as the loader
+// read them.
 struct Finding {
     std::string file;
     std::string section;
@@ -19,30 +23,54 @@ struct Finding {
     std::string text;
 };
 
-// Everything the loader handled silently when it filled `catalogue` from `operators` (the
-// file at `operatorsPath`) and `gateways` (at `gatewaysPath`): a file with a UTF-8
-// byte-order mark, or UTF-8 text in a section name or a read value of a file read as
-// Windows-1251; sections beyond the 200 records of a table, section names cut to their
-// field and the section their keys are then read from, sections whose name an earlier one
-// already bears; values cut to their field, ports outside 0 to 65535, numbers that fell
-// back to their default, counts above capacity, numbered keys that a count asks for and
-// the section lacks, numbered keys with a leading zero; gate names that no gate bears, gates
-// that no operator lists, and encodings none of CP1251, WIN1251, KOI8R, CP866, ISO8859.
-// Keys are looked at once per section that is read, in the order the loader reads them.
-// Findings come in file order, opsoses.ini first; empty when there is nothing to report.
-[[nodiscard]] std::vector<Finding> checkCatalogue(const IniFile& operators, const IniFile& gateways,
-                                                  const Catalogue& catalogue,
-                                                  std::string_view operatorsPath,
-                                                  std::string_view gatewaysPath);
+// `check`: hand it to the loader as its host's observer, load, then ask for the findings.
+class CatalogueCheck final : public LoaderObserver {
+public:
+    void found(const LoaderFinding& finding) override;
+    void read(const RecordRead& record) override;
+
+    // Everything the loader reported while it filled `catalogue`, each in words; then what
+    // only both files together show (gate names that no gate bears, gates that no operator
+    // lists); then the values that cannot work where they are sent: a space or control byte in
+    // `method` or `path`, an empty `method`, `path` or `host`, a control byte in `host`,
+    // `referer` or `contenttype`, "&" or "=" in `numberfield` or `textfield`, an `encoding`
+    // that composition refuses, `tls` or `hostheader` other than 0 or 1, a `cafile` that
+    // cannot be read (a relative one is looked for in `directory`). Each section's values are
+    // looked at once, with the first record that reads it. Findings come in file order,
+    // opsoses.ini first, the whole file's first and then section by section; empty when there
+    // is nothing to report.
+    [[nodiscard]] std::vector<Finding> findings(const Catalogue& catalogue,
+                                                std::string_view directory) const;
+
+private:
+    struct Placed {
+        CatalogueFile file;
+        std::size_t place; // 0 for the whole file, else the section's position + 1
+        std::size_t rank;  // the key's place in its record's schema; 0 for the section
+        Finding finding;
+    };
+    // Where a record came from, kept past the load.
+    struct Source {
+        std::string path;
+        std::string section;                     // the listed section
+        std::optional<std::size_t> keysPosition; // the section its keys were read from
+        std::string keysSection;
+        bool firstRead = false;
+    };
+
+    [[nodiscard]] const std::vector<Source>& sources(CatalogueFile file) const noexcept {
+        return file == CatalogueFile::operators ? m_operators : m_gateways;
+    }
+
+    std::vector<Placed> m_found;
+    // the numbered keys the loader found missing, which the checks of both files leave alone
+    std::set<std::tuple<CatalogueFile, std::size_t, std::string>> m_missing;
+    std::vector<Source> m_operators; // by record
+    std::vector<Source> m_gateways;
+};
 
 // "FILE: TEXT", "FILE: [SECTION]: TEXT" or "FILE: [SECTION] KEY: TEXT", in UTF-8, without a
-// line break.
+// line break; every control byte of it written as "\xNN".
 [[nodiscard]] std::string formatFinding(const Finding& finding);
-
-// Whether `text` holds a byte from 0x80 up and is well-formed UTF-8 throughout: what text
-// saved as UTF-8 looks like once it is read as Windows-1251. Cyrillic written in
-// Windows-1251 practically never passes, since its letters from 0xC0 up would all have to
-// be followed by bytes from 0x80 to 0xBF.
-[[nodiscard]] bool looksLikeUtf8(std::string_view text) noexcept;
 
 } // namespace telvoro::cli

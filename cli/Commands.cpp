@@ -111,7 +111,7 @@ private:
 void showRecords(const Catalogue& catalogue, bool gates, std::ostream& out) {
     const auto show = [&](const auto& records) {
         for (const auto& record : records) {
-            out << fromWindows1251(toIniText(record));
+            out << fromWindows1251(toIniText(record, IniTextBytes::controlsEscaped));
         }
     };
     if (gates) {

@@ -14,7 +14,8 @@
 
 namespace telvoro::cli {
 
-// `show`: every operator (or gate) in use, in table order, as INI text in UTF-8.
+// `show`: every operator (or gate) in use, in table order, as INI text in UTF-8, every
+// control byte of the catalogue's texts written as "\xNN".
 void showRecords(const Catalogue& catalogue, bool gates, std::ostream& out);
 
 // `detect`: "operator: NAME" ("operator:" when nothing matches), then "gate: NAME" for each

@@ -21,13 +21,19 @@ constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 
-// The missing-file message goes to standard error; the ending request makes the command fail
-// once loading is over, as the window ends the program without the user working with it.
+// The missing-file and unreadable-file messages go to standard error; the ending request
+// makes the command fail once loading is over, as the window ends the program without the
+// user working with it.
 class StandardErrorHost : public LoaderHost {
 public:
+    explicit StandardErrorHost(LoaderObserver* observer) : m_observer(observer) {}
     void showMissingFile(const std::string& message) override { std::cerr << message << '\n'; }
     void requestEnd() override { ended = true; }
+    LoaderObserver* observer() override { return m_observer; }
     bool ended = false;
+
+private:
+    LoaderObserver* m_observer;
 };
 
 class Runner {
@@ -88,34 +94,28 @@ public:
     }
 
     int operator()(const Check&) {
-        return withCatalogue([&](const Catalogue& catalogue) {
-            const auto findings =
-                checkCatalogue(IniFile::open(operatorsPath()), IniFile::open(gatewaysPath()),
-                               catalogue, operatorsPath(), gatewaysPath());
-            for (const auto& finding : findings) {
-                std::cout << formatFinding(finding) << '\n';
-            }
-            return findings.empty() ? kSuccess : kFailure;
-        });
+        CatalogueCheck check;
+        return withCatalogue(
+            [&](const Catalogue& catalogue) {
+                const auto findings = check.findings(catalogue, m_directory);
+                for (const auto& finding : findings) {
+                    std::cout << formatFinding(finding) << '\n';
+                }
+                return findings.empty() ? kSuccess : kFailure;
+            },
+            &check);
     }
 
 private:
     template <typename Work>
-    int withCatalogue(Work work) {
+    int withCatalogue(Work work, LoaderObserver* observer = nullptr) {
         m_directory = catalogueDirectory(m_invocation.catalogues, systemPlaces());
-        StandardErrorHost host;
+        StandardErrorHost host(observer);
         loadCatalogue(m_directory, programCatalogue(), host);
         if (host.ended) {
             return kFailure;
         }
         return work(programCatalogue());
-    }
-
-    [[nodiscard]] std::string operatorsPath() const {
-        return m_directory + std::string(kOperatorCatalogueFile);
-    }
-    [[nodiscard]] std::string gatewaysPath() const {
-        return m_directory + std::string(kGatewayCatalogueFile);
     }
 
     static void write(const std::vector<ComposedRequest>& requests) {

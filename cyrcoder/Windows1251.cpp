@@ -127,6 +127,33 @@ std::string toWindows1251(std::string_view utf8) {
     return out;
 }
 
+std::string utf16LeToWindows1251(std::string_view utf16le) {
+    const auto unitAt = [&](std::size_t at) -> char32_t {
+        return static_cast<unsigned char>(utf16le[at]) |
+               static_cast<char32_t>(static_cast<unsigned char>(utf16le[at + 1])) << 8;
+    };
+    const auto isHigh = [](char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+    const auto isLow = [](char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+    std::string out;
+    out.reserve(utf16le.size() / 2 + 1);
+    std::size_t at = 0;
+    for (; at + 1 < utf16le.size(); at += 2) {
+        const char32_t unit = unitAt(at);
+        if (isHigh(unit) && at + 3 < utf16le.size() && isLow(unitAt(at + 2))) {
+            out.push_back('?'); // beyond U+FFFF, where Windows-1251 has nothing
+            at += 2;
+        } else if (isHigh(unit) || isLow(unit)) {
+            out.push_back('?');
+        } else {
+            out.push_back(fromCodePoint(unit));
+        }
+    }
+    if (at < utf16le.size()) {
+        out.push_back('?');
+    }
+    return out;
+}
+
 std::string fromWindows1251(std::string_view windows1251) {
     std::string out;
     out.reserve(windows1251.size() * 2);

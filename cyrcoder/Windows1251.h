@@ -9,13 +9,20 @@ namespace telvoro {
 // bytes that every text inside the program is. The catalogue reader, the command line and the
 // window all go through it, so a text reads the same wherever it comes in.
 //
-// Malformed UTF-8 follows one rule: each maximal subpart of an ill-formed sequence becomes
-// one "?", as the Unicode standard recommends ("\xE2\x82" "A" gives "?A", "\xC0\xAF" gives
-// "??": C0 can never start a sequence, so each byte stands alone).
+// Malformed input follows one rule: each maximal subpart of an ill-formed sequence becomes
+// one "?", as the Unicode standard recommends. In UTF-8, "\xE2\x82" "A" gives "?A" and
+// "\xC0\xAF" gives "??" (C0 can never start a sequence, so each byte stands alone); in
+// UTF-16, a surrogate without its partner is one "?".
 
 // `utf8` in Windows-1251: every character that Windows-1251 lacks becomes "?", and so does
 // every malformed subpart. Zero bytes pass through.
 [[nodiscard]] std::string toWindows1251(std::string_view utf8);
+
+// `utf16le`, the bytes of UTF-16 text in little-endian order (without its byte-order mark),
+// in Windows-1251: every character that Windows-1251 lacks becomes "?", and so does every
+// malformed unit: a surrogate without its partner, and a last byte without a second one.
+// Zero units pass through as zero bytes.
+[[nodiscard]] std::string utf16LeToWindows1251(std::string_view utf16le);
 
 // `windows1251` in UTF-8: every byte has its character, except 98, which stands for nothing
 // and becomes U+FFFD.

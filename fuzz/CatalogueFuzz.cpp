@@ -1,8 +1,11 @@
 // Feeds arbitrary bytes to the profile-file reader and the catalogue loader. The input is
 // split at its first "\x01\x02" into the two catalogues. Besides running under the
 // sanitizers, every lookup the loader could make is checked against a plain re-reading of
-// the file, line by line, the way the Windows profile functions scan it for every key.
+// the file, line by line, the way the Windows profile functions scan it for every key; the
+// loader fills the same tables whether an observer listens or not, and every value cut it
+// reports has the length that the re-reading finds.
 #include "catalogue/CatalogueLoader.h"
+#include "catalogue/CatalogueText.h"
 #include "catalogue/IniFile.h"
 
 #include <cstddef>
@@ -11,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -114,7 +118,8 @@ std::optional<std::string_view> header(std::string_view line) {
     return cstr(trim(line.substr(1, close - 1)));
 }
 
-// What a lookup should give, found by scanning the whole text for this one key.
+// What a lookup should give before the cut to 2,047 characters, found by scanning the whole
+// text for this one key.
 std::optional<std::string_view> reference(const std::vector<std::string_view>& text,
                                           std::string_view section, std::string_view key) {
     bool seenSection = false;
@@ -144,7 +149,7 @@ std::optional<std::string_view> reference(const std::vector<std::string_view>& t
             value.back() == value[0]) {
             value = value.substr(1, value.size() - 2);
         }
-        return value.substr(0, 2047);
+        return value;
     }
     return std::nullopt;
 }
@@ -156,7 +161,7 @@ void check(bool ok) {
 }
 
 void checkReader(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF")) {
+    if (text.starts_with("\xEF\xBB\xBF") || text.starts_with("\xFF\xFE")) {
         return; // converted first; the conversion has its own tests
     }
     const IniFile ini = IniFile::fromBytes(std::string(text));
@@ -193,9 +198,53 @@ void checkReader(std::string_view text) {
             if (key.empty() || header(raw)) {
                 continue;
             }
-            check(ini.lookup(section, key) == reference(all, section, key));
+            const auto expected = reference(all, section, key);
+            check(ini.lookup(section, key) ==
+                  (expected ? std::optional(expected->substr(0, 2047)) : std::nullopt));
         }
     }
+}
+
+// Checks each value cut the loader reports against the plain re-reading of its file: the
+// length it reports is the value's whole length as the file has it.
+class CutChecker : public telvoro::LoaderObserver {
+public:
+    CutChecker(std::string_view operators, std::string_view gateways)
+        : m_files{lines(operators), lines(gateways)}, m_checkable{checkable(operators, m_files[0]),
+                                                                  checkable(gateways, m_files[1])} {
+    }
+
+    void found(const telvoro::LoaderFinding& finding) override {
+        const auto* cut = std::get_if<telvoro::finding::ValueCut>(&finding.fact);
+        const auto file = static_cast<std::size_t>(finding.file);
+        if (cut == nullptr || !m_checkable[file]) {
+            return;
+        }
+        const auto value = reference(m_files[file], finding.section, finding.key);
+        check(value && value->size() == cut->length && cut->length > cut->width &&
+              value->substr(0, cut->width) == cut->kept);
+    }
+
+private:
+    // converted files have their own tests, and the re-reading is quadratic
+    static bool checkable(std::string_view text, const std::vector<std::string_view>& lines) {
+        return !text.starts_with("\xEF\xBB\xBF") && !text.starts_with("\xFF\xFE") &&
+               lines.size() <= 256;
+    }
+
+    std::vector<std::string_view> m_files[2];
+    bool m_checkable[2];
+};
+
+std::string tables(const telvoro::Catalogue& catalogue) {
+    std::string text;
+    for (const auto& record : catalogue.operators.inUse()) {
+        text += telvoro::toIniText(record);
+    }
+    for (const auto& record : catalogue.gateways.inUse()) {
+        text += telvoro::toIniText(record);
+    }
+    return text;
 }
 
 } // namespace
@@ -210,8 +259,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkReader(operators);
 
     static telvoro::Catalogue catalogue;
-    telvoro::fillCatalogue(IniFile::fromBytes(std::string(operators)),
-                           IniFile::fromBytes(std::string(gateways)), catalogue);
+    const IniFile operatorsFile = IniFile::fromBytes(std::string(operators));
+    const IniFile gatewaysFile = IniFile::fromBytes(std::string(gateways));
+    CutChecker observer(operators, gateways);
+    telvoro::fillCatalogue(operatorsFile, gatewaysFile, catalogue, &observer);
+    const std::string observed = tables(catalogue);
+    telvoro::fillCatalogue(operatorsFile, gatewaysFile, catalogue);
+    check(tables(catalogue) == observed);
     check(catalogue.operators.count >= 0 && catalogue.operators.count <= 200);
     check(catalogue.gateways.count >= 0 && catalogue.gateways.count <= 200);
     for (const auto& record : catalogue.operators.inUse()) {

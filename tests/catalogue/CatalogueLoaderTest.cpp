@@ -2,22 +2,76 @@
 
 #include "TempDirectory.h"
 #include "catalogue/CatalogueText.h"
+#include "cyrcoder/Windows1251.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <pwd.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace telvoro {
 namespace {
 
+// Keeps what the loader reported, each finding as "[SECTION] KEY: FACT" with the fact's
+// figures, and each record as "record N: keys from P" (P the section's place, "-" for none),
+// with " first" when it was the first to read it.
+class RecordingObserver : public LoaderObserver {
+public:
+    void found(const LoaderFinding& finding) override {
+        std::string line = "[" + std::string(finding.section) + "] " + std::string(finding.key) +
+                           ": " + std::visit(Facts{}, finding.fact);
+        lines.push_back(std::move(line));
+    }
+    void read(const RecordRead& record) override {
+        lines.push_back("record " + std::to_string(record.record) + ": keys from " +
+                        (record.keysPosition ? std::to_string(*record.keysPosition) : "-") +
+                        (record.firstRead ? " first" : ""));
+    }
+    std::vector<std::string> lines;
+
+private:
+    struct Facts {
+        std::string operator()(const finding::ValueCut& cut) const {
+            return "cut " + std::to_string(cut.length) + " to " + std::to_string(cut.width);
+        }
+        std::string operator()(const finding::NameTaken& taken) const {
+            return "taken by " + std::to_string(taken.first);
+        }
+        std::string operator()(const finding::BeyondCount& beyond) const {
+            return "beyond " + std::to_string(beyond.count) + (beyond.countGiven ? "" : " default");
+        }
+        std::string operator()(const finding::NameInOtherCase& other) const {
+            return "asked " + std::string(other.asked);
+        }
+        std::string operator()(const finding::NumberedMissing& missing) const {
+            return "missing " + std::to_string(missing.entry) + " of " +
+                   std::to_string(missing.count) + (missing.countGiven ? "" : " default");
+        }
+        template <typename Fact>
+        std::string operator()(const Fact&) const {
+            return "another fact";
+        }
+    };
+};
+
 class RecordingHost : public LoaderHost {
 public:
     void showMissingFile(const std::string& message) override { events.push_back(message); }
+    void showUnreadableFile(const std::string& message) override {
+        events.push_back("unreadable: " + message);
+    }
     void requestEnd() override { events.emplace_back("end"); }
+    LoaderObserver* observer() override { return listening ? &heard : nullptr; }
     std::vector<std::string> events;
+    bool listening = false;
+    RecordingObserver heard;
 };
 
 std::string dump(const Catalogue& catalogue) {
@@ -43,20 +97,44 @@ struct Loaded {
     RecordingHost host;
 };
 
-Loaded loadFrom(const std::string& directory) {
+Loaded loadFrom(const std::string& directory, bool listening = false) {
     Loaded loaded;
+    loaded.host.listening = listening;
     loadCatalogue(directory, *loaded.catalogue, loaded.host);
     return loaded;
 }
 
+// `windows1251` as a text editor saves it as "Unicode": UTF-16LE after the mark FF FE.
+std::string asUtf16Le(std::string_view windows1251) {
+    std::string out = "\xFF\xFE";
+    for (const char c : windows1251) {
+        const char32_t codePoint = windows1251ToCodePoint(static_cast<unsigned char>(c));
+        out.push_back(static_cast<char>(codePoint & 0xFF));
+        out.push_back(static_cast<char>(codePoint >> 8));
+    }
+    return out;
+}
+
 class FixtureTest : public ::testing::TestWithParam<const char*> {};
 
-// Each fixture directory holds the two catalogues and expected.ini, the tables they load to.
+// Each fixture directory holds the two catalogues and expected.ini, the tables they load to,
+// whether anyone listens to the loader or not, and whether the files are saved as
+// Windows-1251 or as UTF-16LE.
 TEST_P(FixtureTest, LoadsToTheExpectedTables) {
     const std::string directory = std::string(TELVORO_FIXTURES) + "/" + GetParam() + "/";
-    const Loaded loaded = loadFrom(directory);
-    EXPECT_TRUE(loaded.host.events.empty());
-    EXPECT_EQ(dump(*loaded.catalogue), readFile(directory + "expected.ini"));
+    const std::string expected = readFile(directory + "expected.ini");
+    for (const bool listening : {false, true}) {
+        SCOPED_TRACE(listening ? "observed" : "unobserved");
+        const Loaded loaded = loadFrom(directory, listening);
+        EXPECT_TRUE(loaded.host.events.empty());
+        EXPECT_EQ(dump(*loaded.catalogue), expected);
+    }
+
+    testing::TempDirectory unicode;
+    for (const auto file : {kOperatorCatalogueFile, kGatewayCatalogueFile}) {
+        unicode.write(file, asUtf16Le(readFile(directory + std::string(file))));
+    }
+    EXPECT_EQ(dump(*loadFrom(unicode.withSeparator()).catalogue), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureTest, ::testing::Values("worked", "edge"));
@@ -124,6 +202,127 @@ TEST(CatalogueLoader, KeepsEverythingWithinTheTables) {
     ASSERT_EQ(catalogue.gateways.count, 200);
     EXPECT_EQ(catalogue.gateways.records[199].name, "gate200");
     EXPECT_EQ(catalogue.gateways.records[199].port, 200);
+}
+
+TEST(CatalogueLoader, ReportsWhatItDoesSilentlyWithTheFiguresOfTheFile) {
+    testing::TempDirectory dir;
+    dir.write("opsoses.ini", "[Op]\nprefixescount=1\nprefix_1=" + std::string(5000001, '8') +
+                                 "\nprefix_2=8902\nPREFIX_3=8903\nprefix_x=1\n[op]\n[Other]\n");
+    dir.write("gates.ini", "");
+    const Loaded loaded = loadFrom(dir.withSeparator(), true);
+    EXPECT_TRUE(loaded.host.events.empty());
+    EXPECT_EQ(loaded.host.heard.lines, (std::vector<std::string>{
+                                           "[Op] prefix_1: cut 5000001 to 10",
+                                           "[Op] gate_1: missing 1 of 1 default",
+                                           "[Op] prefix_2: beyond 1",
+                                           "[Op] PREFIX_3: beyond 1",
+                                           "record 0: keys from 0 first",
+                                           "[op] : taken by 0",
+                                           "record 1: keys from 0",
+                                           "[Other] prefix_1: missing 1 of 1 default",
+                                           "[Other] gate_1: missing 1 of 1 default",
+                                           "record 2: keys from 2 first",
+                                       }));
+}
+
+// Catalogues as a Windows installation may name them.
+TEST(CatalogueLoader, FindsAFileWhoseNameDiffersInLetterCaseOnly) {
+    const struct {
+        const char* name;
+        std::vector<std::string> files;
+        std::vector<std::string> directories;
+        std::optional<std::string> found;
+    } cases[] = {
+        {"exact name", {"opsoses.ini", "OPSOSES.INI"}, {}, "opsoses.ini"},
+        {"other case", {"Opsoses.ini"}, {}, "Opsoses.ini"},
+        {"first in byte order", {"opsoses.INI", "OPSOSES.INI", "Opsoses.Ini"}, {}, "OPSOSES.INI"},
+        {"a directory does not count",
+         {"OpSoSeS.ini"},
+         {"opsoses.ini", "OPSOSES.INI"},
+         "OpSoSeS.ini"},
+        {"other names do not count", {"opsoses.ini~", "xopsoses.ini"}, {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDirectory dir;
+        for (const auto& file : c.files) {
+            dir.write(file, "[" + file + "]\n");
+        }
+        for (const auto& directory : c.directories) {
+            std::filesystem::create_directory(dir.path() / directory);
+        }
+        EXPECT_EQ(catalogueFileName(dir.withSeparator(), "opsoses.ini"), c.found);
+    }
+
+    testing::TempDirectory dir;
+    dir.write("OPSOSES.INI", "[Op]\n");
+    dir.write("Gates.Ini", "[G]\n");
+    const Loaded loaded = loadFrom(dir.withSeparator(), true);
+    EXPECT_TRUE(loaded.host.events.empty());
+    EXPECT_EQ(loaded.catalogue->operators.records[0].name, "Op");
+    EXPECT_EQ(loaded.catalogue->gateways.records[0].name, "G");
+    const auto& heard = loaded.host.heard.lines;
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "[] : asked opsoses.ini"), 1);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "[] : asked gates.ini"), 1);
+}
+
+// A file that is there but cannot be read is no empty file: the user hears of it and the
+// program ends, as for a missing one. Run as a user that cannot read it: as root, a child
+// process that has become nobody.
+TEST(CatalogueLoader, AnUnreadableFileHasItsOwnMessageAndEndsTheProgram) {
+    testing::TempDirectory dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all |
+                                                 std::filesystem::perms::group_exec |
+                                                 std::filesystem::perms::others_exec);
+    dir.write("opsoses.ini", "[Op]\n");
+    const auto gates = dir.write("gates.ini", "[G]\n");
+    std::filesystem::permissions(gates, std::filesystem::perms::none);
+    const std::vector<std::string> expected{
+        "unreadable: ERROR! File: " + gates.string() + " cannot be read: Permission denied", "end"};
+    const auto load = [&] {
+        Loaded loaded = loadFrom(dir.withSeparator());
+        return loaded.host.events == expected && loaded.catalogue->operators.count == 1 &&
+               loaded.catalogue->gateways.count == 0;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(load());
+        return;
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) {
+        GTEST_SKIP() << "running as root, which reads every file, and there is no user nobody";
+    }
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const bool dropped = ::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0;
+        ::_exit(!dropped ? 2 : load() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) {
+        GTEST_SKIP() << "running as root, which reads every file, and cannot become nobody";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "as nobody, the loader did not report the file";
+}
+
+// A table loaded again is as a fresh one: nothing of the earlier load stays, in use or not.
+TEST(CatalogueLoader, ALoadAfterAnotherLeavesNothingOfIt) {
+    testing::TempDirectory full;
+    full.write("opsoses.ini", "[A]\nprefixescount=3\nprefix_1=1\nprefix_2=2\nprefix_3=3\n[B]\n");
+    full.write("gates.ini", "[G]\nhost=h\n[H]\nhost=i\n");
+    testing::TempDirectory small;
+    small.write("opsoses.ini", "[A]\nprefixescount=1\n");
+    small.write("gates.ini", "[G]\n");
+    Loaded loaded = loadFrom(full.withSeparator());
+    loadCatalogue(small.withSeparator(), *loaded.catalogue, loaded.host);
+    const Catalogue& catalogue = *loaded.catalogue;
+    EXPECT_EQ(dump(catalogue), dump(*loadFrom(small.withSeparator()).catalogue));
+    EXPECT_TRUE(catalogue.operators.records[0].prefixes[1].empty());
+    EXPECT_TRUE(catalogue.operators.records[0].prefixes[2].empty());
+    EXPECT_TRUE(catalogue.operators.records[1].name.empty());
+    EXPECT_TRUE(catalogue.gateways.records[1].host.empty());
 }
 
 TEST(CatalogueLoader, ProgramDirectoryEndsInItsSeparator) {

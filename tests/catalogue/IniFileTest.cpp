@@ -1,6 +1,7 @@
 #include "catalogue/IniFile.h"
 
 #include "TempDirectory.h"
+#include "cyrcoder/Windows1251.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -128,6 +129,77 @@ TEST(SameProfileName, IgnoresTheCaseOfLettersOnly) {
     EXPECT_FALSE(sameProfileName("Gate", "Gate "));
 }
 
+// Every place where two names can differ, and every length up to well past a machine word:
+// a comparison or hash that looks at some bytes only sends a lookup to the wrong section.
+TEST(IniFile, NamesDifferingInAnySingleByteAreDifferent) {
+    for (std::size_t length = 1; length <= 40; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            SCOPED_TRACE(std::to_string(length) + " bytes, differing at " + std::to_string(at));
+            std::string first(length, 'n');
+            std::string second = first;
+            second[at] = 'm';
+            const IniFile ini = IniFile::fromBytes("[" + first + "]\n" + first + "=1\n[" + second +
+                                                   "]\n" + second + "=2\n");
+            EXPECT_EQ(ini.lookup(first, first), "1");
+            EXPECT_EQ(ini.lookup(second, second), "2");
+            EXPECT_EQ(ini.lookup(first, second), nullopt);
+            EXPECT_FALSE(sameProfileName(first, second));
+        }
+    }
+}
+
+// The small letter of a character as Unicode has it, for the letters Windows-1251 holds: the
+// Latin ones and the Cyrillic block's, where capitals lie 0x20 (basic) or 0x50 (with
+// diacritics) below their small letters, and Ґ just below ґ.
+char32_t smallLetter(char32_t c) {
+    if ((c >= U'A' && c <= U'Z') || (c >= 0x0410 && c <= 0x042F)) {
+        return c + 0x20;
+    }
+    if (c >= 0x0400 && c <= 0x040F) {
+        return c + 0x50;
+    }
+    return c == 0x0490 ? 0x0491 : c;
+}
+
+bool sameLetter(unsigned char a, unsigned char b) {
+    return smallLetter(windows1251ToCodePoint(a)) == smallLetter(windows1251ToCodePoint(b));
+}
+
+// Bytes are one name exactly when Unicode takes their characters for one letter in two
+// cases, whatever else the name holds and wherever the letter stands in it: the first section
+// of the name gets every lookup, "[Ё]" then "[ё]" included.
+TEST(IniFile, NamesIgnoreTheLetterCaseOfWindows1251AndNothingElse) {
+    for (int a = 1; a < 256; ++a) {
+        for (int b = 1; b < 256; ++b) {
+            EXPECT_EQ(sameProfileName(std::string(1, static_cast<char>(a)),
+                                      std::string(1, static_cast<char>(b))),
+                      sameLetter(static_cast<unsigned char>(a), static_cast<unsigned char>(b)))
+                << a << " and " << b;
+        }
+    }
+    for (const std::string& around :
+         {std::string(), std::string("prefix__"), std::string(13, 'k')}) {
+        for (int a = 1; a < 256; ++a) {
+            for (int b = 1; b < 256; ++b) {
+                if (a == b ||
+                    !sameLetter(static_cast<unsigned char>(a), static_cast<unsigned char>(b))) {
+                    continue;
+                }
+                const std::string first = around + static_cast<char>(a) + around;
+                const std::string second = around + static_cast<char>(b) + around;
+                SCOPED_TRACE(::testing::PrintToString(first) + " then " +
+                             ::testing::PrintToString(second));
+                const IniFile ini = IniFile::fromBytes("[" + first + "]\n0=1\n" + second + "=2\n[" +
+                                                       second + "]\n0=3\n");
+                EXPECT_EQ(ini.lookup(second, "0"), "1");
+                EXPECT_EQ(ini.lookup(first, first), "2");
+                EXPECT_EQ(ini.section(second).position(), 0u);
+                EXPECT_TRUE(sameProfileName(first, second));
+            }
+        }
+    }
+}
+
 TEST(IniFile, DefaultsOnlyForMissingKeys) {
     const IniFile ini = IniFile::fromBytes("[g]\nmethod=\nport=eighty\nvalueless\n");
     EXPECT_EQ(ini.readString("g", "method", "POST"), "");
@@ -164,6 +236,11 @@ TEST(IniFile, SectionListEndsWhereItsBufferIsFull) {
     ASSERT_EQ(names.size(), 1001u);
     EXPECT_EQ(names[999], std::string(11, 'n') + "1999");
     EXPECT_EQ(names[1000], std::string(382, 'x'));
+    // the headers themselves stay known, the cut one whole and the lost one too
+    const IniFile ini = IniFile::fromBytes(file);
+    ASSERT_EQ(ini.sectionCount(), 1002u);
+    EXPECT_EQ(ini.header(1000).name, std::string(500, 'x'));
+    EXPECT_EQ(ini.header(1001).name, "after");
 }
 
 TEST(IniFile, ReadsAUtf8FileWithByteOrderMarkAsWindows1251) {
@@ -171,7 +248,7 @@ TEST(IniFile, ReadsAUtf8FileWithByteOrderMarkAsWindows1251) {
     const IniFile ini = IniFile::fromBytes(
         "\xEF\xBB\xBF[\xD0\x9E\xD0\xBF\xD0\xB5\xD1\x80\xD0\xB0\xD1\x82\xD0\xBE\xD1\x80]\n"
         "name=\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE2\x82\xAC\xE2\x9C\x93\n");
-    EXPECT_TRUE(ini.hadUtf8ByteOrderMark());
+    EXPECT_EQ(ini.encoding(), IniFile::Encoding::utf8);
     std::vector<std::string> names;
     ini.readSections(names);
     EXPECT_EQ(names, std::vector<std::string>{"\xCE\xEF\xE5\xF0\xE0\xF2\xEE\xF0"});
@@ -179,9 +256,45 @@ TEST(IniFile, ReadsAUtf8FileWithByteOrderMarkAsWindows1251) {
               "\xCF\xF0\xE8\xE2\xE5\xF2 \x88?");
 }
 
+TEST(IniFile, ReadsAUtf16LittleEndianFileAsWindows1251) {
+    // "[Шлюз]", "k=п✓" and a lone surrogate, with the mark FF FE
+    using namespace std::string_literals;
+    const IniFile ini = IniFile::fromBytes("\xFF\xFE[\0\x28\x04\x3B\x04\x4E\x04\x37\x04]\0\r\0\n\0"
+                                           "k\0=\0\x3F\x04\x13\x27\x00\xD8\r\0\n\0"s);
+    EXPECT_EQ(ini.encoding(), IniFile::Encoding::utf16le);
+    EXPECT_EQ(ini.lookup("\xF8\xEB\xFE\xE7", "k"), "\xEF??"); // шлюз
+}
+
+// What the profile functions cut on the way, as the file had it.
+TEST(IniFile, SaysWhatItCut) {
+    using namespace std::string_literals;
+    const std::string longValue(5000001, 'v');
+    const IniFile ini =
+        IniFile::fromBytes("[s]\nlong=\"" + longValue + "\"\nzero=ab\0cd\nna\0me=v\n[t\0u]\n"s);
+    const IniFile::Section section = ini.section("s");
+    const auto long_ = section.find("long");
+    ASSERT_TRUE(long_);
+    EXPECT_EQ(long_->text, longValue.substr(0, 2047));
+    EXPECT_EQ(long_->length, 5000001u);
+    EXPECT_FALSE(long_->cutAtZero);
+    const auto zero = section.find("zero");
+    ASSERT_TRUE(zero);
+    EXPECT_EQ(zero->text, "ab");
+    EXPECT_TRUE(zero->cutAtZero);
+    EXPECT_FALSE(zero->nameCutAtZero);
+    const auto name = section.find("na");
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->nameCutAtZero);
+    EXPECT_FALSE(name->cutAtZero);
+    ASSERT_EQ(ini.sectionCount(), 2u);
+    EXPECT_FALSE(ini.header(0).cutAtZero);
+    EXPECT_EQ(ini.header(1).name, "t");
+    EXPECT_TRUE(ini.header(1).cutAtZero);
+}
+
 TEST(IniFile, TakesAFileWithoutByteOrderMarkAsItsBytes) {
     const IniFile ini = IniFile::fromBytes("[s]\nk=\xD0\x9F\n");
-    EXPECT_FALSE(ini.hadUtf8ByteOrderMark());
+    EXPECT_EQ(ini.encoding(), IniFile::Encoding::windows1251);
     EXPECT_EQ(ini.lookup("s", "k"), "\xD0\x9F");
 }
 

@@ -33,6 +33,10 @@ TEST(Windows1251, EveryByteGoesToItsUtf8FormAndBack) {
         ASSERT_FALSE(utf8.empty());
         EXPECT_EQ(fromWindows1251(std::string(1, static_cast<char>(b))), utf8);
         EXPECT_EQ(toWindows1251(utf8), std::string(1, static_cast<char>(b)));
+        const char32_t codePoint = windows1251ToCodePoint(static_cast<unsigned char>(b));
+        const std::string utf16le{static_cast<char>(codePoint & 0xFF),
+                                  static_cast<char>(codePoint >> 8)};
+        EXPECT_EQ(utf16LeToWindows1251(utf16le), std::string(1, static_cast<char>(b)));
     }
 }
 
@@ -66,6 +70,32 @@ TEST(Windows1251, ReplacesWhatItLacksAndWhatIsMalformed) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(toWindows1251(c.utf8), c.expected);
         EXPECT_EQ(isWellFormedUtf8(c.utf8), c.wellFormed);
+    }
+}
+
+// UTF-16LE as a "Unicode" text file holds it: characters beyond U+FFFF (surrogate pairs)
+// and characters Windows-1251 lacks become one "?" each, and so does every malformed unit.
+TEST(Windows1251, ReadsUtf16LittleEndian) {
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string utf16le;
+        std::string expected;
+    } cases[] = {
+        {"ASCII and Cyrillic", "A\0\x1F\x04\x01\x04"s, "A\xCF\xA8"}, // AПЁ
+        {"no Windows-1251 byte", "a\0\x13\x27z\0"s, "a?z"},          // ✓
+        {"surrogate pair", "\x3D\xD8\x00\xDE!\0"s, "?!"},            // 😀
+        {"high surrogate alone", "\x3D\xD8!\0"s, "?!"},
+        {"high surrogate at the end", "!\0\x3D\xD8"s, "!?"},
+        {"low surrogate alone", "\x00\xDE!\0"s, "?!"},
+        {"two high surrogates, then a pair", "\x3D\xD8\x3D\xD8\x00\xDE"s, "??"},
+        {"odd last byte", "a\0b"s, "a?"},
+        {"zero unit passes", "a\0\0\0b\0"s, "a\0b"s},
+        {"empty", ""s, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(utf16LeToWindows1251(c.utf16le), c.expected);
     }
 }
 

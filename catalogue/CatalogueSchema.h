@@ -1,0 +1,215 @@
+#pragma once
+
+#include "catalogue/BoundedText.h"
+#include "catalogue/CatalogueRecords.h"
+#include "catalogue/IniFile.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <tuple>
+
+// The keys of an operator and of a gate, each written once: its name in the file, the field
+// it fills, its default and kind, and what its value must be to work. The loader, the INI
+// text writer and `telvoro-cli check` all walk these tables; a new key is one more row.
+namespace telvoro::schema {
+
+// What a value must hold to work where the program uses it. Loading stores what the file
+// says whatever it holds; `telvoro-cli check` reports a value that breaks its rules.
+enum class Holds : unsigned {
+    anything = 0,
+    something = 1u << 0,       // not empty
+    noSpace = 1u << 1,         // no space: a word of the request line
+    noControl = 1u << 2,       // no control byte (00 to 1F, 7F): a piece of a header line
+    noFormSeparator = 1u << 3, // neither "&" nor "=": the name of a form field
+    zeroOrOne = 1u << 4,       // 0 or 1: a switch
+    codePage = 1u << 5,        // a code page that composition knows
+    readableFile = 1u << 6,    // empty, or a file that can be read; relative to the catalogue
+};
+
+[[nodiscard]] constexpr Holds operator|(Holds a, Holds b) noexcept {
+    return static_cast<Holds>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+[[nodiscard]] constexpr bool holds(Holds rules, Holds rule) noexcept {
+    return (static_cast<unsigned>(rules) & static_cast<unsigned>(rule)) != 0;
+}
+
+// A word of the request line, the method or the path.
+inline constexpr Holds kRequestWord = Holds::something | Holds::noSpace | Holds::noControl;
+
+// A text key: its value, or `fallback` when the section lacks it, cut to the field's width.
+template <typename Record, std::size_t Width>
+struct Text {
+    constexpr Text(IniFile::Name name, BoundedText<Width> Record::*target,
+                   std::string_view defaultValue, Holds rules = Holds::anything) noexcept
+        : key(name), field(target), fallback(defaultValue), holds(rules) {}
+
+    IniFile::Name key;
+    BoundedText<Width> Record::*field;
+    std::string_view fallback;
+    Holds holds;
+};
+
+// A text key whose default is another field as already stored: a gate's referer is its host.
+template <typename Record, std::size_t Width, std::size_t SourceWidth>
+struct TextOrField {
+    constexpr TextOrField(IniFile::Name name, BoundedText<Width> Record::*target,
+                          BoundedText<SourceWidth> Record::*source,
+                          Holds rules = Holds::anything) noexcept
+        : key(name), field(target), fallbackField(source), holds(rules) {}
+
+    IniFile::Name key;
+    BoundedText<Width> Record::*field;
+    BoundedText<SourceWidth> Record::*fallbackField;
+    Holds holds;
+};
+
+// An integer key, stored as parseProfileInteger() reads it; `fallback` when the key is
+// missing, its value does not convert, or the number is below `least`.
+template <typename Record>
+struct Integer {
+    constexpr Integer(IniFile::Name name, std::int32_t Record::*target, std::int32_t defaultValue,
+                      Holds rules = Holds::anything,
+                      std::int32_t lowest = std::numeric_limits<std::int32_t>::min()) noexcept
+        : key(name), field(target), fallback(defaultValue), holds(rules), least(lowest) {}
+
+    IniFile::Name key;
+    std::int32_t Record::*field;
+    std::int32_t fallback;
+    Holds holds;
+    std::int32_t least;
+};
+
+// A port: the low 16 bits of an integer read as Integer reads one, so 65616 gives 80 and -1
+// gives 65535. When the section lacks the key and `switchField` is not 0 once every key is
+// read, `switchedFallback` replaces `fallback`.
+template <typename Record>
+struct Port {
+    constexpr Port(IniFile::Name name, std::uint16_t Record::*target, std::int32_t defaultValue,
+                   std::int32_t Record::*switchedBy, std::uint16_t switchedDefault) noexcept
+        : key(name), field(target), fallback(defaultValue), switchField(switchedBy),
+          switchedFallback(switchedDefault) {}
+
+    IniFile::Name key;
+    std::uint16_t Record::*field;
+    std::int32_t fallback;
+    std::int32_t Record::*switchField;
+    std::uint16_t switchedFallback;
+};
+
+// The names of numbered keys: `word` followed by N in decimal without leading zeros, for N
+// from 1 to Count. Built at compile time; lives in static storage and is never copied, since
+// its names point into its own spelling.
+template <std::size_t Count>
+class NumberedKeys {
+public:
+    static constexpr std::size_t kLongest = 24;
+
+    constexpr explicit NumberedKeys(std::string_view word) noexcept : m_word(word) {
+        for (std::size_t n = 1; n <= Count; ++n) {
+            auto& spelling = m_spelling[n - 1];
+            std::size_t length = 0;
+            for (const char c : word) {
+                spelling[length++] = c;
+            }
+            std::array<char, 8> digits{};
+            std::size_t count = 0;
+            for (std::size_t rest = n; rest > 0; rest /= 10) {
+                digits[count++] = static_cast<char>('0' + rest % 10);
+            }
+            while (count > 0) {
+                spelling[length++] = digits[--count];
+            }
+            m_keys[n - 1] = IniFile::Name(std::string_view(spelling.data(), length));
+        }
+    }
+    NumberedKeys(const NumberedKeys&) = delete;
+    NumberedKeys& operator=(const NumberedKeys&) = delete;
+
+    [[nodiscard]] constexpr std::string_view word() const noexcept { return m_word; }
+    // The key of entry `n`, counted from 1.
+    [[nodiscard]] constexpr const IniFile::Name& operator[](std::size_t n) const noexcept {
+        return m_keys[n - 1];
+    }
+
+private:
+    std::string_view m_word;
+    std::array<std::array<char, kLongest>, Count> m_spelling{};
+    std::array<IniFile::Name, Count> m_keys{};
+};
+
+// A count and the numbered list it counts: `countKey` read as an Integer (default
+// `countFallback`) and stored as read but at most Capacity; then entries 1 to that count from
+// the keys of `keys`, each a text defaulting to empty and cut to Width. A count of 0 or below
+// reads no entry.
+template <typename Record, std::size_t Width, std::size_t Capacity>
+struct NumberedList {
+    constexpr NumberedList(IniFile::Name name, std::int32_t Record::*counter,
+                           std::int32_t defaultCount, const NumberedKeys<Capacity>& entryKeys,
+                           std::array<BoundedText<Width>, Capacity> Record::*target) noexcept
+        : countKey(name), count(counter), countFallback(defaultCount), keys(&entryKeys),
+          entries(target) {}
+
+    IniFile::Name countKey;
+    std::int32_t Record::*count;
+    std::int32_t countFallback;
+    const NumberedKeys<Capacity>* keys;
+    std::array<BoundedText<Width>, Capacity> Record::*entries;
+};
+
+inline constexpr NumberedKeys<kMaxPrefixes> kPrefixKeys("prefix_");
+inline constexpr NumberedKeys<kMaxOperatorGates> kGateKeys("gate_");
+
+// One record's table: `name` is the field that the section name fills, `keys` its keys in
+// the order they are read and written.
+template <typename Record>
+struct RecordSchema;
+
+template <>
+struct RecordSchema<Operator> {
+    static constexpr auto name = &Operator::name;
+    static constexpr NumberedList prefixes{"prefixescount", &Operator::prefixescount, 1,
+                                           kPrefixKeys, &Operator::prefixes};
+    static constexpr NumberedList gates{"supportedgatescount", &Operator::supportedgatescount, 1,
+                                        kGateKeys, &Operator::gates};
+    static constexpr auto keys = std::tuple{prefixes, gates};
+};
+
+template <>
+struct RecordSchema<Gateway> {
+    static constexpr auto name = &Gateway::name;
+    static constexpr auto keys = std::tuple{
+        Text{"host", &Gateway::host, "", Holds::something | Holds::noControl},
+        // HTTPS has its own well-known port
+        Port{"port", &Gateway::port, 80, &Gateway::tls, 443},
+        TextOrField{"referer", &Gateway::referer, &Gateway::host, Holds::noControl},
+        Text{"path", &Gateway::path, "", kRequestWord},
+        Text{"method", &Gateway::method, "POST", kRequestWord},
+        Text{"russian", &Gateway::russian, ""},
+        Text{"flash", &Gateway::flash, ""},
+        Text{"numberfield", &Gateway::numberfield, "phone", Holds::noFormSeparator},
+        Text{"textfield", &Gateway::textfield, "", Holds::noFormSeparator},
+        Text{"submitname", &Gateway::submitname, "SEND"},
+        Text{"submitvalue", &Gateway::submitvalue, "SEND"},
+        Text{"encoding", &Gateway::encoding, "Win1251", Holds::codePage},
+        Text{"replystring", &Gateway::replystring, ""},
+        Text{"aditionalfields", &Gateway::aditionalfields, ""},
+        Integer{"deletefirst", &Gateway::deletefirst, 0},
+        Text{"contenttype", &Gateway::contenttype, "application/octet-stream", Holds::noControl},
+        Integer{"hostheader", &Gateway::hostheader, 0, Holds::zeroOrOne},
+        Integer{"tls", &Gateway::tls, 0, Holds::zeroOrOne},
+        Text{"cafile", &Gateway::cafile, "", Holds::readableFile},
+        // a gate must never wait for nothing or for ever: a value below 1 reads as 30
+        Integer{"timeout", &Gateway::timeout, 30, Holds::anything, 1},
+    };
+};
+
+// Calls `visit(key)` for every key of Record's table, in order.
+template <typename Record, typename Visit>
+constexpr void forEachKey(Visit&& visit) {
+    std::apply([&](const auto&... key) { (visit(key), ...); }, RecordSchema<Record>::keys);
+}
+
+} // namespace telvoro::schema
