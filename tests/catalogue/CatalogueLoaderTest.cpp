@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueLoader.h"
 
 #include "TempDirectory.h"
+#include "Windows1251Reference.h"
 #include "catalogue/CatalogueText.h"
 #include "cyrcoder/Windows1251.h"
 
@@ -108,7 +109,7 @@ Loaded loadFrom(const std::string& directory, bool listening = false) {
 std::string asUtf16Le(std::string_view windows1251) {
     std::string out = "\xFF\xFE";
     for (const char c : windows1251) {
-        const char32_t codePoint = windows1251ToCodePoint(static_cast<unsigned char>(c));
+        const char32_t codePoint = testing::windows1251CodePoint(static_cast<unsigned char>(c));
         out.push_back(static_cast<char>(codePoint & 0xFF));
         out.push_back(static_cast<char>(codePoint >> 8));
     }

@@ -1,6 +1,7 @@
 #include "catalogue/IniFile.h"
 
 #include "TempDirectory.h"
+#include "Windows1251Reference.h"
 #include "cyrcoder/Windows1251.h"
 
 #include <gtest/gtest.h>
@@ -162,7 +163,8 @@ char32_t smallLetter(char32_t c) {
 }
 
 bool sameLetter(unsigned char a, unsigned char b) {
-    return smallLetter(windows1251ToCodePoint(a)) == smallLetter(windows1251ToCodePoint(b));
+    return smallLetter(testing::windows1251CodePoint(a)) ==
+           smallLetter(testing::windows1251CodePoint(b));
 }
 
 // Bytes are one name exactly when Unicode takes their characters for one letter in two

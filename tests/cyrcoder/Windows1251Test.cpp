@@ -1,5 +1,7 @@
 #include "cyrcoder/Windows1251.h"
 
+#include "Windows1251Reference.h"
+
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <string>
@@ -33,7 +35,7 @@ TEST(Windows1251, EveryByteGoesToItsUtf8FormAndBack) {
         ASSERT_FALSE(utf8.empty());
         EXPECT_EQ(fromWindows1251(std::string(1, static_cast<char>(b))), utf8);
         EXPECT_EQ(toWindows1251(utf8), std::string(1, static_cast<char>(b)));
-        const char32_t codePoint = windows1251ToCodePoint(static_cast<unsigned char>(b));
+        const char32_t codePoint = testing::windows1251CodePoint(static_cast<unsigned char>(b));
         const std::string utf16le{static_cast<char>(codePoint & 0xFF),
                                   static_cast<char>(codePoint >> 8)};
         EXPECT_EQ(utf16LeToWindows1251(utf16le), std::string(1, static_cast<char>(b)));
