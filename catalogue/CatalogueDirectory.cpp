@@ -23,14 +23,10 @@ std::string withSeparator(std::string path) {
     return path;
 }
 
+// Under any name the loader would read it by: OPSOSES.INI counts as opsoses.ini.
 bool holdsCatalogue(const std::string& directory) {
-    std::error_code error;
-    for (const std::string_view file : {kOperatorCatalogueFile, kGatewayCatalogueFile}) {
-        if (std::filesystem::is_regular_file(directory + std::string(file), error)) {
-            return true;
-        }
-    }
-    return false;
+    return catalogueFileName(directory, kOperatorCatalogueFile) ||
+           catalogueFileName(directory, kGatewayCatalogueFile);
 }
 
 // One directory reached under two names (/bin and /usr/bin on a merged /usr) is the same.

@@ -33,7 +33,8 @@ struct SearchPlaces {
 [[nodiscard]] std::vector<std::string> catalogueSearchPath(const SearchPlaces& places);
 
 // Where both catalogues are read from: the first directory of catalogueSearchPath that holds
-// opsoses.ini or gates.ini as a file (a directory of either name does not count). When none
+// opsoses.ini or gates.ini as a file, under a name catalogueFileName() accepts (a directory
+// of either name does not count). When none
 // does, the directory whose files the missing-file messages name: the program directory,
 // except for an installed program (its executable in installedProgramDirectory), whose user
 // would put the files into userCatalogueDirectory, when there is one.

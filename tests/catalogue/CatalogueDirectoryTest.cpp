@@ -81,7 +81,8 @@ TEST_F(CatalogueSearch, TheFirstDirectoryHoldingEitherFileIsWhereBothAreRead) {
     std::ofstream(user() + "gates.ini") << "[Gate]\n";
     EXPECT_EQ(findCatalogueDirectory(here()), user());
 
-    program.write("opsoses.ini", "");
+    // as a Windows installation may name it, which the loader reads as well
+    program.write("OPSOSES.INI", "");
     EXPECT_EQ(findCatalogueDirectory(here()), program.withSeparator());
 }
 
