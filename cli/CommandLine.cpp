@@ -259,7 +259,8 @@ Commands:
         replaces every gate's own timeout (whole seconds, at least 1).
   convert --from CP --to CP
         Re-encode standard input to standard output between the code pages CP1251
-        (or WIN1251), KOI8R, CP866 and ISO8859, named in any letter case.
+        (or WIN1251), KOI8R, CP866, ISO8859 and UTF8 (or UTF-8), named in any letter
+        case.
   check
         Report, one line each, everything the loader would handle silently: cut values,
         counts above capacity or without their keys, numbers that fell back to their

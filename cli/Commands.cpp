@@ -106,6 +106,61 @@ private:
     std::uint16_t m_port = 0;
 };
 
+// What convert takes a name for: one of the converter's code pages, or UTF-8 (nullopt);
+// nullopt outside for any other name.
+std::optional<std::optional<TCodePage>> streamEncoding(std::string_view name) {
+    if (const auto page = codePageNamed(name)) {
+        return page;
+    }
+    if (namesUtf8(name)) {
+        return std::optional<TCodePage>();
+    }
+    return std::nullopt;
+}
+
+// Bytes from one code page into another through the converter, which holds a text up to its
+// first zero byte: they go through it in pieces between zero bytes, each zero as it is.
+class PageConverter {
+public:
+    PageConverter(TCodePage from, TCodePage to) {
+        m_coder.Source = from;
+        m_coder.Target = to;
+    }
+    [[nodiscard]] std::string operator()(std::string_view bytes) {
+        std::string out;
+        for (;;) {
+            const std::size_t zero = bytes.find('\0');
+            m_coder.SetText(bytes.substr(0, zero));
+            m_coder.Convert();
+            out += m_coder.GetText();
+            if (zero == std::string_view::npos) {
+                return out;
+            }
+            out.push_back('\0');
+            bytes.remove_prefix(zero + 1);
+        }
+    }
+
+private:
+    TCyrCoder m_coder;
+};
+
+// How much of `bytes` ends with a whole UTF-8 sequence: all but a sequence that its last
+// bytes begin and do not finish, which waits for the next chunk of a stream.
+std::size_t completeUtf8(std::string_view bytes) {
+    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if (byte < 0x80) {
+            break;
+        }
+        if (byte >= 0xC0) {
+            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+            return length > back ? bytes.size() - back : bytes.size();
+        }
+    }
+    return bytes.size();
+}
+
 } // namespace
 
 void showRecords(const Catalogue& catalogue, bool gates, std::ostream& out) {
@@ -162,38 +217,43 @@ void composeRequests(const GatewayTable& gateways, const WindowValues& values,
 
 void convertStream(std::istream& in, std::ostream& out, std::string_view from,
                    std::string_view to) {
-    const auto source = codePageNamed(from);
-    const auto target = codePageNamed(to);
-    if (!source || !target) {
+    const auto source = streamEncoding(from);
+    const auto target = streamEncoding(to);
+    // the same page twice has no table, UTF-8 included
+    if (!source || !target || *source == *target) {
         throw std::runtime_error("Found error in codepage settings");
     }
-    TCyrCoder coder;
-    coder.Source = *source;
-    coder.Target = *target;
-
-    // The converter holds a text up to its first zero byte, so the input goes through it in
-    // pieces between zero bytes; the first piece is converted even when the input is empty,
-    // so that a pair without a table fails before anything is written.
-    std::array<char, 1 << 16> chunk;
-    bool first = true;
-    while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0 || first) {
-        std::string_view rest(chunk.data(), static_cast<std::size_t>(in.gcount()));
-        first = false;
-        for (;;) {
-            const std::size_t zero = rest.find('\0');
-            coder.SetText(rest.substr(0, zero));
-            coder.Convert();
-            out << coder.GetText();
-            if (zero == std::string_view::npos) {
-                break;
-            }
-            out.put('\0');
-            rest.remove_prefix(zero + 1);
+    // UTF-8 goes to and from the program's own Windows-1251 as the window reads and shows it;
+    // two code pages are converted through their own table, as the converter does it
+    std::optional<PageConverter> pages;
+    if (*source && *target) {
+        pages.emplace(**source, **target);
+    } else if (*source && **source != TCodePage::CP1251) {
+        pages.emplace(**source, TCodePage::CP1251);
+    } else if (*target && **target != TCodePage::CP1251) {
+        pages.emplace(TCodePage::CP1251, **target);
+    }
+    const auto convert = [&](std::string_view bytes) {
+        std::string text = *source ? std::string(bytes) : toWindows1251(bytes);
+        if (pages) {
+            text = (*pages)(text);
         }
+        out << (*target ? text : fromWindows1251(text));
+    };
+
+    std::array<char, 1 << 16> chunk;
+    std::string pending; // the start of a UTF-8 sequence that the last chunk cut
+    while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0) {
+        std::string bytes = pending;
+        bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+        const std::size_t whole = *source ? bytes.size() : completeUtf8(bytes);
+        pending = bytes.substr(whole);
+        convert(std::string_view(bytes).substr(0, whole));
     }
     if (in.bad()) {
         throw std::runtime_error("Can't read standard input: " + std::string(std::strerror(errno)));
     }
+    convert(pending);
 }
 
 } // namespace telvoro::cli

@@ -47,11 +47,12 @@ struct ComposedRequest {
 void composeRequests(const GatewayTable& gateways, const WindowValues& values,
                      std::vector<ComposedRequest>& requests);
 
-// `convert`: standard input to standard output through the converter, from the code page
-// named `from` to the one named `to`. Raises std::runtime_error("Found error in codepage
-// settings") before writing anything when either name is none of those of
-// codePageNamed(), or when both name the same page. Zero bytes pass through as they are,
-// as every table keeps them.
+// `convert`: standard input to standard output, from the code page named `from` to the one
+// named `to`: between two of codePageNamed()'s through the converter's table, to or from
+// UTF-8 (namesUtf8()) through Windows-1251 as the window converts, a character that
+// Windows-1251 lacks and malformed UTF-8 becoming "?". Raises std::runtime_error("Found
+// error in codepage settings") before writing anything when either name is none of these,
+// or when both name the same page. Zero bytes pass through as they are.
 void convertStream(std::istream& in, std::ostream& out, std::string_view from, std::string_view to);
 
 } // namespace telvoro::cli

@@ -10,19 +10,31 @@
 
 namespace telvoro {
 
+namespace {
+
+// Only ASCII letters can make one of the names, so only they are upper-cased.
+[[nodiscard]] bool sameName(std::string_view name, std::string_view upperCase) noexcept {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    return std::ranges::equal(name, upperCase, {}, upper);
+}
+
+} // namespace
+
 std::optional<TCodePage> codePageNamed(std::string_view name) noexcept {
     constexpr std::pair<std::string_view, TCodePage> kNames[] = {
         {"CP1251", TCodePage::CP1251}, {"WIN1251", TCodePage::CP1251},  {"KOI8R", TCodePage::KOI8R},
         {"CP866", TCodePage::CP866},   {"ISO8859", TCodePage::ISO8859},
     };
-    // only ASCII letters can make one of the names, so only they are upper-cased
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
     for (const auto& [word, page] : kNames) {
-        if (std::ranges::equal(name, word, {}, upper)) {
+        if (sameName(name, word)) {
             return page;
         }
     }
     return std::nullopt;
+}
+
+bool namesUtf8(std::string_view name) noexcept {
+    return sameName(name, "UTF8") || sameName(name, "UTF-8");
 }
 
 void TCyrCoder::SetText(std::string_view text) {

@@ -15,6 +15,11 @@ enum class TCodePage : std::uint8_t { CP1251 = 0, KOI8R = 1, CP866 = 2, ISO8859 
 // "WIN1251" (the catalogue's default), "KOI8R", "CP866", "ISO8859". nullopt for any other.
 [[nodiscard]] std::optional<TCodePage> codePageNamed(std::string_view name) noexcept;
 
+// Whether a gate's `encoding` names UTF-8, in which a gate of today takes the text: "UTF8" or
+// "UTF-8", in any letter case. No code page of the converter; the text goes through the
+// UTF-8 converter (cyrcoder/Windows1251.h).
+[[nodiscard]] bool namesUtf8(std::string_view name) noexcept;
+
 // Keeps one copy of a single-byte text and translates it in place, byte by byte, from
 // `Source` to `Target` through one of the twelve translation tables.
 class TCyrCoder {

@@ -21,10 +21,6 @@ constexpr auto kCrLf = "\r\n"sv;
     });
 }
 
-[[nodiscard]] bool namesUtf8(std::string_view encoding) {
-    return equalsIgnoringAsciiCase(encoding, "UTF8") || equalsIgnoringAsciiCase(encoding, "UTF-8");
-}
-
 // The message text as the gate expects it. The catalogue's default "Win1251" names
 // Windows-1251 too, so a gate without an `encoding` key works from the first send on. An
 // unknown name raises rather than fall back on the code page of an earlier send, which would

@@ -652,6 +652,16 @@ TEST(CliConvert, ReencodesStandardInput) {
         {"empty", "CP1251", "KOI8R", "", ""},
         {"beyond one read", "CP1251", "KOI8R", std::string(70000, '\xC0'),
          std::string(70000, '\xE1')},
+        {"Windows-1251 to UTF-8", "CP1251", "utf-8", kGreeting1251, "Привет, мир!"},
+        {"KOI8-R to UTF-8", "KOI8R", "UTF8", "\xF0\xD2\xC9\xD7\xC5\xD4", "Привет"},
+        {"UTF-8 to CP866, what it lacks as ?", "UTF8", "CP866", "Ёж ✓", "\xF0\xA6 ?"},
+        {"UTF-8 malformed", "UTF8", "CP1251",
+         "a\xE2\x82"
+         "b",
+         "a?b"},
+        // a two-byte letter that the first read of 65,536 bytes cuts in half
+        {"UTF-8 across reads", "utf8", "CP1251", std::string(65535, 'a') + "Ж",
+         std::string(65535, 'a') + "\xC6"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -663,8 +673,9 @@ TEST(CliConvert, ReencodesStandardInput) {
 }
 
 TEST(CliConvert, SamePageTwiceOrAnUnknownNameFails) {
-    for (const auto& [from, to] : {std::pair{"CP1251", "WIN1251"}, std::pair{"koi8r", "KOI8R"},
-                                   std::pair{"KOI8-R", "CP1251"}}) {
+    for (const auto& [from, to] :
+         {std::pair{"CP1251", "WIN1251"}, std::pair{"koi8r", "KOI8R"},
+          std::pair{"KOI8-R", "CP1251"}, std::pair{"UTF8", "utf-8"}, std::pair{"CP866", "UTF16"}}) {
         SCOPED_TRACE(from);
         for (const char* input : {"", "text"}) {
             const CliResult result = runCli({"convert", "--from", from, "--to", to}, input);
