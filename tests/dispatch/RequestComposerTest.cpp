@@ -218,7 +218,7 @@ TEST_F(RequestComposer, AnUnknownEncodingRaisesBeforeTheSocketIsTouched) {
     EXPECT_EQ(coder.Target, TCodePage::CP866);
 }
 
-// The specification's Send did nothing at all here, which told the user nothing went wrong.
+// A Send that did nothing at all here would tell the user that nothing went wrong.
 TEST_F(RequestComposer, AGateTextThatNamesNoGateRaisesBeforeAnythingIsTouched) {
     gates->records[static_cast<std::size_t>(gates->count)].name = "Unused"; // beyond the count
     coder.Target = TCodePage::CP866;
