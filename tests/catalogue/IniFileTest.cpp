@@ -233,7 +233,7 @@ TEST(IniFile, SectionListEndsWhereItsBufferIsFull) {
     for (int i = 0; i < 1000; ++i) {
         file.append("[").append(11, 'n').append(std::to_string(1000 + i)).append("]\n");
     }
-    file += "[" + std::string(500, 'x') + "]\n[after]\n";
+    file.append("[").append(500, 'x').append("]\n[after]\n");
     const auto names = sectionsOf(file);
     ASSERT_EQ(names.size(), 1001u);
     EXPECT_EQ(names[999], std::string(11, 'n') + "1999");
