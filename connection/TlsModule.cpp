@@ -1,38 +1,46 @@
 #include "connection/TlsSession.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <dlfcn.h>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 namespace telvoro {
 namespace {
 
 // Where the module may be: where an install puts it, relative to the running executable (so
-// a staged or moved install finds its own), then where this build made it.
-QStringList modulePlaces() {
-    return {QDir(QCoreApplication::applicationDirPath()).filePath(TELVORO_TLS_MODULE_RELATIVE),
-            QStringLiteral(TELVORO_TLS_MODULE_BUILT)};
+// a staged or moved install finds its own), then where this build made it. The executable
+// is asked of the system, not of Qt, so any thread may ask before the event loop exists.
+std::vector<std::filesystem::path> modulePlaces() {
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::vector<std::filesystem::path> places;
+    if (!error) {
+        places.push_back(executable.parent_path() / TELVORO_TLS_MODULE_RELATIVE);
+    }
+    places.emplace_back(TELVORO_TLS_MODULE_BUILT);
+    return places;
 }
 
 // Loaded once and kept for the run: a session may outlive any one send, and unloading a
 // library that OpenSSL registered exit handlers for is not safe.
 OpenTlsSessionFunction loadModule() {
     std::string reasons;
-    for (const QString& place : modulePlaces()) {
-        if (!QFileInfo::exists(place)) {
+    for (const std::filesystem::path& place : modulePlaces()) {
+        std::error_code error;
+        if (!std::filesystem::exists(place, error)) {
             continue;
         }
-        const QByteArray path = QFile::encodeName(place);
-        if (void* module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL)) {
+        const std::string path = place.string();
+        // lazy, as a linked library is bound: OpenSSL's thousands of symbols would otherwise
+        // all be bound at once, for the few that a send calls
+        if (void* module = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
             if (void* entry = ::dlsym(module, kOpenTlsSessionSymbol)) {
                 return reinterpret_cast<OpenTlsSessionFunction>(entry);
             }
         }
         const char* why = ::dlerror();
-        reasons.append(reasons.empty() ? "" : "; ")
-            .append(why != nullptr ? why : place.toStdString());
+        reasons.append(reasons.empty() ? "" : "; ").append(why != nullptr ? why : path);
     }
     throw TlsError("can't load the TLS module: " +
                    (reasons.empty() ? std::string("no telvoro-tls module is installed") : reasons));

@@ -138,6 +138,8 @@ OpenSslSession::OpenSslSession(const std::string& caFile)
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE);
+    // whole records at a time, not a header and then its body: half the reads
+    SSL_CTX_set_read_ahead(context, 1);
     // The directory alone, not the bundle file (nor SSL_CERT_FILE) that
     // SSL_CTX_set_default_verify_paths reads: the same authorities on Debian, but looked up
     // by name when a chain needs one instead of some 140 certificates parsed at every start
