@@ -1,7 +1,7 @@
 #include "catalogue/CatalogueLoader.h"
 
+#include "IconvReference.h"
 #include "TempDirectory.h"
-#include "Windows1251Reference.h"
 #include "catalogue/CatalogueText.h"
 #include "cyrcoder/Windows1251.h"
 

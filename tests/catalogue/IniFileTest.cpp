@@ -1,7 +1,7 @@
 #include "catalogue/IniFile.h"
 
+#include "IconvReference.h"
 #include "TempDirectory.h"
-#include "Windows1251Reference.h"
 #include "cyrcoder/Windows1251.h"
 
 #include <gtest/gtest.h>

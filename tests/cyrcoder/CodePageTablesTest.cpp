@@ -1,8 +1,9 @@
 #include "cyrcoder/CodePageTables.h"
 
+#include "IconvReference.h"
+
 #include <cstdint>
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <string>
 #include <vector>
 
@@ -147,16 +148,7 @@ TEST(CodePageTables, CarryTheLettersBothWays) {
 // What glibc's converter makes of `byte` in `page`, as a code point; 0 when it has none.
 char32_t publishedCharacter(TCodePage page, std::uint8_t byte) {
     constexpr const char* names[] = {"CP1251", "KOI8-R", "CP866", "ISO-8859-5"};
-    iconv_t cd = iconv_open("UTF-32LE", names[codepages::ordinal(page)]);
-    char in[1] = {static_cast<char>(byte)};
-    unsigned char out[4] = {};
-    char* inPtr = in;
-    char* outPtr = reinterpret_cast<char*>(out);
-    std::size_t inLeft = 1;
-    std::size_t outLeft = sizeof out;
-    const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
-    iconv_close(cd);
-    return ok ? static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24) : 0;
+    return testing::iconvCharacter(names[codepages::ordinal(page)], byte);
 }
 
 // The letter positions and the shared-character list agree with the published code pages

@@ -1,6 +1,6 @@
 #include "cyrcoder/Windows1251.h"
 
-#include "Windows1251Reference.h"
+#include "IconvReference.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
