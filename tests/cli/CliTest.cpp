@@ -459,14 +459,15 @@ std::vector<std::string> receivedBy(const LoopbackGate& gate, std::size_t count)
 class CliSend : public ::testing::Test {
 protected:
     // gates.ini with the worked GateTwo at 127.0.0.1:`port` twice (with the lines `more`),
-    // [NoHost] without a host and [Unresolvable].
+    // [NoHost] without a host and [Unresolvable], whose name has an empty label: the resolver
+    // refuses it without asking a name server, so the test never leaves the machine.
     std::string catalogues(std::uint16_t port, const std::string& more = "") const {
         m_directory.write("opsoses.ini", "");
         m_directory.write("gates.ini",
                           "[Local]\nhost=127.0.0.1\nport=" + std::to_string(port) +
                               "\npath=/cgi/sms\nreferer=gatehost\nrussian=lang=ru\n"
                               "textfield=text\nencoding=CP1251\n" +
-                              more + "[Local]\n[NoHost]\n[Unresolvable]\nhost=gate.invalid\n");
+                              more + "[Local]\n[NoHost]\n[Unresolvable]\nhost=gate..invalid\n");
         return m_directory.path();
     }
     static Args send(const std::string& gate) {

@@ -284,7 +284,8 @@ TEST_F(AsyncClientSocketTest, ReportsEachFaultAndTheNextSendWorks) {
     } faults[] = {
         {"refused", "127.0.0.1", refusing.port(), sampleRequest(),
          std::regex("Asynchronous socket error 111")},
-        {"unresolvable", "nowhere.invalid", 80, sampleRequest(),
+        // an empty label: refused by the resolver itself, with no query leaving the machine
+        {"unresolvable", "nowhere..invalid", 80, sampleRequest(),
          std::regex("Windows socket error: (.+) \\((-[0-9]+)\\), on API 'ASync Lookup'")},
         // more than both sides' buffers hold, so the reset meets a send
         {"reset by the peer", "127.0.0.1", resetting.port(), patternRequest(16 << 20),
@@ -300,7 +301,7 @@ TEST_F(AsyncClientSocketTest, ReportsEachFaultAndTheNextSendWorks) {
         ASSERT_EQ(failures.size(), 1u);
         std::smatch parts;
         EXPECT_TRUE(std::regex_match(failures[0], parts, fault.message)) << failures[0];
-        if (parts.size() == 3 && fault.host == "nowhere.invalid") {
+        if (parts.size() == 3 && fault.host == "nowhere..invalid") {
             EXPECT_EQ(parts[1].str(), ::gai_strerror(std::stoi(parts[2].str())));
         }
 
