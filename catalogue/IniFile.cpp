@@ -138,59 +138,6 @@ constexpr std::uint32_t kNoValue = std::numeric_limits<std::uint32_t>::max();
 
 } // namespace
 
-// The keys of the section being read, for finding the first of equal keys. It keeps the
-// size it grew to and forgets only the slots it used, so a file of many tiny sections stays
-// linear while a file of large ones rarely regrows.
-class IniFile::KeyTable {
-public:
-    // Makes room for one key more, keeping the table at most half full.
-    void reserveOneMore() {
-        if ((m_used.size() + 1) * 2 > m_slots.size()) {
-            rebuild(m_slots.size() * 2);
-        }
-    }
-    template <typename Matches>
-    [[nodiscard]] Slot& find(std::uint32_t hash, Matches matches) {
-        return probe(m_slots, hash, matches);
-    }
-    void occupy(Slot& slot, Slot value) {
-        slot = value;
-        m_used.push_back(static_cast<std::uint32_t>(&slot - m_slots.data()));
-    }
-    // Appends a copy of the smallest fitting size to `out`, then empties itself. Returns
-    // the copy's size, 0 when there was no key.
-    std::uint32_t moveTo(std::vector<Slot>& out) {
-        if (m_used.empty()) {
-            return 0;
-        }
-        std::size_t size = kSmallestTable;
-        while (size < m_used.size() * 2) {
-            size *= 2;
-        }
-        const std::size_t start = out.size();
-        out.resize(start + size);
-        const std::span<Slot> copy(out.data() + start, size);
-        for (const std::uint32_t at : m_used) {
-            place(copy, m_slots[at]);
-            m_slots[at] = Slot{};
-        }
-        m_used.clear();
-        return static_cast<std::uint32_t>(size);
-    }
-
-private:
-    void rebuild(std::size_t size) {
-        std::vector<Slot> grown(size);
-        for (std::uint32_t& at : m_used) {
-            at = static_cast<std::uint32_t>(place(std::span<Slot>(grown), m_slots[at]));
-        }
-        m_slots.swap(grown);
-    }
-
-    std::vector<Slot> m_slots = std::vector<Slot>(kSmallestTable);
-    std::vector<std::uint32_t> m_used;
-};
-
 IniFile IniFile::open(const std::filesystem::path& path) {
     IniFile file = fromBytes(readWholeFile(path));
     file.m_path = path.string();
@@ -250,11 +197,12 @@ void IniFile::index() {
     // catalogue line is rarely shorter than 16 bytes.
     m_keys.reserve(size / 16);
     m_keySlots.reserve(size / 8);
-    KeyTable keyTable;
+    // The hashes of the keys of the section being read, in file order. Its table is made when
+    // the section ends, once the number of its keys is known.
+    std::vector<std::uint32_t> hashes;
     const auto closeSection = [&](std::uint32_t section) {
-        SectionEntry& entry = m_sections[section];
-        entry.firstSlot = m_keySlots.size();
-        entry.slotCount = keyTable.moveTo(m_keySlots);
+        closeKeys(m_sections[section], hashes);
+        hashes.clear();
     };
 
     // Keys are kept only while inside the first section of a name: later sections of the
@@ -324,26 +272,49 @@ void IniFile::index() {
             continue;
         }
         const std::string_view name(begin, static_cast<std::size_t>(nameEnd - begin));
-        SectionEntry& section = m_sections[current];
-        keyTable.reserveOneMore();
-        const std::uint32_t hash = hashFolded(name);
-        Slot& slot = keyTable.find(
-            hash, [&](std::uint32_t i) { return equalFolded(text(m_keys[i].name), name); });
-        if (slot.entry != 0) {
-            continue; // the first of two equal keys wins
-        }
         Span value{0, kNoValue};
         if (equals != nullptr) {
             const char* valueBegin = trimStart(equals + 1, end);
             value = spanOf(valueBegin, untilZero(valueBegin, end));
         }
         m_keys.push_back(Key{spanOf(begin, nameEnd), value});
-        keyTable.occupy(slot, Slot{static_cast<std::uint32_t>(m_keys.size()), hash});
-        ++section.keyCount;
+        hashes.push_back(hashFolded(name));
+        ++m_sections[current].keyCount;
     }
     if (current != kNone) {
         closeSection(current);
     }
+}
+
+void IniFile::closeKeys(SectionEntry& section, const std::vector<std::uint32_t>& hashes) {
+    if (section.keyCount == 0) {
+        return;
+    }
+    std::size_t size = kSmallestTable;
+    while (size < std::size_t{section.keyCount} * 2) {
+        size *= 2;
+    }
+    section.firstSlot = m_keySlots.size();
+    section.slotCount = static_cast<std::uint32_t>(size);
+    m_keySlots.resize(m_keySlots.size() + size);
+    const std::span<Slot> table(m_keySlots.data() + section.firstSlot, size);
+    // the first of two equal keys wins: a later one is dropped, and those kept close up
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < section.keyCount; ++i) {
+        const Key key = m_keys[section.keys + i];
+        const std::string_view name = text(key.name);
+        Slot& slot = probe(table, hashes[i], [&](std::uint32_t entry) {
+            return equalFolded(text(m_keys[entry].name), name);
+        });
+        if (slot.entry != 0) {
+            continue;
+        }
+        m_keys[section.keys + kept] = key;
+        slot = Slot{section.keys + kept + 1, hashes[i]};
+        ++kept;
+    }
+    section.keyCount = kept;
+    m_keys.resize(section.keys + kept);
 }
 
 const IniFile::Key* IniFile::findKey(std::uint32_t section, const Name& name) const {

@@ -177,12 +177,14 @@ private:
 
     IniFile() = default;
     void index();
+    // Makes `section`'s key table from its keys, whose hashes `hashes` holds in order, and
+    // drops every key that an earlier one of the section bears.
+    void closeKeys(SectionEntry& section, const std::vector<std::uint32_t>& hashes);
     [[nodiscard]] std::string_view text(Span span) const noexcept {
         return {m_bytes.data() + span.offset, span.length};
     }
     [[nodiscard]] bool endsAtZero(Span span) const noexcept;
     [[nodiscard]] const Key* findKey(std::uint32_t section, const Name& name) const;
-    class KeyTable;
 
     std::string m_bytes;
     std::string m_path;
