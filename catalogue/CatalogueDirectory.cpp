@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueDirectory.h"
 
 #include "catalogue/CatalogueLoader.h"
+#include "cyrcoder/Windows1251.h"
 #include "telvoro/BuildInfo.h"
 
 #include <cstdlib>
@@ -103,6 +104,14 @@ std::string catalogueDirectory(const std::optional<std::string>& given,
         return *given;
     }
     return withSeparator(*given);
+}
+
+std::string catalogueValuePath(std::string_view directory, std::string_view value) {
+    std::string path = fromWindows1251(value);
+    if (!path.empty() && !isAbsolute(path)) {
+        path.insert(0, directory);
+    }
+    return path;
 }
 
 } // namespace telvoro

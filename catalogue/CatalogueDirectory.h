@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace telvoro {
@@ -34,8 +35,8 @@ struct SearchPlaces {
 
 // Where both catalogues are read from: the first directory of catalogueSearchPath that holds
 // opsoses.ini or gates.ini as a file, under a name catalogueFileName() accepts (a directory
-// of either name does not count). When none
-// does, the directory whose files the missing-file messages name: the program directory,
+// of either name does not count). When none does, the directory whose files the
+// missing-file messages name: the program directory,
 // except for an installed program (its executable in installedProgramDirectory), whose user
 // would put the files into userCatalogueDirectory, when there is one.
 [[nodiscard]] std::string findCatalogueDirectory(const SearchPlaces& places);
@@ -45,5 +46,10 @@ struct SearchPlaces {
 // without it, findCatalogueDirectory.
 [[nodiscard]] std::string catalogueDirectory(const std::optional<std::string>& given,
                                              const SearchPlaces& places);
+
+// The file that a catalogue's value names (a gate's `cafile`) as a path of the file system:
+// the value's Windows-1251 in UTF-8, read in `directory` (the catalogues', ending in its
+// separator) when it is relative. Empty for an empty value.
+[[nodiscard]] std::string catalogueValuePath(std::string_view directory, std::string_view value);
 
 } // namespace telvoro

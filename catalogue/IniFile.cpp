@@ -369,25 +369,6 @@ void IniFile::readSections(std::vector<std::string>& names) const {
     }
 }
 
-std::optional<std::string_view> IniFile::lookup(std::string_view section,
-                                                std::string_view key) const {
-    return this->section(section).lookup(key);
-}
-
-std::string_view IniFile::readString(std::string_view section, std::string_view key,
-                                     std::string_view fallback) const {
-    return this->section(section).readString(key, fallback);
-}
-
-std::int32_t IniFile::readInteger(std::string_view section, std::string_view key,
-                                  std::int32_t fallback) const {
-    return this->section(section).readInteger(key, fallback);
-}
-
-std::vector<std::string_view> IniFile::keyNames(std::string_view section) const {
-    return this->section(section).keyNames();
-}
-
 const IniFile::Key* IniFile::Section::keyWithValue(const Name& key) const {
     if (m_file == nullptr) {
         return nullptr;

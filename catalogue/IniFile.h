@@ -138,15 +138,6 @@ public:
     // section when the file has none of that name. Valid as long as this file.
     [[nodiscard]] Section section(std::string_view name) const;
 
-    // Shorthands for section(section).lookup(key) and so on.
-    [[nodiscard]] std::optional<std::string_view> lookup(std::string_view section,
-                                                         std::string_view key) const;
-    [[nodiscard]] std::string_view readString(std::string_view section, std::string_view key,
-                                              std::string_view fallback) const;
-    [[nodiscard]] std::int32_t readInteger(std::string_view section, std::string_view key,
-                                           std::int32_t fallback) const;
-    [[nodiscard]] std::vector<std::string_view> keyNames(std::string_view section) const;
-
     // How the file's bytes were read: its byte-order mark, if any.
     [[nodiscard]] Encoding encoding() const noexcept { return m_encoding; }
     // The path it was opened from; empty for a file made from bytes.

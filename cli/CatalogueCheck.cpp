@@ -1,5 +1,6 @@
 #include "cli/CatalogueCheck.h"
 
+#include "catalogue/CatalogueDirectory.h"
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/CatalogueText.h"
 #include "catalogue/IniFile.h"
@@ -246,15 +247,14 @@ std::optional<std::string> unreadableFile(std::string_view value, std::string_vi
     if (value.empty()) {
         return std::nullopt;
     }
-    std::filesystem::path file(value);
-    if (file.is_relative()) {
-        file = std::filesystem::path(std::string(directory)) / file;
-    }
+    const std::string file = catalogueValuePath(directory, value);
     const auto reason = whyUnreadable(file);
     if (!reason) {
         return std::nullopt;
     }
-    return inQuotes(file.string()) + " cannot be read: " + *reason;
+    // a finding's text is Windows-1251, as the catalogue's; the path and the system's words
+    // are UTF-8
+    return inQuotes(toWindows1251(file)) + " cannot be read: " + toWindows1251(*reason);
 }
 
 std::optional<std::string> notASwitch(std::int32_t value) {

@@ -1,6 +1,6 @@
 #include "connection/AsyncClientSocket.h"
 
-#include "cyrcoder/Windows1251.h"
+#include "catalogue/CatalogueDirectory.h"
 
 #include <stdexcept>
 #include <utility>
@@ -39,14 +39,9 @@ void AsyncClientSocket::activate(std::string request) {
     if (m_host.empty()) {
         throw std::runtime_error("No address specified");
     }
-    // the catalogue's Windows-1251 path in the file system's UTF-8
-    std::string caFile = fromWindows1251(m_terms.caFile);
-    if (!caFile.empty() && !caFile.starts_with('/')) {
-        caFile.insert(0, m_catalogueDirectory);
-    }
     // a QObject child of this socket, which deletes it
-    new GateConnection(*this, m_host, m_port, std::move(request), m_terms, std::move(caFile),
-                       m_resolver);
+    new GateConnection(*this, m_host, m_port, std::move(request), m_terms,
+                       catalogueValuePath(m_catalogueDirectory, m_terms.caFile), m_resolver);
     ++m_pending;
 }
 

@@ -1,3 +1,4 @@
+#include "catalogue/CatalogueLoader.h"
 #include "connection/TlsSession.h"
 
 #include <dlfcn.h>
@@ -9,17 +10,10 @@ namespace telvoro {
 namespace {
 
 // Where the module may be: where an install puts it, relative to the running executable (so
-// a staged or moved install finds its own), then where this build made it. The executable
-// is asked of the system, not of Qt, so any thread may ask before the event loop exists.
+// a staged or moved install finds its own), then where this build made it.
 std::vector<std::filesystem::path> modulePlaces() {
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    std::vector<std::filesystem::path> places;
-    if (!error) {
-        places.push_back(executable.parent_path() / TELVORO_TLS_MODULE_RELATIVE);
-    }
-    places.emplace_back(TELVORO_TLS_MODULE_BUILT);
-    return places;
+    return {std::filesystem::path(programDirectory()) / TELVORO_TLS_MODULE_RELATIVE,
+            TELVORO_TLS_MODULE_BUILT};
 }
 
 // Loaded once and kept for the run: a session may outlive any one send, and unloading a

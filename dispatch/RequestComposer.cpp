@@ -113,7 +113,7 @@ DeliveryTerms deliveryTerms(const Gateway& gate) {
         .gateName = std::string(gate.name.view()),
         .tls = gate.tls != 0,
         .caFile = std::string(gate.cafile.view()),
-        .timeoutSeconds = gate.timeout < 1 ? 30 : gate.timeout,
+        .timeoutSeconds = gate.timeout,
         .replyString = std::string(gate.replystring.view()),
     };
 }

@@ -199,7 +199,7 @@ void checkReader(std::string_view text) {
                 continue;
             }
             const auto expected = reference(all, section, key);
-            check(ini.lookup(section, key) ==
+            check(ini.section(section).lookup(key) ==
                   (expected ? std::optional(expected->substr(0, 2047)) : std::nullopt));
         }
     }

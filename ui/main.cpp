@@ -39,8 +39,9 @@ std::optional<int> answered(const telvoro::ProgramArguments& arguments) {
 int main(int argc, char** argv) {
     // --help and --version answer without a display. Qt's own options (-platform, -style ...)
     // are known only once the application object has taken them; whatever this first reading
-    // does not answer is read again then.
-    {
+    // does not answer is read again then. A start from the menu has no arguments, and spares
+    // itself the first application object.
+    if (argc > 1) {
         const QCoreApplication core(argc, argv);
         const auto arguments = telvoro::readProgramArguments(QCoreApplication::arguments());
         if (arguments.action == telvoro::ProgramArguments::Action::Help ||

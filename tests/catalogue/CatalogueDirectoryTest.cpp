@@ -115,4 +115,22 @@ TEST(CatalogueDirectory, AGivenDirectoryIsTheOnlyOneRead) {
 }
 
 } // namespace
+// A gate's cafile as the socket opens it and check reads it: one path for both.
+TEST(CatalogueValuePath, IsTheValueInUtf8ReadInTheCatalogueDirectoryWhenRelative) {
+    const struct {
+        const char* value;
+        const char* path;
+    } cases[] = {
+        {"", ""},
+        {"ca.pem", "/cfg/telvoro/ca.pem"},
+        {"certs/ca.pem", "/cfg/telvoro/certs/ca.pem"},
+        {"/etc/ssl/ca.pem", "/etc/ssl/ca.pem"},
+        {"\xF8\xEB\xFE\xE7.pem", "/cfg/telvoro/шлюз.pem"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(catalogueValuePath("/cfg/telvoro/", c.value), c.path);
+    }
+}
+
 } // namespace telvoro

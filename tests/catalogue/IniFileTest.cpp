@@ -118,7 +118,7 @@ TEST(IniFile, ReadsValuesAsTheProfileFunctionsDo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const IniFile ini = IniFile::fromBytes(c.file);
-        EXPECT_EQ(ini.lookup(c.section, c.key), c.expected);
+        EXPECT_EQ(ini.section(c.section).lookup(c.key), c.expected);
     }
 }
 
@@ -141,9 +141,9 @@ TEST(IniFile, NamesDifferingInAnySingleByteAreDifferent) {
             second[at] = 'm';
             const IniFile ini = IniFile::fromBytes("[" + first + "]\n" + first + "=1\n[" + second +
                                                    "]\n" + second + "=2\n");
-            EXPECT_EQ(ini.lookup(first, first), "1");
-            EXPECT_EQ(ini.lookup(second, second), "2");
-            EXPECT_EQ(ini.lookup(first, second), nullopt);
+            EXPECT_EQ(ini.section(first).lookup(first), "1");
+            EXPECT_EQ(ini.section(second).lookup(second), "2");
+            EXPECT_EQ(ini.section(first).lookup(second), nullopt);
             EXPECT_FALSE(sameProfileName(first, second));
         }
     }
@@ -193,8 +193,8 @@ TEST(IniFile, NamesIgnoreTheLetterCaseOfWindows1251AndNothingElse) {
                              ::testing::PrintToString(second));
                 const IniFile ini = IniFile::fromBytes("[" + first + "]\n0=1\n" + second + "=2\n[" +
                                                        second + "]\n0=3\n");
-                EXPECT_EQ(ini.lookup(second, "0"), "1");
-                EXPECT_EQ(ini.lookup(first, first), "2");
+                EXPECT_EQ(ini.section(second).lookup("0"), "1");
+                EXPECT_EQ(ini.section(first).lookup(first), "2");
                 EXPECT_EQ(ini.section(second).position(), 0u);
                 EXPECT_TRUE(sameProfileName(first, second));
             }
@@ -204,13 +204,13 @@ TEST(IniFile, NamesIgnoreTheLetterCaseOfWindows1251AndNothingElse) {
 
 TEST(IniFile, DefaultsOnlyForMissingKeys) {
     const IniFile ini = IniFile::fromBytes("[g]\nmethod=\nport=eighty\nvalueless\n");
-    EXPECT_EQ(ini.readString("g", "method", "POST"), "");
-    EXPECT_EQ(ini.readString("g", "missing", "POST"), "POST");
-    EXPECT_EQ(ini.readString("g", "valueless", "POST"), "POST");
-    EXPECT_EQ(ini.readString("nosuch", "method", "POST"), "POST");
-    EXPECT_EQ(ini.readInteger("g", "port", 80), 80);
-    EXPECT_EQ(ini.readInteger("g", "method", 1), 1); // empty text converts to nothing
-    EXPECT_EQ(ini.readString("g", "missing", std::string(3000, 'd')).size(), 2047u);
+    EXPECT_EQ(ini.section("g").readString("method", "POST"), "");
+    EXPECT_EQ(ini.section("g").readString("missing", "POST"), "POST");
+    EXPECT_EQ(ini.section("g").readString("valueless", "POST"), "POST");
+    EXPECT_EQ(ini.section("nosuch").readString("method", "POST"), "POST");
+    EXPECT_EQ(ini.section("g").readInteger("port", 80), 80);
+    EXPECT_EQ(ini.section("g").readInteger("method", 1), 1); // empty text converts to nothing
+    EXPECT_EQ(ini.section("g").readString("missing", std::string(3000, 'd')).size(), 2047u);
 }
 
 std::vector<std::string> sectionsOf(const std::string& file) {
@@ -254,7 +254,7 @@ TEST(IniFile, ReadsAUtf8FileWithByteOrderMarkAsWindows1251) {
     std::vector<std::string> names;
     ini.readSections(names);
     EXPECT_EQ(names, std::vector<std::string>{"\xCE\xEF\xE5\xF0\xE0\xF2\xEE\xF0"});
-    EXPECT_EQ(ini.lookup("\xEE\xEF\xE5\xF0\xE0\xF2\xEE\xF0", "name"),
+    EXPECT_EQ(ini.section("\xEE\xEF\xE5\xF0\xE0\xF2\xEE\xF0").lookup("name"),
               "\xCF\xF0\xE8\xE2\xE5\xF2 \x88?");
 }
 
@@ -264,7 +264,7 @@ TEST(IniFile, ReadsAUtf16LittleEndianFileAsWindows1251) {
     const IniFile ini = IniFile::fromBytes("\xFF\xFE[\0\x28\x04\x3B\x04\x4E\x04\x37\x04]\0\r\0\n\0"
                                            "k\0=\0\x3F\x04\x13\x27\x00\xD8\r\0\n\0"s);
     EXPECT_EQ(ini.encoding(), IniFile::Encoding::utf16le);
-    EXPECT_EQ(ini.lookup("\xF8\xEB\xFE\xE7", "k"), "\xEF??"); // шлюз
+    EXPECT_EQ(ini.section("\xF8\xEB\xFE\xE7").lookup("k"), "\xEF??"); // шлюз
 }
 
 // What the profile functions cut on the way, as the file had it.
@@ -297,7 +297,7 @@ TEST(IniFile, SaysWhatItCut) {
 TEST(IniFile, TakesAFileWithoutByteOrderMarkAsItsBytes) {
     const IniFile ini = IniFile::fromBytes("[s]\nk=\xD0\x9F\n");
     EXPECT_EQ(ini.encoding(), IniFile::Encoding::windows1251);
-    EXPECT_EQ(ini.lookup("s", "k"), "\xD0\x9F");
+    EXPECT_EQ(ini.section("s").lookup("k"), "\xD0\x9F");
 }
 
 TEST(IniFile, AMissingOrUnreadableFileHasNoSections) {
@@ -310,7 +310,7 @@ TEST(IniFile, AMissingOrUnreadableFileHasNoSections) {
         EXPECT_TRUE(names.empty());
     }
     const auto file = dir.write("real.ini", "[s]\nk=v\n");
-    EXPECT_EQ(IniFile::open(file).lookup("s", "k"), "v");
+    EXPECT_EQ(IniFile::open(file).section("s").lookup("k"), "v");
 }
 
 TEST(IniFile, ASectionAnswersLookupsInAnyOrder) {
@@ -335,8 +335,9 @@ TEST(IniFile, ASectionAnswersLookupsInAnyOrder) {
 TEST(IniFile, KeyNamesListFirstOccurrencesOfTheFirstSection) {
     const IniFile ini =
         IniFile::fromBytes("[s]\nprefix_01=1\nprefix_1=2\nPREFIX_1=3\nflag\n[S]\nlater=1\n");
-    EXPECT_EQ(ini.keyNames("s"), (std::vector<std::string_view>{"prefix_01", "prefix_1", "flag"}));
-    EXPECT_TRUE(ini.keyNames("nosuch").empty());
+    EXPECT_EQ(ini.section("s").keyNames(),
+              (std::vector<std::string_view>{"prefix_01", "prefix_1", "flag"}));
+    EXPECT_TRUE(ini.section("nosuch").keyNames().empty());
 }
 
 } // namespace
