@@ -2,6 +2,9 @@
 // observer as `check` sets one, beside the floor of only reading the two files and splitting
 // them into lines; and loading hostile files of growing size, which must take time linear in
 // their size.
+//
+// Each run starts from nothing, as the one load at a program's start does: its buffers are
+// its own, and those of a hundred kilobytes or more come fresh from the system (see main()).
 #include "catalogue/CatalogueLoader.h"
 #include "catalogue/IniFile.h"
 
@@ -14,6 +17,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -119,7 +125,7 @@ void LoadAtCapacityObserved(benchmark::State& state) {
 BENCHMARK(LoadAtCapacityObserved)->Unit(benchmark::kMicrosecond);
 
 // The floor: read both files whole and cut them into lines, nothing more. Like a load, each
-// run starts from nothing: it allocates its own buffers.
+// run allocates its own buffers.
 void ReadAndSplitFloor(benchmark::State& state) {
     for (auto _ : state) {
         for (const auto file : {kOperatorCatalogueFile, kGatewayCatalogueFile}) {
@@ -186,6 +192,52 @@ BENCHMARK(LoadHostile)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+// One large section, then 199 more headers of its name in other letter cases: 200 records
+// that all read the first section's keys, which must be put in a table once, not 200 times.
+std::string repeatedSectionFile(std::size_t size) {
+    std::string bytes = "[s]\n";
+    for (std::size_t n = 1; bytes.size() < size; ++n) {
+        bytes += "prefix_" + std::to_string(n) + "=8901\n";
+    }
+    for (int i = 0; i < 199; ++i) {
+        bytes += "[S]\n";
+    }
+    return bytes;
+}
+
+void LoadRepeatedSection(benchmark::State& state) {
+    const std::string bytes = repeatedSectionFile(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        fillCatalogue(IniFile::fromBytes(bytes), IniFile::fromBytes(bytes), g_catalogue);
+        benchmark::DoNotOptimize(g_catalogue.operators.count);
+    }
+    if (g_catalogue.operators.count != 200) {
+        state.SkipWithError("the records did not load");
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0) * 2);
+}
+BENCHMARK(LoadRepeatedSection)
+    ->RangeMultiplier(4)
+    ->Range(1 << 20, 16 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // glibc raises its mmap threshold once a large block is freed, and whether a run then
+    // reuses the pages of the run before depends on where the heap's top happens to lie: the
+    // floor alone moved between 0.25 and 1.1 ms with it. A fixed threshold (glibc's own
+    // starting value) gives every run fresh pages for its large buffers, as a program's start
+    // does.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -109,7 +110,7 @@ private:
 
 // The integer rule of every integer key: the number read, or `fallback` when the key is
 // missing or its value does not convert.
-std::int32_t readNumber(const IniFile::Section& section, const IniFile::Name& key,
+std::int32_t readNumber(const IniFile::Keys& section, const IniFile::Name& key,
                         std::int32_t fallback, const KeyReport& report) {
     if (!report) {
         return section.readInteger(key, fallback);
@@ -128,7 +129,7 @@ std::int32_t readNumber(const IniFile::Section& section, const IniFile::Name& ke
 
 // The text rule: the value, or `fallback` when the key is missing.
 template <std::size_t Width>
-void readText(const IniFile::Section& section, const IniFile::Name& key, std::string_view fallback,
+void readText(const IniFile::Keys& section, const IniFile::Name& key, std::string_view fallback,
               BoundedText<Width>& field, const KeyReport& report) {
     if (!report) {
         field = section.readString(key, fallback);
@@ -144,19 +145,19 @@ void readText(const IniFile::Section& section, const IniFile::Name& key, std::st
 // -- one function per kind of key in the schema
 
 template <typename Record, std::size_t Width>
-void readKey(const Text<Record, Width>& key, const IniFile::Section& section, Record& record,
+void readKey(const Text<Record, Width>& key, const IniFile::Keys& section, Record& record,
              const KeyReport& report) {
     readText(section, key.key, key.fallback, record.*key.field, report);
 }
 
 template <typename Record, std::size_t Width, std::size_t SourceWidth>
-void readKey(const TextOrField<Record, Width, SourceWidth>& key, const IniFile::Section& section,
+void readKey(const TextOrField<Record, Width, SourceWidth>& key, const IniFile::Keys& section,
              Record& record, const KeyReport& report) {
     readText(section, key.key, (record.*key.fallbackField).view(), record.*key.field, report);
 }
 
 template <typename Record>
-void readKey(const Integer<Record>& key, const IniFile::Section& section, Record& record,
+void readKey(const Integer<Record>& key, const IniFile::Keys& section, Record& record,
              const KeyReport& report) {
     const std::int32_t number = readNumber(section, key.key, key.fallback, report);
     record.*key.field = number < key.least ? key.fallback : number;
@@ -166,7 +167,7 @@ void readKey(const Integer<Record>& key, const IniFile::Section& section, Record
 }
 
 template <typename Record>
-void readKey(const Port<Record>& key, const IniFile::Section& section, Record& record,
+void readKey(const Port<Record>& key, const IniFile::Keys& section, Record& record,
              const KeyReport& report) {
     const std::int32_t number = readNumber(section, key.key, key.fallback, report);
     const auto port = static_cast<std::uint16_t>(number);
@@ -177,7 +178,7 @@ void readKey(const Port<Record>& key, const IniFile::Section& section, Record& r
 }
 
 template <typename Record, std::size_t Width, std::size_t Capacity>
-void readKey(const NumberedList<Record, Width, Capacity>& list, const IniFile::Section& section,
+void readKey(const NumberedList<Record, Width, Capacity>& list, const IniFile::Keys& section,
              Record& record, const KeyReport& report) {
     constexpr auto kCapacity = static_cast<std::int32_t>(Capacity);
     const std::int32_t count = readNumber(section, list.countKey, list.countFallback, report);
@@ -210,14 +211,14 @@ void readKey(const NumberedList<Record, Width, Capacity>& list, const IniFile::S
 
 // The rules that need every key read first.
 template <typename Record>
-void finishKey(const Port<Record>& key, const IniFile::Section& section, Record& record) {
+void finishKey(const Port<Record>& key, const IniFile::Keys& section, Record& record) {
     if (record.*key.switchField != 0 && !section.lookup(key.key)) {
         record.*key.field = key.switchedFallback;
     }
 }
 
 template <typename Key, typename Record>
-void finishKey(const Key&, const IniFile::Section&, Record&) {}
+void finishKey(const Key&, const IniFile::Keys&, Record&) {}
 
 // -- the keys no one asks for
 
@@ -246,8 +247,8 @@ std::optional<NumberedKey> numberedKey(std::string_view key, std::string_view wo
 // beyond the count as read. Keys beyond the capacity but within the count are told by the
 // count's own finding.
 template <typename Record, std::size_t Width, std::size_t Capacity>
-void reportUnasked(const NumberedList<Record, Width, Capacity>& list,
-                   const IniFile::Section& section, const KeyReport& report) {
+void reportUnasked(const NumberedList<Record, Width, Capacity>& list, const IniFile::Keys& section,
+                   const KeyReport& report) {
     const std::int32_t count = section.readInteger(list.countKey, list.countFallback);
     const bool countGiven = section.lookup(list.countKey).has_value();
     for (const std::string_view key : section.keyNames()) {
@@ -264,12 +265,12 @@ void reportUnasked(const NumberedList<Record, Width, Capacity>& list,
 }
 
 template <typename Key>
-void reportUnasked(const Key&, const IniFile::Section&, const KeyReport&) {}
+void reportUnasked(const Key&, const IniFile::Keys&, const KeyReport&) {}
 
 // -- records and tables
 
 template <typename Record>
-void loadRecord(Record& record, const IniFile::Section& section, const KeyReport& report) {
+void loadRecord(Record& record, const IniFile::Keys& section, const KeyReport& report) {
     forEachKey<Record>([&](const auto& key) { readKey(key, section, record, report); });
     forEachKey<Record>([&](const auto& key) { finishKey(key, section, record); });
     if (report) {
@@ -366,6 +367,11 @@ void loadTable(const Source& source, std::vector<std::string>& names, Table& tab
         reportFile(*report, source.askedName);
         keysRead.resize(ini.sectionCount());
     }
+    // The record that first read each section. Records whose names lead to one section read
+    // the same keys, so a later one copies that record rather than making the section's key
+    // table again, which for a large section would cost each time.
+    constexpr std::size_t kUnread = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> readBy(ini.sectionCount(), kUnread);
     for (std::size_t i = 0; i < count; ++i) {
         Record& record = table.records[i];
         record.*RecordSchema<Record>::name = names[i];
@@ -373,7 +379,15 @@ void loadTable(const Source& source, std::vector<std::string>& names, Table& tab
         const IniFile::Section section = ini.section((record.*RecordSchema<Record>::name).view());
         const KeyReport keys =
             report ? reportRecord(*report, i, names[i], record, section, keysRead) : KeyReport{};
-        loadRecord(record, section, keys);
+        if (section.exists() && readBy[section.position()] != kUnread) {
+            record = table.records[readBy[section.position()]];
+            record.*RecordSchema<Record>::name = names[i];
+        } else {
+            loadRecord(record, section.keys(), keys);
+            if (section.exists()) {
+                readBy[section.position()] = i;
+            }
+        }
         if (report) {
             report->read(i, section, static_cast<bool>(keys));
         }

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <span>
 #include <system_error>
 
 namespace telvoro {
@@ -34,37 +33,16 @@ bool equalFolded(std::string_view a, std::string_view b) noexcept {
                                 [](char x, char y) { return folded(x) == folded(y); });
 }
 
-// Puts `value` into the first free slot from its hash on; returns where. The tables stay
-// at most half full, so there always is one.
+// Puts `value` into the first free slot from its hash on. The tables stay at most half
+// full, so there always is one.
 template <typename Slot>
-std::size_t place(std::span<Slot> slots, Slot value) noexcept {
+void place(std::vector<Slot>& slots, Slot value) noexcept {
     const std::size_t mask = slots.size() - 1;
     std::size_t at = value.hash & mask;
     while (slots[at].entry != 0) {
         at = (at + 1) & mask;
     }
     slots[at] = value;
-    return at;
-}
-
-// Grows `slots` so that one entry more than `entries` keeps it at most half full.
-template <typename Slot>
-void reserveSlots(std::vector<Slot>& slots, std::size_t entries) {
-    const std::size_t needed = (entries + 1) * 2;
-    if (needed <= slots.size()) {
-        return;
-    }
-    std::size_t size = std::max<std::size_t>(8, slots.size());
-    while (size < needed) {
-        size *= 2;
-    }
-    std::vector<Slot> grown(size);
-    for (const Slot& slot : slots) {
-        if (slot.entry != 0) {
-            place(std::span<Slot>(grown), slot);
-        }
-    }
-    slots.swap(grown);
 }
 
 // The slot that holds the entry `matches(index)` accepts, or the free slot where it belongs.
@@ -193,33 +171,35 @@ void IniFile::index() {
         return end;
     };
 
-    // A guess at the number of keys, to size the tables once instead of step by step: a
+    // A guess at the number of keys, to size their list once instead of step by step: a
     // catalogue line is rarely shorter than 16 bytes.
     m_keys.reserve(size / 16);
-    m_keySlots.reserve(size / 8);
-    // The hashes of the keys of the section being read, in file order. Its table is made when
-    // the section ends, once the number of its keys is known.
-    std::vector<std::uint32_t> hashes;
-    const auto closeSection = [&](std::uint32_t section) {
-        closeKeys(m_sections[section], hashes);
-        hashes.clear();
+    std::size_t firstSections = 0;
+    // Grows the table of first sections so that one more keeps it at most half full.
+    const auto reserveSection = [&] {
+        if ((firstSections + 1) * 2 <= m_sectionSlots.size()) {
+            return;
+        }
+        std::vector<Slot> grown(std::max<std::size_t>(kSmallestTable, m_sectionSlots.size() * 2));
+        for (const Slot& slot : m_sectionSlots) {
+            if (slot.entry != 0) {
+                place(grown, slot);
+            }
+        }
+        m_sectionSlots.swap(grown);
     };
 
     // Keys are kept only while inside the first section of a name: later sections of the
     // same name are never looked up, and lines before any section belong to none.
     constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t current = kNone;
-    std::size_t firstSections = 0;
     LineEnds lineEnds(m_bytes);
     std::size_t position = 0;
     while (position < size) {
         const std::size_t lineEnd = lineEnds.next(position);
         const char* begin = base + position;
         const char* end = base + lineEnd;
-        position = lineEnd;
-        while (position < size && (base[position] == '\r' || base[position] == '\n')) {
-            ++position;
-        }
+        position = lineEnd + 1; // the LF of a CR LF ends an empty line, skipped like any other
         begin = trimStart(begin, end);
         end = trimEnd(begin, end);
         if (begin == end) {
@@ -235,9 +215,6 @@ void IniFile::index() {
             if (close > begin) {
                 const char* nameBegin = trimStart(begin + 1, close);
                 const char* nameEnd = untilZero(nameBegin, trimEnd(nameBegin, close));
-                if (current != kNone) {
-                    closeSection(current);
-                }
                 current = kNone;
                 if (nameBegin == nameEnd) {
                     continue; // never listed, and no lookup can reach its keys
@@ -246,8 +223,8 @@ void IniFile::index() {
                                             static_cast<std::size_t>(nameEnd - nameBegin));
                 const auto index = static_cast<std::uint32_t>(m_sections.size());
                 m_sections.push_back(SectionEntry{spanOf(nameBegin, nameEnd),
-                                                  static_cast<std::uint32_t>(m_keys.size()), 0});
-                reserveSlots(m_sectionSlots, firstSections);
+                                                  static_cast<std::uint32_t>(m_keys.size())});
+                reserveSection();
                 const std::uint32_t hash = hashFolded(name);
                 Slot& slot = probe(m_sectionSlots, hash, [&](std::uint32_t i) {
                     return equalFolded(text(m_sections[i].name), name);
@@ -278,55 +255,8 @@ void IniFile::index() {
             value = spanOf(valueBegin, untilZero(valueBegin, end));
         }
         m_keys.push_back(Key{spanOf(begin, nameEnd), value});
-        hashes.push_back(hashFolded(name));
         ++m_sections[current].keyCount;
     }
-    if (current != kNone) {
-        closeSection(current);
-    }
-}
-
-void IniFile::closeKeys(SectionEntry& section, const std::vector<std::uint32_t>& hashes) {
-    if (section.keyCount == 0) {
-        return;
-    }
-    std::size_t size = kSmallestTable;
-    while (size < std::size_t{section.keyCount} * 2) {
-        size *= 2;
-    }
-    section.firstSlot = m_keySlots.size();
-    section.slotCount = static_cast<std::uint32_t>(size);
-    m_keySlots.resize(m_keySlots.size() + size);
-    const std::span<Slot> table(m_keySlots.data() + section.firstSlot, size);
-    // the first of two equal keys wins: a later one is dropped, and those kept close up
-    std::uint32_t kept = 0;
-    for (std::uint32_t i = 0; i < section.keyCount; ++i) {
-        const Key key = m_keys[section.keys + i];
-        const std::string_view name = text(key.name);
-        Slot& slot = probe(table, hashes[i], [&](std::uint32_t entry) {
-            return equalFolded(text(m_keys[entry].name), name);
-        });
-        if (slot.entry != 0) {
-            continue;
-        }
-        m_keys[section.keys + kept] = key;
-        slot = Slot{section.keys + kept + 1, hashes[i]};
-        ++kept;
-    }
-    section.keyCount = kept;
-    m_keys.resize(section.keys + kept);
-}
-
-const IniFile::Key* IniFile::findKey(std::uint32_t section, const Name& name) const {
-    const SectionEntry& entry = m_sections[section];
-    if (entry.slotCount == 0) {
-        return nullptr;
-    }
-    const std::span<const Slot> table(m_keySlots.data() + entry.firstSlot, entry.slotCount);
-    const Slot& slot = probe(table, name.m_hash, [&](std::uint32_t i) {
-        return equalFolded(text(m_keys[i].name), name.m_text);
-    });
-    return slot.entry == 0 ? nullptr : &m_keys[slot.entry - 1];
 }
 
 IniFile::Section IniFile::section(std::string_view name) const {
@@ -369,16 +299,52 @@ void IniFile::readSections(std::vector<std::string>& names) const {
     }
 }
 
-const IniFile::Key* IniFile::Section::keyWithValue(const Name& key) const {
-    if (m_file == nullptr) {
+IniFile::Keys IniFile::Section::keys() const {
+    return m_file == nullptr ? Keys() : Keys(*m_file, m_file->m_sections[m_index]);
+}
+
+IniFile::Keys::Keys(const IniFile& file, const SectionEntry& section)
+    : m_file(&file), m_keys(file.m_keys.data() + section.keys, section.keyCount) {
+    if (m_keys.empty()) {
+        return;
+    }
+    std::size_t size = kSmallestTable;
+    while (size < m_keys.size() * 2) {
+        size *= 2;
+    }
+    m_slots.resize(size);
+    // the first of two equal keys wins: a later one is left out of the table
+    for (std::uint32_t i = 0; i < m_keys.size(); ++i) {
+        const std::string_view name = file.text(m_keys[i].name);
+        const std::uint32_t hash = hashFolded(name);
+        Slot& slot = probe(m_slots, hash, [&](std::uint32_t other) {
+            return equalFolded(file.text(m_keys[other].name), name);
+        });
+        if (slot.entry == 0) {
+            slot = Slot{i + 1, hash};
+        } else {
+            m_repeated.push_back(i);
+        }
+    }
+}
+
+const IniFile::Key* IniFile::Keys::findKey(const Name& name) const {
+    if (m_slots.empty()) {
         return nullptr;
     }
-    const Key* found = m_file->findKey(m_index, key);
+    const Slot& slot = probe(m_slots, name.m_hash, [&](std::uint32_t i) {
+        return equalFolded(m_file->text(m_keys[i].name), name.m_text);
+    });
+    return slot.entry == 0 ? nullptr : &m_keys[slot.entry - 1];
+}
+
+const IniFile::Key* IniFile::Keys::keyWithValue(const Name& key) const {
+    const Key* found = findKey(key);
     // a key without "=" reads as missing
     return found == nullptr || found->value.length == kNoValue ? nullptr : found;
 }
 
-std::string_view IniFile::Section::unquoted(const Key& key) const noexcept {
+std::string_view IniFile::Keys::unquoted(const Key& key) const noexcept {
     const std::string_view value = m_file->text(key.value);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front()) {
@@ -387,7 +353,7 @@ std::string_view IniFile::Section::unquoted(const Key& key) const noexcept {
     return value;
 }
 
-std::optional<IniFile::Value> IniFile::Section::find(const Name& key) const {
+std::optional<IniFile::Value> IniFile::Keys::find(const Name& key) const {
     const Key* found = keyWithValue(key);
     if (found == nullptr) {
         return std::nullopt;
@@ -397,7 +363,7 @@ std::optional<IniFile::Value> IniFile::Section::find(const Name& key) const {
                  m_file->endsAtZero(found->name)};
 }
 
-std::optional<std::string_view> IniFile::Section::lookup(const Name& key) const {
+std::optional<std::string_view> IniFile::Keys::lookup(const Name& key) const {
     const Key* found = keyWithValue(key);
     if (found == nullptr) {
         return std::nullopt;
@@ -405,22 +371,24 @@ std::optional<std::string_view> IniFile::Section::lookup(const Name& key) const 
     return unquoted(*found).substr(0, kMaxValueLength);
 }
 
-std::string_view IniFile::Section::readString(const Name& key, std::string_view fallback) const {
+std::string_view IniFile::Keys::readString(const Name& key, std::string_view fallback) const {
     // a key present with nothing after its "=" is empty, not the default
     const Key* found = keyWithValue(key);
     return (found == nullptr ? fallback : unquoted(*found)).substr(0, kMaxValueLength);
 }
 
-std::int32_t IniFile::Section::readInteger(const Name& key, std::int32_t fallback) const {
+std::int32_t IniFile::Keys::readInteger(const Name& key, std::int32_t fallback) const {
     return parseProfileInteger(lookup(key).value_or("")).value_or(fallback);
 }
 
-std::vector<std::string_view> IniFile::Section::keyNames() const {
+std::vector<std::string_view> IniFile::Keys::keyNames() const {
     std::vector<std::string_view> names;
-    if (m_file != nullptr) {
-        const SectionEntry& entry = m_file->m_sections[m_index];
-        for (std::uint32_t i = entry.keys; i < entry.keys + entry.keyCount; ++i) {
-            names.push_back(m_file->text(m_file->m_keys[i].name));
+    auto repeated = m_repeated.begin();
+    for (std::uint32_t i = 0; i < m_keys.size(); ++i) {
+        if (repeated != m_repeated.end() && *repeated == i) {
+            ++repeated;
+        } else {
+            names.push_back(m_file->text(m_keys[i].name));
         }
     }
     return names;

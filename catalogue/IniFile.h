@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,28 +52,20 @@ inline constexpr std::array<unsigned char, 256> kProfileFold = [] {
     return kProfileFold[static_cast<unsigned char>(c)];
 }
 
-// FNV-1a over the folded bytes, so that names equal but for letter case hash alike; four
-// bytes at a time, a 32-bit word each, and the rest byte by byte.
+// FNV-1a over the folded bytes, so that names equal but for letter case hash alike.
 [[nodiscard]] constexpr std::uint32_t hashFolded(std::string_view text) noexcept {
-    constexpr std::uint64_t kPrime = 1099511628211u;
     std::uint64_t hash = 14695981039346656037u;
-    std::size_t i = 0;
-    for (; i + 4 <= text.size(); i += 4) {
-        const std::uint32_t word =
-            std::uint32_t{folded(text[i])} | std::uint32_t{folded(text[i + 1])} << 8 |
-            std::uint32_t{folded(text[i + 2])} << 16 | std::uint32_t{folded(text[i + 3])} << 24;
-        hash = (hash ^ word) * kPrime;
-    }
-    for (; i < text.size(); ++i) {
-        hash = (hash ^ folded(text[i])) * kPrime;
+    for (const char c : text) {
+        hash = (hash ^ folded(c)) * 1099511628211u;
     }
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 } // namespace detail
 
 // A profile (INI) file read the way the Windows profile functions read one, but read once:
-// opening indexes every section and key, so each lookup costs one hash probe instead of a
-// scan of the file.
+// opening splits the file into sections and keys and indexes the sections by name; a
+// section's keys go into a table of their own when they are asked for (Section::keys()),
+// so that each lookup costs one hash probe instead of a scan of the file.
 //
 // The format, as these functions see it:
 // - Lines end at CR, LF or CR LF. Blanks (space, tab, vertical tab, form feed) around a
@@ -95,6 +88,7 @@ inline constexpr std::array<unsigned char, 256> kProfileFold = [] {
 class IniFile {
 public:
     class Section;
+    class Keys;
     class Name;
 
     enum class Encoding { windows1251, utf8, utf16le };
@@ -156,8 +150,6 @@ private:
         Span name;
         std::uint32_t keys = 0; // its keys are m_keys[keys] to m_keys[keys + keyCount - 1]
         std::uint32_t keyCount = 0;
-        std::uint32_t slotCount = 0; // its own key table: m_keySlots[firstSlot] onwards
-        std::size_t firstSlot = 0;
     };
     // A slot of the open-addressing hash tables, which stay at most half full. The hash is
     // kept beside the entry, so probes rarely touch the entries and growing needs no rehash.
@@ -168,24 +160,17 @@ private:
 
     IniFile() = default;
     void index();
-    // Makes `section`'s key table from its keys, whose hashes `hashes` holds in order, and
-    // drops every key that an earlier one of the section bears.
-    void closeKeys(SectionEntry& section, const std::vector<std::uint32_t>& hashes);
     [[nodiscard]] std::string_view text(Span span) const noexcept {
         return {m_bytes.data() + span.offset, span.length};
     }
     [[nodiscard]] bool endsAtZero(Span span) const noexcept;
-    [[nodiscard]] const Key* findKey(std::uint32_t section, const Name& name) const;
 
     std::string m_bytes;
     std::string m_path;
     Encoding m_encoding = Encoding::windows1251;
     std::vector<SectionEntry> m_sections;
-    std::vector<Key> m_keys;          // the first occurrence of each key of each first section
+    std::vector<Key> m_keys;          // the key lines of each first section, in file order
     std::vector<Slot> m_sectionSlots; // first sections, by name
-    // One small table per first section, one after another: a section's keys stay close
-    // together in memory, where indexing and its lookups find them in the cache.
-    std::vector<Slot> m_keySlots;
 };
 
 // A key name to look up, hashed once: at compile time for a constant, so that the names a
@@ -202,6 +187,7 @@ public:
 
 private:
     friend class IniFile;
+    friend class IniFile::Keys;
     std::string_view m_text;
     std::uint32_t m_hash = detail::hashFolded({});
 };
@@ -213,6 +199,26 @@ public:
     // Its place among all section headers with a name, in file order from 0: the place of
     // its name in readSections() while that list does not run out of room.
     [[nodiscard]] std::size_t position() const noexcept { return m_index; }
+
+    // Its keys, ready for lookup; none when the section does not exist. Making them is a pass
+    // over the section's keys, so keep them for all the lookups of a section: the table is
+    // small and made just before them, where its lookups find it in the cache.
+    [[nodiscard]] Keys keys() const;
+
+private:
+    friend class IniFile;
+    Section() = default;
+    Section(const IniFile* file, std::uint32_t index) noexcept : m_file(file), m_index(index) {}
+
+    const IniFile* m_file = nullptr;
+    std::uint32_t m_index = 0;
+};
+
+// The keys of one section in a hash table of their own, which stays at most half full.
+// Valid as long as the file.
+class IniFile::Keys {
+public:
+    Keys() = default;
 
     // The value of `key` as the profile functions return it: a value enclosed in a pair of
     // equal quotation marks (" or ') loses them, and at most 2,047 characters are given.
@@ -233,14 +239,16 @@ public:
     [[nodiscard]] std::vector<std::string_view> keyNames() const;
 
 private:
-    friend class IniFile;
-    Section() = default;
-    Section(const IniFile* file, std::uint32_t index) noexcept : m_file(file), m_index(index) {}
+    friend class Section;
+    Keys(const IniFile& file, const SectionEntry& section);
+    [[nodiscard]] const Key* findKey(const Name& name) const;
     [[nodiscard]] const Key* keyWithValue(const Name& key) const;
     [[nodiscard]] std::string_view unquoted(const Key& key) const noexcept;
 
     const IniFile* m_file = nullptr;
-    std::uint32_t m_index = 0;
+    std::span<const Key> m_keys;           // the section's key lines, in file order
+    std::vector<Slot> m_slots;             // the first of each name among them, by name
+    std::vector<std::uint32_t> m_repeated; // those that an earlier one bears, in file order
 };
 
 // Whether the profile functions take `a` and `b` for the same section or key name: equal but

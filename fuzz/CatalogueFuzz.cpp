@@ -193,13 +193,14 @@ void checkReader(std::string_view text) {
         return;
     }
     for (const std::string& section : sections) {
+        const IniFile::Keys keys = ini.section(section).keys();
         for (const std::string_view raw : all) {
             const std::string_view key = cstr(trim(trim(raw).substr(0, trim(raw).find('='))));
             if (key.empty() || header(raw)) {
                 continue;
             }
             const auto expected = reference(all, section, key);
-            check(ini.section(section).lookup(key) ==
+            check(keys.lookup(key) ==
                   (expected ? std::optional(expected->substr(0, 2047)) : std::nullopt));
         }
     }

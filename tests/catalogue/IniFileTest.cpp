@@ -118,7 +118,7 @@ TEST(IniFile, ReadsValuesAsTheProfileFunctionsDo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const IniFile ini = IniFile::fromBytes(c.file);
-        EXPECT_EQ(ini.section(c.section).lookup(c.key), c.expected);
+        EXPECT_EQ(ini.section(c.section).keys().lookup(c.key), c.expected);
     }
 }
 
@@ -141,9 +141,9 @@ TEST(IniFile, NamesDifferingInAnySingleByteAreDifferent) {
             second[at] = 'm';
             const IniFile ini = IniFile::fromBytes("[" + first + "]\n" + first + "=1\n[" + second +
                                                    "]\n" + second + "=2\n");
-            EXPECT_EQ(ini.section(first).lookup(first), "1");
-            EXPECT_EQ(ini.section(second).lookup(second), "2");
-            EXPECT_EQ(ini.section(first).lookup(second), nullopt);
+            EXPECT_EQ(ini.section(first).keys().lookup(first), "1");
+            EXPECT_EQ(ini.section(second).keys().lookup(second), "2");
+            EXPECT_EQ(ini.section(first).keys().lookup(second), nullopt);
             EXPECT_FALSE(sameProfileName(first, second));
         }
     }
@@ -193,8 +193,8 @@ TEST(IniFile, NamesIgnoreTheLetterCaseOfWindows1251AndNothingElse) {
                              ::testing::PrintToString(second));
                 const IniFile ini = IniFile::fromBytes("[" + first + "]\n0=1\n" + second + "=2\n[" +
                                                        second + "]\n0=3\n");
-                EXPECT_EQ(ini.section(second).lookup("0"), "1");
-                EXPECT_EQ(ini.section(first).lookup(first), "2");
+                EXPECT_EQ(ini.section(second).keys().lookup("0"), "1");
+                EXPECT_EQ(ini.section(first).keys().lookup(first), "2");
                 EXPECT_EQ(ini.section(second).position(), 0u);
                 EXPECT_TRUE(sameProfileName(first, second));
             }
@@ -204,13 +204,14 @@ TEST(IniFile, NamesIgnoreTheLetterCaseOfWindows1251AndNothingElse) {
 
 TEST(IniFile, DefaultsOnlyForMissingKeys) {
     const IniFile ini = IniFile::fromBytes("[g]\nmethod=\nport=eighty\nvalueless\n");
-    EXPECT_EQ(ini.section("g").readString("method", "POST"), "");
-    EXPECT_EQ(ini.section("g").readString("missing", "POST"), "POST");
-    EXPECT_EQ(ini.section("g").readString("valueless", "POST"), "POST");
-    EXPECT_EQ(ini.section("nosuch").readString("method", "POST"), "POST");
-    EXPECT_EQ(ini.section("g").readInteger("port", 80), 80);
-    EXPECT_EQ(ini.section("g").readInteger("method", 1), 1); // empty text converts to nothing
-    EXPECT_EQ(ini.section("g").readString("missing", std::string(3000, 'd')).size(), 2047u);
+    EXPECT_EQ(ini.section("g").keys().readString("method", "POST"), "");
+    EXPECT_EQ(ini.section("g").keys().readString("missing", "POST"), "POST");
+    EXPECT_EQ(ini.section("g").keys().readString("valueless", "POST"), "POST");
+    EXPECT_EQ(ini.section("nosuch").keys().readString("method", "POST"), "POST");
+    EXPECT_EQ(ini.section("g").keys().readInteger("port", 80), 80);
+    EXPECT_EQ(ini.section("g").keys().readInteger("method", 1),
+              1); // empty text converts to nothing
+    EXPECT_EQ(ini.section("g").keys().readString("missing", std::string(3000, 'd')).size(), 2047u);
 }
 
 std::vector<std::string> sectionsOf(const std::string& file) {
@@ -254,7 +255,7 @@ TEST(IniFile, ReadsAUtf8FileWithByteOrderMarkAsWindows1251) {
     std::vector<std::string> names;
     ini.readSections(names);
     EXPECT_EQ(names, std::vector<std::string>{"\xCE\xEF\xE5\xF0\xE0\xF2\xEE\xF0"});
-    EXPECT_EQ(ini.section("\xEE\xEF\xE5\xF0\xE0\xF2\xEE\xF0").lookup("name"),
+    EXPECT_EQ(ini.section("\xEE\xEF\xE5\xF0\xE0\xF2\xEE\xF0").keys().lookup("name"),
               "\xCF\xF0\xE8\xE2\xE5\xF2 \x88?");
 }
 
@@ -264,7 +265,7 @@ TEST(IniFile, ReadsAUtf16LittleEndianFileAsWindows1251) {
     const IniFile ini = IniFile::fromBytes("\xFF\xFE[\0\x28\x04\x3B\x04\x4E\x04\x37\x04]\0\r\0\n\0"
                                            "k\0=\0\x3F\x04\x13\x27\x00\xD8\r\0\n\0"s);
     EXPECT_EQ(ini.encoding(), IniFile::Encoding::utf16le);
-    EXPECT_EQ(ini.section("\xF8\xEB\xFE\xE7").lookup("k"), "\xEF??"); // шлюз
+    EXPECT_EQ(ini.section("\xF8\xEB\xFE\xE7").keys().lookup("k"), "\xEF??"); // шлюз
 }
 
 // What the profile functions cut on the way, as the file had it.
@@ -273,7 +274,7 @@ TEST(IniFile, SaysWhatItCut) {
     const std::string longValue(5000001, 'v');
     const IniFile ini =
         IniFile::fromBytes("[s]\nlong=\"" + longValue + "\"\nzero=ab\0cd\nna\0me=v\n[t\0u]\n"s);
-    const IniFile::Section section = ini.section("s");
+    const IniFile::Keys section = ini.section("s").keys();
     const auto long_ = section.find("long");
     ASSERT_TRUE(long_);
     EXPECT_EQ(long_->text, longValue.substr(0, 2047));
@@ -297,7 +298,7 @@ TEST(IniFile, SaysWhatItCut) {
 TEST(IniFile, TakesAFileWithoutByteOrderMarkAsItsBytes) {
     const IniFile ini = IniFile::fromBytes("[s]\nk=\xD0\x9F\n");
     EXPECT_EQ(ini.encoding(), IniFile::Encoding::windows1251);
-    EXPECT_EQ(ini.section("s").lookup("k"), "\xD0\x9F");
+    EXPECT_EQ(ini.section("s").keys().lookup("k"), "\xD0\x9F");
 }
 
 TEST(IniFile, AMissingOrUnreadableFileHasNoSections) {
@@ -310,13 +311,14 @@ TEST(IniFile, AMissingOrUnreadableFileHasNoSections) {
         EXPECT_TRUE(names.empty());
     }
     const auto file = dir.write("real.ini", "[s]\nk=v\n");
-    EXPECT_EQ(IniFile::open(file).section("s").lookup("k"), "v");
+    EXPECT_EQ(IniFile::open(file).section("s").keys().lookup("k"), "v");
 }
 
 TEST(IniFile, ASectionAnswersLookupsInAnyOrder) {
     const IniFile ini = IniFile::fromBytes("[s]\na=1\nb=2\nA=9\nc=3\n[t]\nd=4\n");
-    IniFile::Section section = ini.section("S");
+    const IniFile::Section section = ini.section("S");
     ASSERT_TRUE(section.exists());
+    const IniFile::Keys keys = section.keys();
     const struct {
         const char* key;
         optional<std::string_view> expected;
@@ -324,20 +326,20 @@ TEST(IniFile, ASectionAnswersLookupsInAnyOrder) {
                    {"c", "3"}, {"b", "2"}, {"B", "2"}, {"zz", nullopt}, {"a", "1"}};
     for (const auto& [key, expected] : lookups) {
         SCOPED_TRACE(key);
-        EXPECT_EQ(section.lookup(key), expected);
+        EXPECT_EQ(keys.lookup(key), expected);
     }
     EXPECT_EQ(section.position(), 0u);
     EXPECT_EQ(ini.section("T").position(), 1u);
     EXPECT_FALSE(ini.section("u").exists());
-    EXPECT_EQ(ini.section("u").readString("a", "dflt"), "dflt");
+    EXPECT_EQ(ini.section("u").keys().readString("a", "dflt"), "dflt");
 }
 
 TEST(IniFile, KeyNamesListFirstOccurrencesOfTheFirstSection) {
     const IniFile ini =
         IniFile::fromBytes("[s]\nprefix_01=1\nprefix_1=2\nPREFIX_1=3\nflag\n[S]\nlater=1\n");
-    EXPECT_EQ(ini.section("s").keyNames(),
+    EXPECT_EQ(ini.section("s").keys().keyNames(),
               (std::vector<std::string_view>{"prefix_01", "prefix_1", "flag"}));
-    EXPECT_TRUE(ini.section("nosuch").keyNames().empty());
+    EXPECT_TRUE(ini.section("nosuch").keys().keyNames().empty());
 }
 
 } // namespace
