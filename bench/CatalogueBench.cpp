@@ -177,14 +177,18 @@ std::string hostileFile(std::size_t size) {
     return bytes;
 }
 
-void LoadHostile(benchmark::State& state) {
-    const std::string bytes = hostileFile(static_cast<std::size_t>(state.range(0)));
+// Loads `bytes` as both catalogues, run after run, for a benchmark of growing sizes.
+void loadAsBoth(benchmark::State& state, const std::string& bytes) {
     for (auto _ : state) {
         fillCatalogue(IniFile::fromBytes(bytes), IniFile::fromBytes(bytes), g_catalogue);
         benchmark::DoNotOptimize(g_catalogue.operators.count);
     }
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0) * 2);
+}
+
+void LoadHostile(benchmark::State& state) {
+    loadAsBoth(state, hostileFile(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(LoadHostile)
     ->RangeMultiplier(4)
@@ -206,16 +210,10 @@ std::string repeatedSectionFile(std::size_t size) {
 }
 
 void LoadRepeatedSection(benchmark::State& state) {
-    const std::string bytes = repeatedSectionFile(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) {
-        fillCatalogue(IniFile::fromBytes(bytes), IniFile::fromBytes(bytes), g_catalogue);
-        benchmark::DoNotOptimize(g_catalogue.operators.count);
-    }
+    loadAsBoth(state, repeatedSectionFile(static_cast<std::size_t>(state.range(0))));
     if (g_catalogue.operators.count != 200) {
         state.SkipWithError("the records did not load");
     }
-    state.SetComplexityN(state.range(0));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0) * 2);
 }
 BENCHMARK(LoadRepeatedSection)
     ->RangeMultiplier(4)
