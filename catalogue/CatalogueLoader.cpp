@@ -285,12 +285,11 @@ struct Source {
     std::string_view askedName; // when the file was found by this name in another letter case
 };
 
-// Record `i`'s section-level findings, and the section its keys are read from, which
-// `keysRead` marks so that its key findings come once.
+// Record `i`'s section-level findings, and where the findings of its keys go: to the
+// section they are read from when no earlier record read it, so that they come once.
 template <typename Record>
 KeyReport reportRecord(const Reporter& report, std::size_t i, std::string_view listed,
-                       const Record& record, const IniFile::Section& section,
-                       std::vector<bool>& keysRead) {
+                       const Record& record, const IniFile::Section& section, bool readBefore) {
     const IniFile& ini = report.ini();
     const IniFile::Header header = ini.header(i);
     const std::string_view stored = (record.*RecordSchema<Record>::name).view();
@@ -312,10 +311,9 @@ KeyReport reportRecord(const Reporter& report, std::size_t i, std::string_view l
     } else if (!cutByList && section.exists() && section.position() != i) {
         found(finding::NameTaken{section.position()});
     }
-    if (!section.exists() || keysRead[section.position()]) {
+    if (!section.exists() || readBefore) {
         return {};
     }
-    keysRead[section.position()] = true;
     return KeyReport(report, section.position());
 }
 
@@ -361,11 +359,9 @@ void loadTable(const Source& source, std::vector<std::string>& names, Table& tab
                   table.records.begin() + static_cast<std::ptrdiff_t>(previous), Record{});
     }
     std::optional<Reporter> report;
-    std::vector<bool> keysRead;
     if (observer != nullptr) {
         report.emplace(*observer, source.file, ini);
         reportFile(*report, source.askedName);
-        keysRead.resize(ini.sectionCount());
     }
     // The record that first read each section. Records whose names lead to one section read
     // the same keys, so a later one copies that record rather than making the section's key
@@ -377,9 +373,10 @@ void loadTable(const Source& source, std::vector<std::string>& names, Table& tab
         record.*RecordSchema<Record>::name = names[i];
         // lookups go to the name as stored, cut to its field
         const IniFile::Section section = ini.section((record.*RecordSchema<Record>::name).view());
+        const bool readBefore = section.exists() && readBy[section.position()] != kUnread;
         const KeyReport keys =
-            report ? reportRecord(*report, i, names[i], record, section, keysRead) : KeyReport{};
-        if (section.exists() && readBy[section.position()] != kUnread) {
+            report ? reportRecord(*report, i, names[i], record, section, readBefore) : KeyReport{};
+        if (readBefore) {
             record = table.records[readBy[section.position()]];
             record.*RecordSchema<Record>::name = names[i];
         } else {
