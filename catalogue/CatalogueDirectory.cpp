@@ -38,6 +38,15 @@ bool sameDirectory(const std::string& a, const std::string& b) {
 
 } // namespace
 
+std::string programDirectory() {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return "./";
+    }
+    return executable.parent_path().string() + "/";
+}
+
 SearchPlaces systemPlaces() {
     return {programDirectory(), std::string(kInstalledProgramDirectory),
             [](const char* name) -> std::optional<std::string> {

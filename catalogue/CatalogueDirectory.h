@@ -8,6 +8,9 @@
 
 namespace telvoro {
 
+// The directory of the running executable, ending in "/".
+[[nodiscard]] std::string programDirectory();
+
 // What the catalogue search sees of the running program.
 struct SearchPlaces {
     // The directory of the running executable, ending in "/".

@@ -470,13 +470,4 @@ void loadCatalogue(std::string_view directory, Catalogue& catalogue, LoaderHost&
                catalogue, host.observer());
 }
 
-std::string programDirectory() {
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return "./";
-    }
-    return executable.parent_path().string() + "/";
-}
-
 } // namespace telvoro

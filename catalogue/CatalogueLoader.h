@@ -65,7 +65,4 @@ void loadCatalogue(std::string_view directory, Catalogue& catalogue, LoaderHost&
 void fillCatalogue(const IniFile& operators, const IniFile& gateways, Catalogue& catalogue,
                    LoaderObserver* observer = nullptr);
 
-// The directory of the running executable, ending in "/".
-[[nodiscard]] std::string programDirectory();
-
 } // namespace telvoro

@@ -8,9 +8,12 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace telvoro {
 namespace {
@@ -91,21 +94,56 @@ std::system_error systemError() {
     return std::system_error(errno, std::generic_category());
 }
 
+// A descriptor closed with the object.
+class OpenFile {
+public:
+    explicit OpenFile(int descriptor) noexcept : m_descriptor(descriptor) {}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() {
+        if (m_descriptor >= 0) {
+            ::close(m_descriptor);
+        }
+    }
+    [[nodiscard]] int get() const noexcept { return m_descriptor; }
+
+private:
+    int m_descriptor;
+};
+
+// The size comes from the open descriptor, so it is the size of the file that is read; a
+// FIFO or a device put in the catalogue's place reads as an empty file, as a missing one
+// does, and is never waited on.
 std::string readWholeFile(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
+    const OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return {};
+        }
+        throw systemError();
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) {
+        throw systemError();
+    }
+    if (!S_ISREG(status.st_mode)) {
         return {};
     }
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                               std::fclose);
-    if (!file) {
-        throw systemError();
-    }
-    std::string bytes;
-    bytes.resize(std::min<std::uintmax_t>(std::filesystem::file_size(path, error), kMaxFileSize));
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (std::ferror(file.get())) {
-        throw systemError();
+    std::string bytes(
+        std::min<std::uintmax_t>(static_cast<std::uintmax_t>(status.st_size), kMaxFileSize), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t read = ::read(file.get(), bytes.data() + got, bytes.size() - got);
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read < 0) {
+            throw systemError();
+        }
+        if (read == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(read);
     }
     bytes.resize(got);
     return bytes;

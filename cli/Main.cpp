@@ -7,6 +7,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Send.h"
+#include "connection/TlsSession.h"
 #include "telvoro/BuildInfo.h"
 
 #include <exception>
@@ -140,6 +141,8 @@ int run(int argc, char** argv) {
                   << "\nTry 'telvoro-cli --help' for more information.\n";
         return kUsage;
     }
+    // the module an install puts beside the program, and no other
+    setTlsModulePath(programDirectory() + std::string(kTlsModuleFromPrograms));
     int status = kFailure;
     try {
         status = std::visit(Runner(invocation, argc, argv), invocation.command);

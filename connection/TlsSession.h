@@ -62,8 +62,15 @@ public:
 // (telvoro-tls, over OpenSSL), loaded at the first TLS send: a program that never speaks TLS
 // never maps the library. Raises TlsError "can't read certificate authorities from CAFILE:
 // REASON" when that file cannot be read or holds none, and "can't load the TLS module:
-// REASON" when the module is missing.
+// REASON" when the module set by setTlsModulePath() cannot be loaded.
 [[nodiscard]] std::unique_ptr<TlsSession> openTlsSession(const std::string& caFile);
+
+// The absolute path of the TLS module that openTlsSession() loads, set by the program before
+// its first TLS send: an installed program names the module relative to its own directory,
+// a test the one its build made. No other place is ever tried, so a program never loads code
+// from where it was built. Until set, a TLS send fails with "can't load the TLS module: no
+// telvoro-tls module is installed".
+void setTlsModulePath(std::string path);
 
 // The TLS module's one entry point, found by the name kOpenTlsSessionSymbol: a new session
 // for openTlsSession() to own, with the same errors.

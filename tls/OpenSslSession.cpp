@@ -21,7 +21,10 @@ namespace {
 // certificate was refused; the error queue is emptied for the next call.
 std::string libraryReason(const SSL* session) {
     const unsigned long code = ERR_peek_error();
-    const char* text = code != 0 ? ERR_reason_error_string(code) : nullptr;
+    if (code == 0) {
+        return "the library gave no reason";
+    }
+    const char* text = ERR_reason_error_string(code);
     // the system's own failures (a file that cannot be opened) carry its errno
     if (text == nullptr && ERR_GET_LIB(code) == ERR_LIB_SYS) {
         text = std::strerror(ERR_GET_REASON(code));
@@ -71,12 +74,21 @@ long socketControl(BIO*, int command, long, void*) {
 
 // OpenSSL's own socket BIO writes with write(), which raises SIGPIPE on a connection that
 // the peer has reset; this one sends with MSG_NOSIGNAL, as the plain connection does.
+// Null when the library could not make it.
 const BIO_METHOD* socketMethod() {
-    static BIO_METHOD* const method = [] {
-        BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "gate socket");
-        BIO_meth_set_write(made, socketWrite);
-        BIO_meth_set_read(made, socketRead);
-        BIO_meth_set_ctrl(made, socketControl);
+    static BIO_METHOD* const method = []() -> BIO_METHOD* {
+        const int index = BIO_get_new_index();
+        BIO_METHOD* made =
+            index == -1 ? nullptr : BIO_meth_new(index | BIO_TYPE_SOURCE_SINK, "gate socket");
+        if (made == nullptr) {
+            return nullptr;
+        }
+        if (BIO_meth_set_write(made, socketWrite) != 1 ||
+            BIO_meth_set_read(made, socketRead) != 1 ||
+            BIO_meth_set_ctrl(made, socketControl) != 1) {
+            BIO_meth_free(made);
+            return nullptr;
+        }
         return made;
     }();
     return method;
@@ -136,7 +148,9 @@ OpenSslSession::OpenSslSession(const std::string& caFile)
     }
     SSL_CTX* context = m_context.get();
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    if (SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) != 1) {
+        throw TlsError(libraryReason(nullptr));
+    }
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE);
     // whole records at a time, not a header and then its body: half the reads
     SSL_CTX_set_read_ahead(context, 1);
@@ -155,22 +169,31 @@ OpenSslSession::OpenSslSession(const std::string& caFile)
 }
 
 void OpenSslSession::start(int descriptor, const std::string& host) {
+    ERR_clear_error();
     m_session.reset(SSL_new(m_context.get()));
     if (!m_session) {
         throw TlsError(libraryReason(nullptr));
     }
     SSL* session = m_session.get();
-    BIO* bio = BIO_new(socketMethod());
+    const BIO_METHOD* method = socketMethod();
+    BIO* bio = method != nullptr ? BIO_new(method) : nullptr;
+    if (bio == nullptr) {
+        throw TlsError(libraryReason(nullptr));
+    }
     BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(descriptor)));
     BIO_set_init(bio, 1);
+    // the session owns the BIO from here on
     SSL_set_bio(session, bio, bio);
+    // Without the name or address to check, any certificate of a trusted authority would do:
+    // a failure here ends the attempt rather than verify the chain alone.
     X509_VERIFY_PARAM* check = SSL_get0_param(session);
     X509_VERIFY_PARAM_set_hostflags(check, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    if (isAddress(host)) {
-        X509_VERIFY_PARAM_set1_ip_asc(check, host.c_str());
-    } else {
-        SSL_set_tlsext_host_name(session, host.c_str());
-        X509_VERIFY_PARAM_set1_host(check, host.c_str(), host.size());
+    const bool bound = isAddress(host)
+                           ? X509_VERIFY_PARAM_set1_ip_asc(check, host.c_str()) == 1
+                           : SSL_set_tlsext_host_name(session, host.c_str()) == 1 &&
+                                 X509_VERIFY_PARAM_set1_host(check, host.c_str(), host.size()) == 1;
+    if (!bound) {
+        throw TlsError("can't set the name the certificate must bear: " + libraryReason(nullptr));
     }
     SSL_set_connect_state(session);
 }

@@ -1,4 +1,5 @@
 #include "catalogue/CatalogueDirectory.h"
+#include "connection/TlsSession.h"
 #include "telvoro/BuildInfo.h"
 #include "ui/Application.h"
 #include "ui/Program.h"
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -54,6 +56,9 @@ int main(int argc, char** argv) {
     if (const auto status = answered(arguments)) {
         return *status;
     }
+    // the module an install puts beside the program, and no other
+    telvoro::setTlsModulePath(telvoro::programDirectory() +
+                              std::string(telvoro::kTlsModuleFromPrograms));
     return telvoro::runProgram(
         app, telvoro::catalogueDirectory(arguments.catalogues, telvoro::systemPlaces()));
 }

@@ -133,4 +133,11 @@ TEST(CatalogueValuePath, IsTheValueInUtf8ReadInTheCatalogueDirectoryWhenRelative
     }
 }
 
+TEST(CatalogueDirectory, ProgramDirectoryEndsInItsSeparator) {
+    const std::string directory = programDirectory();
+    ASSERT_FALSE(directory.empty());
+    EXPECT_EQ(directory.back(), '/');
+    EXPECT_TRUE(std::filesystem::is_directory(directory));
+}
+
 } // namespace telvoro

@@ -326,12 +326,5 @@ TEST(CatalogueLoader, ALoadAfterAnotherLeavesNothingOfIt) {
     EXPECT_TRUE(catalogue.gateways.records[1].host.empty());
 }
 
-TEST(CatalogueLoader, ProgramDirectoryEndsInItsSeparator) {
-    const std::string directory = programDirectory();
-    ASSERT_FALSE(directory.empty());
-    EXPECT_EQ(directory.back(), '/');
-    EXPECT_TRUE(std::filesystem::is_directory(directory));
-}
-
 } // namespace
 } // namespace telvoro

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace telvoro {
@@ -304,7 +305,10 @@ TEST(IniFile, TakesAFileWithoutByteOrderMarkAsItsBytes) {
 TEST(IniFile, AMissingOrUnreadableFileHasNoSections) {
     testing::TempDirectory dir;
     std::filesystem::create_directory(dir.path() / "adirectory.ini");
-    for (const auto& path : {dir.path() / "missing.ini", dir.path() / "adirectory.ini"}) {
+    // a FIFO that no one writes to would block a reader for ever
+    ASSERT_EQ(::mkfifo((dir.path() / "afifo.ini").c_str(), 0600), 0);
+    for (const auto& path :
+         {dir.path() / "missing.ini", dir.path() / "adirectory.ini", dir.path() / "afifo.ini"}) {
         SCOPED_TRACE(path.string());
         std::vector<std::string> names{"left over"};
         IniFile::open(path).readSections(names);

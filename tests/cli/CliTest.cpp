@@ -13,9 +13,11 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <pwd.h>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace telvoro::testing {
@@ -635,6 +637,29 @@ TEST(CliSendTls, DeliversToAVerifiedGateAndRefusesAnUnverifiedOne) {
     EXPECT_EQ(unverified.out, "");
 }
 
+// The program loads the TLS module from beside itself alone: a copy elsewhere finds none,
+// although the build tree's module is still where it was made, and names it nowhere.
+TEST(CliSendTls, LoadsTheModuleBesideTheProgramAndNoOther) {
+    const TempDirectory directory;
+    const auto copy = directory.path() / "telvoro-cli";
+    std::filesystem::copy_file(TELVORO_CLI, copy);
+    directory.write("opsoses.ini", "");
+    directory.write("gates.ini", "[Secure]\nhost=127.0.0.1\nport=1\ntls=1\n");
+    CliProgram program;
+    program.path = copy.string();
+    const CliResult result =
+        runCli(withCatalogues(directory.path(),
+                              {"send", "--gate", "Secure", "--phone", "1", "--text", "x"}),
+               {}, program);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.starts_with("TLS error: can't load the TLS module: " +
+                                       directory.withSeparator()))
+        << result.err;
+    EXPECT_NE(result.err.find("cannot open shared object file"), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(copy.string()).find(TELVORO_TLS_MODULE), std::string::npos)
+        << "the program holds the build's module path";
+}
+
 TEST(CliConvert, ReencodesStandardInput) {
     const struct {
         const char* name;
@@ -788,14 +813,22 @@ TEST(CliCheck, ReadsUtf16LittleEndianAsItsWindows1251Twin) {
     EXPECT_EQ(runCli(withCatalogues(twin.path(), {"check"})).status, 0);
 }
 
+// Run as a user that cannot read the file: as root, which reads every file, the child
+// becomes nobody.
 TEST(CliCheck, AnUnreadableCatalogueFailsWithItsOwnMessage) {
     const TempDirectory directory;
+    std::filesystem::permissions(directory.path(), std::filesystem::perms::owner_all |
+                                                       std::filesystem::perms::group_exec |
+                                                       std::filesystem::perms::others_exec);
     directory.write("opsoses.ini", "");
     const auto gates = directory.write("gates.ini", "[G]\nhost=h\n");
     std::filesystem::permissions(gates, std::filesystem::perms::none);
-    if (std::ifstream(gates).is_open()) {
-        GTEST_SKIP() << "this user reads files whatever their permissions (root); the loader's "
-                        "own test reads as nobody";
+    CliProgram program;
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr) << "running as root, and there is no user nobody";
+        program.user = nobody->pw_uid;
+        program.group = nobody->pw_gid;
     }
     for (const char* command : {"check", "show"}) {
         SCOPED_TRACE(command);
@@ -803,7 +836,7 @@ TEST(CliCheck, AnUnreadableCatalogueFailsWithItsOwnMessage) {
         if (std::string_view(command) == "show") {
             args.push_back("gates");
         }
-        const CliResult result = runCli(args);
+        const CliResult result = runCli(args, {}, program);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err,
                   "ERROR! File: " + gates.string() + " cannot be read: Permission denied\n");

@@ -3,6 +3,7 @@
 #include "ExpectThrowMessage.h"
 #include "LoopbackGate.h"
 #include "SocketFixture.h"
+#include "connection/TlsSession.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -535,6 +536,7 @@ TEST(AsyncClientSocketExit, HangingLookupDoesNotDelayTheProcessExit) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    telvoro::setTlsModulePath(TELVORO_TLS_MODULE);
     if (argc == 2 && argv[1] == telvoro::hangingLookupChild) {
         return telvoro::runHangingLookupChild(application);
     }

@@ -3,11 +3,15 @@
 #include "ServerProcess.h"
 #include "SocketFixture.h"
 #include "TempDirectory.h"
+#include "connection/TlsSession.h"
 
 #include <QCryptographicHash>
 #include <gtest/gtest.h>
 #include <memory>
 #include <regex>
+#include <string_view>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace telvoro::testing {
 namespace {
@@ -152,6 +156,23 @@ TEST_F(TlsConnection, AThousandSendsAreByteExactAndLeaveNoDescriptor) {
     }
     EXPECT_TRUE(failures.empty());
     EXPECT_TRUE(holdsNoMoreDescriptorsThan(descriptorsBefore));
+}
+
+// A session whose name to verify cannot be set must not go on to check the chain alone.
+TEST(TlsSession, RefusesToStartWithoutTheNameToVerify) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const std::unique_ptr<TlsSession> session = openTlsSession("");
+    try {
+        session->start(pair[0], "");
+        ADD_FAILURE() << "the session started without a name to verify";
+    } catch (const TlsError& error) {
+        EXPECT_TRUE(std::string_view(error.what())
+                        .starts_with("can't set the name the certificate must bear: "))
+            << error.what();
+    }
+    ::close(pair[0]);
+    ::close(pair[1]);
 }
 
 } // namespace
