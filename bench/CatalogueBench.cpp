@@ -28,13 +28,13 @@ using namespace telvoro;
 // Counts what the loader reports, as `check` hears it.
 class CountingObserver : public LoaderObserver {
 public:
-    void found(const LoaderFinding&) override { ++findings; }
-    void read(const RecordRead&) override { ++records; }
+    void found(const Finding&) override { ++findings; }
+    void read(const RecordSource&) override { ++records; }
     std::size_t findings = 0;
     std::size_t records = 0;
 };
 
-class NoMessages : public LoaderHost {
+class NoMessages : public LoaderFrontEnd {
 public:
     explicit NoMessages(LoaderObserver* observer = nullptr) : m_observer(observer) {}
     void showMissingFile(const std::string& message) override { throw std::runtime_error(message); }

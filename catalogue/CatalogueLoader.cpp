@@ -43,15 +43,15 @@ public:
         : m_observer(observer), m_file(file), m_ini(ini) {}
 
     void found(std::size_t position, std::string_view section, std::string_view key,
-               LoaderFact fact) const {
-        m_observer.found(LoaderFinding{m_file, m_ini.path(), position, section, key, fact});
+               FindingKind kind) const {
+        m_observer.found(Finding{m_file, m_ini.path(), position, section, key, kind});
     }
     void read(std::size_t record, const IniFile::Section& keys, bool firstRead) const {
-        RecordRead read{.file = m_file,
-                        .path = m_ini.path(),
-                        .record = record,
-                        .section = m_ini.header(record).name,
-                        .firstRead = firstRead};
+        RecordSource read{.file = m_file,
+                          .path = m_ini.path(),
+                          .record = record,
+                          .section = m_ini.header(record).name,
+                          .firstRead = firstRead};
         if (keys.exists()) {
             read.keysPosition = keys.position();
             read.keysSection = m_ini.header(keys.position()).name;
@@ -76,8 +76,8 @@ public:
           m_section(reporter.ini().header(position).name) {}
 
     explicit operator bool() const noexcept { return m_reporter != nullptr; }
-    void operator()(std::string_view key, LoaderFact fact) const {
-        m_reporter->found(m_position, m_section, key, fact);
+    void operator()(std::string_view key, FindingKind kind) const {
+        m_reporter->found(m_position, m_section, key, kind);
     }
 
     // What a value of the file lost on its way: a name or value cut at a zero byte.
@@ -279,7 +279,7 @@ void loadRecord(Record& record, const IniFile::Keys& section, const KeyReport& r
 }
 
 // Where the records of one table come from.
-struct Source {
+struct TableFile {
     const IniFile& ini;
     CatalogueFile file;
     std::string_view askedName; // when the file was found by this name in another letter case
@@ -293,7 +293,7 @@ KeyReport reportRecord(const Reporter& report, std::size_t i, std::string_view l
     const IniFile& ini = report.ini();
     const IniFile::Header header = ini.header(i);
     const std::string_view stored = (record.*RecordSchema<Record>::name).view();
-    const auto found = [&](LoaderFact fact) { report.found(i, header.name, {}, fact); };
+    const auto found = [&](FindingKind kind) { report.found(i, header.name, {}, kind); };
     if (header.cutAtZero) {
         found(CutAtZero{CutAtZero::Part::sectionName, header.name.size()});
     }
@@ -343,7 +343,7 @@ void reportLeftOut(const Reporter& report, std::size_t listed, std::size_t capac
 
 // The first 200 listed sections become records; later ones are left out.
 template <typename Table>
-void loadTable(const Source& source, std::vector<std::string>& names, Table& table,
+void loadTable(const TableFile& source, std::vector<std::string>& names, Table& table,
                LoaderObserver* observer) {
     using Record = typename decltype(table.records)::value_type;
     const IniFile& ini = source.ini;
@@ -394,7 +394,7 @@ void loadTable(const Source& source, std::vector<std::string>& names, Table& tab
     }
 }
 
-void fillTables(const Source& operators, const Source& gateways, Catalogue& catalogue,
+void fillTables(const TableFile& operators, const TableFile& gateways, Catalogue& catalogue,
                 LoaderObserver* observer) {
     std::vector<std::string> sections;
     loadTable(operators, sections, catalogue.operators, observer);
@@ -404,7 +404,7 @@ void fillTables(const Source& operators, const Source& gateways, Catalogue& cata
 // The catalogue `file` of `directory` as loading reads it: the missing-file or
 // unreadable-file message through `host` when it cannot, and then an empty file.
 IniFile openCatalogue(std::string_view directory, std::string_view file,
-                      const std::optional<std::string>& name, LoaderHost& host) {
+                      const std::optional<std::string>& name, LoaderFrontEnd& host) {
     if (!name) {
         host.showMissingFile(missingFileMessage(directory, file));
         host.requestEnd();
@@ -457,7 +457,7 @@ void fillCatalogue(const IniFile& operators, const IniFile& gateways, Catalogue&
                catalogue, observer);
 }
 
-void loadCatalogue(std::string_view directory, Catalogue& catalogue, LoaderHost& host) {
+void loadCatalogue(std::string_view directory, Catalogue& catalogue, LoaderFrontEnd& host) {
     const auto operatorsName = catalogueFileName(directory, kOperatorCatalogueFile);
     const IniFile operators = openCatalogue(directory, kOperatorCatalogueFile, operatorsName, host);
     const auto gatewaysName = catalogueFileName(directory, kGatewayCatalogueFile);

@@ -15,9 +15,9 @@ inline constexpr std::string_view kGatewayCatalogueFile = "gates.ini";
 
 // What loading needs of the program around it: the window shows a message box, the
 // command-line tool prints to standard error.
-class LoaderHost {
+class LoaderFrontEnd {
 public:
-    virtual ~LoaderHost() = default;
+    virtual ~LoaderFrontEnd() = default;
     // Shows `message` to the user and returns once the user has seen it.
     virtual void showMissingFile(const std::string& message) = 0;
     // The same for a file that is there but cannot be read; shown as showMissingFile() shows
@@ -56,7 +56,7 @@ public:
 // become records; a prefixescount above 100 is stored as 100, a supportedgatescount above
 // 20 as 20. Raises only what the system raises (out of memory), which ends loading at that
 // point with what was loaded until then.
-void loadCatalogue(std::string_view directory, Catalogue& catalogue, LoaderHost& host);
+void loadCatalogue(std::string_view directory, Catalogue& catalogue, LoaderFrontEnd& host);
 
 // The tables alone: empties `catalogue`, then fills the operator table from `operators`
 // and the gateway table from `gateways` with the defaults, cuts and capacities above, telling

@@ -18,7 +18,7 @@ namespace telvoro::schema {
 
 // What a value must hold to work where the program uses it. Loading stores what the file
 // says whatever it holds; `telvoro-cli check` reports a value that breaks its rules.
-enum class Holds : unsigned {
+enum class ValueRule : unsigned {
     anything = 0,
     something = 1u << 0,       // not empty
     noSpace = 1u << 1,         // no space: a word of the request line
@@ -29,27 +29,29 @@ enum class Holds : unsigned {
     readableFile = 1u << 6,    // empty, or a file that can be read; relative to the catalogue
 };
 
-[[nodiscard]] constexpr Holds operator|(Holds a, Holds b) noexcept {
-    return static_cast<Holds>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+[[nodiscard]] constexpr ValueRule operator|(ValueRule a, ValueRule b) noexcept {
+    return static_cast<ValueRule>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
 }
-[[nodiscard]] constexpr bool holds(Holds rules, Holds rule) noexcept {
+[[nodiscard]] constexpr bool hasRule(ValueRule rules, ValueRule rule) noexcept {
     return (static_cast<unsigned>(rules) & static_cast<unsigned>(rule)) != 0;
 }
 
 // A word of the request line, the method or the path.
-inline constexpr Holds kRequestWord = Holds::something | Holds::noSpace | Holds::noControl;
+inline constexpr ValueRule kRequestWord =
+    ValueRule::something | ValueRule::noSpace | ValueRule::noControl;
 
 // A text key: its value, or `fallback` when the section lacks it, cut to the field's width.
 template <typename Record, std::size_t Width>
 struct Text {
     constexpr Text(IniFile::Name name, BoundedText<Width> Record::*target,
-                   std::string_view defaultValue, Holds rules = Holds::anything) noexcept
-        : key(name), field(target), fallback(defaultValue), holds(rules) {}
+                   std::string_view defaultValue,
+                   ValueRule valueRules = ValueRule::anything) noexcept
+        : key(name), field(target), fallback(defaultValue), rules(valueRules) {}
 
     IniFile::Name key;
     BoundedText<Width> Record::*field;
     std::string_view fallback;
-    Holds holds;
+    ValueRule rules;
 };
 
 // A text key whose default is another field as already stored: a gate's referer is its host.
@@ -57,13 +59,13 @@ template <typename Record, std::size_t Width, std::size_t SourceWidth>
 struct TextOrField {
     constexpr TextOrField(IniFile::Name name, BoundedText<Width> Record::*target,
                           BoundedText<SourceWidth> Record::*source,
-                          Holds rules = Holds::anything) noexcept
-        : key(name), field(target), fallbackField(source), holds(rules) {}
+                          ValueRule valueRules = ValueRule::anything) noexcept
+        : key(name), field(target), fallbackField(source), rules(valueRules) {}
 
     IniFile::Name key;
     BoundedText<Width> Record::*field;
     BoundedText<SourceWidth> Record::*fallbackField;
-    Holds holds;
+    ValueRule rules;
 };
 
 // An integer key, stored as parseProfileInteger() reads it; `fallback` when the key is
@@ -71,14 +73,14 @@ struct TextOrField {
 template <typename Record>
 struct Integer {
     constexpr Integer(IniFile::Name name, std::int32_t Record::*target, std::int32_t defaultValue,
-                      Holds rules = Holds::anything,
+                      ValueRule valueRules = ValueRule::anything,
                       std::int32_t lowest = std::numeric_limits<std::int32_t>::min()) noexcept
-        : key(name), field(target), fallback(defaultValue), holds(rules), least(lowest) {}
+        : key(name), field(target), fallback(defaultValue), rules(valueRules), least(lowest) {}
 
     IniFile::Name key;
     std::int32_t Record::*field;
     std::int32_t fallback;
-    Holds holds;
+    ValueRule rules;
     std::int32_t least;
 };
 
@@ -181,28 +183,29 @@ template <>
 struct RecordSchema<Gateway> {
     static constexpr auto name = &Gateway::name;
     static constexpr auto keys = std::tuple{
-        Text{"host", &Gateway::host, "", Holds::something | Holds::noControl},
+        Text{"host", &Gateway::host, "", ValueRule::something | ValueRule::noControl},
         // HTTPS has its own well-known port
         Port{"port", &Gateway::port, 80, &Gateway::tls, 443},
-        TextOrField{"referer", &Gateway::referer, &Gateway::host, Holds::noControl},
+        TextOrField{"referer", &Gateway::referer, &Gateway::host, ValueRule::noControl},
         Text{"path", &Gateway::path, "", kRequestWord},
         Text{"method", &Gateway::method, "POST", kRequestWord},
         Text{"russian", &Gateway::russian, ""},
         Text{"flash", &Gateway::flash, ""},
-        Text{"numberfield", &Gateway::numberfield, "phone", Holds::noFormSeparator},
-        Text{"textfield", &Gateway::textfield, "", Holds::noFormSeparator},
+        Text{"numberfield", &Gateway::numberfield, "phone", ValueRule::noFormSeparator},
+        Text{"textfield", &Gateway::textfield, "", ValueRule::noFormSeparator},
         Text{"submitname", &Gateway::submitname, "SEND"},
         Text{"submitvalue", &Gateway::submitvalue, "SEND"},
-        Text{"encoding", &Gateway::encoding, "Win1251", Holds::codePage},
+        Text{"encoding", &Gateway::encoding, "Win1251", ValueRule::codePage},
         Text{"replystring", &Gateway::replystring, ""},
         Text{"aditionalfields", &Gateway::aditionalfields, ""},
         Integer{"deletefirst", &Gateway::deletefirst, 0},
-        Text{"contenttype", &Gateway::contenttype, "application/octet-stream", Holds::noControl},
-        Integer{"hostheader", &Gateway::hostheader, 0, Holds::zeroOrOne},
-        Integer{"tls", &Gateway::tls, 0, Holds::zeroOrOne},
-        Text{"cafile", &Gateway::cafile, "", Holds::readableFile},
+        Text{"contenttype", &Gateway::contenttype, "application/octet-stream",
+             ValueRule::noControl},
+        Integer{"hostheader", &Gateway::hostheader, 0, ValueRule::zeroOrOne},
+        Integer{"tls", &Gateway::tls, 0, ValueRule::zeroOrOne},
+        Text{"cafile", &Gateway::cafile, "", ValueRule::readableFile},
         // a gate must never wait for nothing or for ever: a value below 1 reads as 30
-        Integer{"timeout", &Gateway::timeout, 30, Holds::anything, 1},
+        Integer{"timeout", &Gateway::timeout, 30, ValueRule::anything, 1},
     };
 };
 

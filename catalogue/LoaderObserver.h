@@ -126,7 +126,7 @@ struct LeadingZero {};
 
 } // namespace finding
 
-using LoaderFact =
+using FindingKind =
     std::variant<finding::Utf8ByteOrderMark, finding::Utf16ByteOrderMark, finding::NameInOtherCase,
                  finding::BeyondCapacity, finding::LostFromList, finding::CutByList,
                  finding::NameCut, finding::NameTaken, finding::Utf8Text, finding::CutAtZero,
@@ -135,14 +135,14 @@ using LoaderFact =
                  finding::BeyondCount, finding::LeadingZero>;
 
 // One thing the loader did without a word, and where.
-struct LoaderFinding {
+struct Finding {
     CatalogueFile file;
     std::string_view path;    // the file as opened
     std::size_t position = 0; // the section's place among the file's named headers, from 0
     std::string_view section; // the section's name as the file has it; empty: the whole file
     std::string_view key;     // as the loader asks for it, or as the file spells a key the
                               // loader never asks for; empty: the whole section
-    LoaderFact fact;
+    FindingKind kind;
 };
 
 // Record `record` of a table, named after the listed section at that place (`section`, its
@@ -150,7 +150,7 @@ struct LoaderFinding {
 // `keysSection` (nullopt: a section the file lacks, so every key took its default).
 // `firstRead` when no earlier record read that section: the key findings of that section
 // came with this record, and come with no later one.
-struct RecordRead {
+struct RecordSource {
     CatalogueFile file = CatalogueFile::operators;
     std::string_view path = {};
     std::size_t record = 0;
@@ -166,9 +166,9 @@ struct RecordRead {
 class LoaderObserver {
 public:
     virtual ~LoaderObserver() = default;
-    virtual void found(const LoaderFinding& finding) = 0;
+    virtual void found(const Finding& finding) = 0;
     // Called for each record filled, after its findings.
-    virtual void read(const RecordRead&) {}
+    virtual void read(const RecordSource&) {}
 };
 
 } // namespace telvoro

@@ -16,7 +16,7 @@ namespace telvoro::cli {
 // One thing worth a line of `check`. `section` and `key` are empty where the finding concerns
 // a whole file or a whole section; section, key and text are Windows-1251, as the loader
 // read them.
-struct Finding {
+struct CheckLine {
     std::string file;
     std::string section;
     std::string key;
@@ -26,31 +26,28 @@ struct Finding {
 // `check`: hand it to the loader as its host's observer, load, then ask for the findings.
 class CatalogueCheck final : public LoaderObserver {
 public:
-    void found(const LoaderFinding& finding) override;
-    void read(const RecordRead& record) override;
+    void found(const Finding& finding) override;
+    void read(const RecordSource& record) override;
 
-    // Everything the loader reported while it filled `catalogue`, each in words; then what
-    // only both files together show (gate names that no gate bears, gates that no operator
-    // lists); then the values that cannot work where they are sent: a space or control byte in
-    // `method` or `path`, an empty `method`, `path` or `host`, a control byte in `host`,
-    // `referer` or `contenttype`, "&" or "=" in `numberfield` or `textfield`, an `encoding`
-    // that composition refuses, `tls` or `hostheader` other than 0 or 1, a `cafile` that
-    // cannot be read (a relative one is looked for in `directory`). Each section's values are
-    // looked at once, with the first record that reads it. Findings come in file order,
+    // Everything the loader reported while it filled `catalogue`, each in words
+    // (findingWords); then what only both files together show (gate names that no gate
+    // bears, gates that no operator lists); then the values that cannot work where they are
+    // sent (checkGateValues, a relative `cafile` read in `directory`). Each section's values
+    // are looked at once, with the first record that reads it. Findings come in file order,
     // opsoses.ini first, the whole file's first and then section by section; empty when there
     // is nothing to report.
-    [[nodiscard]] std::vector<Finding> findings(const Catalogue& catalogue,
-                                                std::string_view directory) const;
+    [[nodiscard]] std::vector<CheckLine> findings(const Catalogue& catalogue,
+                                                  std::string_view directory) const;
 
 private:
     struct Placed {
         CatalogueFile file;
         std::size_t place; // 0 for the whole file, else the section's position + 1
         std::size_t rank;  // the key's place in its record's schema; 0 for the section
-        Finding finding;
+        CheckLine finding;
     };
     // Where a record came from, kept past the load.
-    struct Source {
+    struct KeptSource {
         std::string path;
         std::string section;                     // the listed section
         std::optional<std::size_t> keysPosition; // the section its keys were read from
@@ -58,19 +55,19 @@ private:
         bool firstRead = false;
     };
 
-    [[nodiscard]] const std::vector<Source>& sources(CatalogueFile file) const noexcept {
+    [[nodiscard]] const std::vector<KeptSource>& sources(CatalogueFile file) const noexcept {
         return file == CatalogueFile::operators ? m_operators : m_gateways;
     }
 
     std::vector<Placed> m_found;
     // the numbered keys the loader found missing, which the checks of both files leave alone
     std::set<std::tuple<CatalogueFile, std::size_t, std::string>> m_missing;
-    std::vector<Source> m_operators; // by record
-    std::vector<Source> m_gateways;
+    std::vector<KeptSource> m_operators; // by record
+    std::vector<KeptSource> m_gateways;
 };
 
 // "FILE: TEXT", "FILE: [SECTION]: TEXT" or "FILE: [SECTION] KEY: TEXT", in UTF-8, without a
 // line break; every control byte of it written as "\xNN".
-[[nodiscard]] std::string formatFinding(const Finding& finding);
+[[nodiscard]] std::string formatCheckLine(const CheckLine& finding);
 
 } // namespace telvoro::cli

@@ -1,7 +1,7 @@
 #include "cli/Commands.h"
 
 #include "catalogue/CatalogueLoader.h"
-#include "catalogue/CatalogueText.h"
+#include "catalogue/IniWriter.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/ClientSocket.h"
 #include "dispatch/FormEncoder.h"
@@ -190,7 +190,7 @@ void detectNumber(const OperatorTable& operators, std::string_view number, std::
     }
 }
 
-WindowValues windowValues(const Message& message) {
+WindowValues messageValues(const Message& message) {
     WindowValues values;
     values.gateText = toWindows1251(message.gate);
     values.phoneNumber = toWindows1251(message.phone);

@@ -28,7 +28,7 @@ void detectNumber(const OperatorTable& operators, std::string_view number, std::
 // Raises std::runtime_error("Can't read FILE: REASON") when the text file cannot be read,
 // "text holds a zero byte at offset N" for a text with a zero byte, and "text is longer than
 // 1 MiB ..." for one of more than 1,048,576 bytes, of which no more is read.
-[[nodiscard]] WindowValues windowValues(const Message& message);
+[[nodiscard]] WindowValues messageValues(const Message& message);
 
 // The converter as the window sets it up: Source and Target CP1251, AutoConvert off.
 [[nodiscard]] TCyrCoder windowConverter();

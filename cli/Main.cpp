@@ -25,7 +25,7 @@ constexpr int kUsage = 2;
 // The missing-file and unreadable-file messages go to standard error; the ending request
 // makes the command fail once loading is over, as the window ends the program without the
 // user working with it.
-class StandardErrorHost : public LoaderHost {
+class StandardErrorHost : public LoaderFrontEnd {
 public:
     explicit StandardErrorHost(LoaderObserver* observer) : m_observer(observer) {}
     void showMissingFile(const std::string& message) override { std::cerr << message << '\n'; }
@@ -73,7 +73,7 @@ public:
 
     int operator()(const Compose& compose) {
         return withCatalogue([&](const Catalogue& catalogue) {
-            const WindowValues values = windowValues(compose.message);
+            const WindowValues values = messageValues(compose.message);
             std::vector<ComposedRequest> requests;
             try {
                 composeRequests(catalogue.gateways, values, requests);
@@ -88,7 +88,7 @@ public:
 
     int operator()(const Send& send) {
         return withCatalogue([&](const Catalogue& catalogue) {
-            const WindowValues values = windowValues(send.message);
+            const WindowValues values = messageValues(send.message);
             return sendRequests(catalogue.gateways, values, m_directory, send.timeout, std::cout,
                                 std::cerr, m_argc, m_argv);
         });
@@ -100,7 +100,7 @@ public:
             [&](const Catalogue& catalogue) {
                 const auto findings = check.findings(catalogue, m_directory);
                 for (const auto& finding : findings) {
-                    std::cout << formatFinding(finding) << '\n';
+                    std::cout << formatCheckLine(finding) << '\n';
                 }
                 return findings.empty() ? kSuccess : kFailure;
             },

@@ -5,8 +5,8 @@
 // loader fills the same tables whether an observer listens or not, and every value cut it
 // reports has the length that the re-reading finds.
 #include "catalogue/CatalogueLoader.h"
-#include "catalogue/CatalogueText.h"
 #include "catalogue/IniFile.h"
+#include "catalogue/IniWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -215,8 +215,8 @@ public:
                                                                   checkable(gateways, m_files[1])} {
     }
 
-    void found(const telvoro::LoaderFinding& finding) override {
-        const auto* cut = std::get_if<telvoro::finding::ValueCut>(&finding.fact);
+    void found(const telvoro::Finding& finding) override {
+        const auto* cut = std::get_if<telvoro::finding::ValueCut>(&finding.kind);
         const auto file = static_cast<std::size_t>(finding.file);
         if (cut == nullptr || !m_checkable[file]) {
             return;

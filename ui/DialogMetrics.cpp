@@ -7,7 +7,7 @@
 
 namespace telvoro {
 
-void place(QLabel* label, QPoint at) {
+void placeLabel(QLabel* label, QPoint at) {
     label->move(at);
     label->adjustSize();
 }

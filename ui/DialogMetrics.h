@@ -8,7 +8,7 @@ class QLabel;
 namespace telvoro {
 
 // Moves `label` to `at` and makes it as large as its text, as both windows' labels are.
-void place(QLabel* label, QPoint at);
+void placeLabel(QLabel* label, QPoint at);
 
 // The rule that both windows are laid out by: positions and sizes are given in pixels of a
 // 96 dots-per-inch screen on which the window font is 13 pixels high.

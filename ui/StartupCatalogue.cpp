@@ -11,7 +11,7 @@
 namespace telvoro {
 namespace {
 
-class WindowLoaderHost final : public LoaderHost {
+class WindowLoaderHost final : public LoaderFrontEnd {
 public:
     void showMissingFile(const std::string& message) override {
         // the message names a path, whose bytes are in the file system's encoding

@@ -109,9 +109,9 @@ void TForm1::buildControls() {
     // Labels keep their places. Where a label's text reaches further than the design left
     // room for (a translation, a wider font than the designed one), its field moves right;
     // the phone and gate fields stay one column.
-    place(Label1, px.point(8, 24));
-    place(Label2, px.point(200, 24));
-    place(Label3, px.point(16, 56));
+    placeLabel(Label1, px.point(8, 24));
+    placeLabel(Label2, px.point(200, 24));
+    placeLabel(Label3, px.point(16, 56));
     const auto after = [&](const QLabel* label) { return label->geometry().right() + 1 + px(3); };
     const int fieldColumn = std::max({px(48), after(Label1), after(Label3)});
     PhoneNum->setGeometry(fieldColumn, px(16), px(121), px(21));
@@ -129,7 +129,7 @@ void TForm1::buildControls() {
     isFlash->setGeometry(px.rect(208, 56, 97, 17));
 
     Label4->setFont(DialogMetrics::dialogFont(19));
-    place(Label4, px.point(0, 24));
+    placeLabel(Label4, px.point(0, 24));
     SendButton->setGeometry(px.rect(144, 16, 75, 25));
     SendButton->setAutoDefault(false);
     // the free space right of Send, a line of text high, level with the button's caption

@@ -38,9 +38,9 @@ TAboutBox::TAboutBox(QWidget* parent)
     ProgramIcon->setGeometry(px.rect(16, 8, 249, 57));
     ProgramIcon->setScaledContents(true);
     ProgramIcon->setPixmap(artwork(QStringLiteral(":/Banner.bmp"), "BMP"));
-    place(Version, px.point(16, 80));
-    place(Credit, px.point(16, 112));
-    place(Label1, px.point(16, 136));
+    placeLabel(Version, px.point(16, 80));
+    placeLabel(Credit, px.point(16, 112));
+    placeLabel(Label1, px.point(16, 136));
 
     OKButton->setGeometry(px.rect(111, 180, 75, 25));
     OKButton->setDefault(true);

@@ -2,7 +2,7 @@
 
 #include "IconvReference.h"
 #include "TempDirectory.h"
-#include "catalogue/CatalogueText.h"
+#include "catalogue/IniWriter.h"
 #include "cyrcoder/Windows1251.h"
 
 #include <algorithm>
@@ -25,12 +25,12 @@ namespace {
 // with " first" when it was the first to read it.
 class RecordingObserver : public LoaderObserver {
 public:
-    void found(const LoaderFinding& finding) override {
+    void found(const Finding& finding) override {
         std::string line = "[" + std::string(finding.section) + "] " + std::string(finding.key) +
-                           ": " + std::visit(Facts{}, finding.fact);
+                           ": " + std::visit(Facts{}, finding.kind);
         lines.push_back(std::move(line));
     }
-    void read(const RecordRead& record) override {
+    void read(const RecordSource& record) override {
         lines.push_back("record " + std::to_string(record.record) + ": keys from " +
                         (record.keysPosition ? std::to_string(*record.keysPosition) : "-") +
                         (record.firstRead ? " first" : ""));
@@ -62,7 +62,7 @@ private:
     };
 };
 
-class RecordingHost : public LoaderHost {
+class RecordingHost : public LoaderFrontEnd {
 public:
     void showMissingFile(const std::string& message) override { events.push_back(message); }
     void showUnreadableFile(const std::string& message) override {

@@ -1,4 +1,4 @@
-#include "catalogue/CatalogueText.h"
+#include "catalogue/IniWriter.h"
 
 #include "catalogue/CatalogueSchema.h"
 

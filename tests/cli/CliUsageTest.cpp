@@ -1,0 +1,106 @@
+// telvoro-cli's arguments: usage errors, --help and --version.
+
+#include "CliTestSupport.h"
+#include "LoopbackGate.h"
+#include "ServerProcess.h"
+#include "TempDirectory.h"
+
+#include <QCryptographicHash>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <pwd.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace telvoro::testing {
+namespace {
+
+TEST(CliUsage, WrongArgumentsExitWithTwoAndSayWhy) {
+    const struct {
+        Args args;
+        const char* reason;
+    } cases[] = {
+        {{}, "no command given"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"--verbose", "check"}, "unknown option '--verbose'"},
+        {{"--catalogues"}, "option '--catalogues' needs a value"},
+        {{"--catalogues", "a", "--catalogues", "b", "check"}, "option '--catalogues' given twice"},
+        {{"check", "--russian"}, "unknown option '--russian'"},
+        {{"show"}, "show needs 'operators' or 'gates'"},
+        {{"show", "everything"}, "show takes 'operators' or 'gates', not 'everything'"},
+        {{"show", "gates", "operators"}, "unexpected argument 'operators' after show"},
+        {{"detect"}, "detect needs a NUMBER"},
+        {{"detect", "8901", "8902"}, "unexpected argument '8902' after detect"},
+        {{"compose", "--phone", "1", "--text", "a"}, "compose needs --gate NAME"},
+        {{"send", "--gate", "G", "--text", "a"}, "send needs --phone NUMBER"},
+        {{"compose", "--gate", "G", "--phone", "1"},
+         "compose needs exactly one of --text TEXT and --text-file FILE"},
+        {{"send", "--gate", "G", "--phone", "1", "--text", "a", "--text-file", "f"},
+         "send needs exactly one of --text TEXT and --text-file FILE"},
+        {{"compose", "--gate", "G", "--gate", "H", "--phone", "1", "--text", "a"},
+         "option '--gate' given twice"},
+        {{"compose", "--flash", "--flash"}, "option '--flash' given twice"},
+        {{"compose", "--gate"}, "option '--gate' needs a value"},
+        {{"compose", "--gate", "G", "--phone", "--russian", "--text", "a"},
+         "option '--phone' needs a value"},
+        {{"send", "--gate", "--phone", "1", "--text", "a"}, "option '--gate' needs a value"},
+        {{"compose", "--gate", "G", "--phone",
+          "89\xFF"
+          "01",
+          "--text", "a"},
+         "--phone is not UTF-8 text"},
+        {{"compose", "--gate", "\xD0", "--phone", "1", "--text", "a"}, "--gate is not UTF-8 text"},
+        {{"send", "--gate", "G", "--phone", "1", "--text", "\xC0\xAF"}, "--text is not UTF-8 text"},
+        {{"detect", "\xE2\x82"
+                    "1"},
+         "NUMBER is not UTF-8 text"},
+        {{"send", "--gate", "G", "--phone", "1", "--text", "a", "--timeout", "0"},
+         "--timeout takes whole seconds, at least 1, not '0'"},
+        {{"send", "--gate", "G", "--phone", "1", "--text", "a", "--timeout", "1.5"},
+         "--timeout takes whole seconds, at least 1, not '1.5'"},
+        {{"send", "--gate", "G", "--phone", "1", "--text", "a", "--timeout", "99999999999"},
+         "--timeout takes whole seconds, at least 1, not '99999999999'"},
+        {{"send", "--gate", "G", "--phone", "1", "--text", "a", "--timeout", "--flash"},
+         "option '--timeout' needs a value"},
+        {{"compose", "--gate", "G", "--phone", "1", "--text", "a", "--timeout", "5"},
+         "unknown option '--timeout'"},
+        {{"convert", "--from", "CP1251"}, "convert needs --to CP"},
+        {{"convert", "--from", "CP1251", "--to", "KOI8R", "extra"},
+         "unexpected argument 'extra' after convert"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const CliResult result = runCli(c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, usageError(c.reason));
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST(CliUsage, HelpGoesToStandardOutputWhereverAsked) {
+    for (const Args& args : {Args{"--help"}, Args{"-h"}, Args{"--catalogues", "x", "--help"},
+                             Args{"compose", "--help"}, Args{"check", "-h"}}) {
+        SCOPED_TRACE(args.front());
+        const CliResult result = runCli(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.out.starts_with("Usage: telvoro-cli [--catalogues DIR] COMMAND ...\n"))
+            << result.out;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(CliUsage, VersionNamesTheProgramAndItsVersion) {
+    const CliResult result = runCli({"--version"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "telvoro-cli " TELVORO_VERSION "\n");
+    EXPECT_EQ(result.err, "");
+}
+
+} // namespace
+} // namespace telvoro::testing
