@@ -184,7 +184,7 @@ void loadAsBoth(benchmark::State& state, const std::string& bytes) {
         benchmark::DoNotOptimize(g_catalogue.operators.count);
     }
     state.SetComplexityN(state.range(0));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0) * 2);
+    state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
 }
 
 void LoadHostile(benchmark::State& state) {

@@ -51,7 +51,7 @@ void BM_Convert(benchmark::State& state) {
         coder.Convert();
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (kTextSize + 1)));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kTextSize + 1));
 }
 BENCHMARK(BM_Convert);
 
@@ -63,7 +63,7 @@ void BM_MemcpyFloor(benchmark::State& state) {
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTextSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kTextSize));
 }
 BENCHMARK(BM_MemcpyFloor);
 
@@ -88,7 +88,7 @@ void BM_IconvCp1251ToKoi8r(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     iconv_close(cd);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTextSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kTextSize));
 }
 BENCHMARK(BM_IconvCp1251ToKoi8r);
 

@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueLoader.h"
 
 #include "catalogue/CatalogueSchema.h"
+#include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
 
 #include <algorithm>
@@ -19,11 +20,6 @@ using finding::CutAtZero;
 bool isFile(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
-}
-
-bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return std::ranges::equal(a, b, {}, lower, lower);
 }
 
 // Whether `text` holds a byte from 0x80 up and is well-formed UTF-8 throughout: what text
@@ -443,7 +439,7 @@ std::optional<std::string> catalogueFileName(std::string_view directory, std::st
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (sameIgnoringAsciiCase(name, file) && (!found || name < *found) &&
+        if (equalsIgnoringAsciiCase(name, file) && (!found || name < *found) &&
             isFile(entry.path())) {
             found = name;
         }

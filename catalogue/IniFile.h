@@ -16,13 +16,13 @@ namespace detail {
 // Windows-1251, every capital taken to its small letter.
 inline constexpr std::array<unsigned char, 256> kProfileFold = [] {
     std::array<unsigned char, 256> fold{};
-    for (int b = 0; b < 256; ++b) {
+    for (std::size_t b = 0; b < 256; ++b) {
         fold[b] = static_cast<unsigned char>(b);
     }
-    for (int b = 'A'; b <= 'Z'; ++b) {
+    for (std::size_t b = 'A'; b <= 'Z'; ++b) {
         fold[b] = static_cast<unsigned char>(b + 32);
     }
-    for (int b = 0xC0; b <= 0xDF; ++b) {
+    for (std::size_t b = 0xC0; b <= 0xDF; ++b) {
         fold[b] = static_cast<unsigned char>(b + 32);
     }
     constexpr std::array<std::array<unsigned char, 2>, 15> pairs{{

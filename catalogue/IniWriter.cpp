@@ -1,6 +1,7 @@
 #include "catalogue/IniWriter.h"
 
 #include "catalogue/CatalogueSchema.h"
+#include "cyrcoder/TextBytes.h"
 
 #include <algorithm>
 
@@ -8,10 +9,6 @@ namespace telvoro {
 namespace {
 
 using namespace schema;
-
-[[nodiscard]] constexpr bool isControl(char c) noexcept {
-    return static_cast<unsigned char>(c) < 0x20 || c == '\x7F';
-}
 
 class IniWriter {
 public:
@@ -60,8 +57,8 @@ public:
 
 private:
     void append(std::string_view text) {
-        if (m_bytes == IniTextBytes::controlsEscaped && std::ranges::any_of(text, isControl)) {
-            m_text.append(escapeControlBytes(text));
+        if (m_bytes == IniTextBytes::controlsEscaped) {
+            m_text.append(escapedBytes(text, HighBytes::kept));
         } else {
             m_text.append(text);
         }
@@ -86,21 +83,6 @@ std::string toIniText(const Operator& record, IniTextBytes bytes) {
 
 std::string toIniText(const Gateway& record, IniTextBytes bytes) {
     return writeRecord(record, bytes);
-}
-
-std::string escapeControlBytes(std::string_view text) {
-    constexpr std::string_view kHex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        if (isControl(c)) {
-            const auto byte = static_cast<unsigned char>(c);
-            out.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0xF]);
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
 }
 
 } // namespace telvoro

@@ -10,7 +10,8 @@ namespace telvoro {
 // How the INI text writer gives the catalogue's own texts (names and values).
 enum class IniTextBytes {
     asStored,        // byte for byte
-    controlsEscaped, // each control byte as escapeControlBytes() writes it, for a terminal
+    controlsEscaped, // each control byte and backslash as escapedBytes() writes them (the
+                     // bytes from 0x80 up kept), for a terminal
 };
 
 // A record as INI text, for people who want to see what loading made of their files:
@@ -21,10 +22,5 @@ enum class IniTextBytes {
                                     IniTextBytes bytes = IniTextBytes::asStored);
 [[nodiscard]] std::string toIniText(const Gateway& record,
                                     IniTextBytes bytes = IniTextBytes::asStored);
-
-// `text` with each control byte (00 to 1F, and 7F) written as "\x" and two upper-case
-// hexadecimal digits ("\x1B"), so that a catalogue cannot steer the terminal it is printed
-// on; every other byte as it is.
-[[nodiscard]] std::string escapeControlBytes(std::string_view text);
 
 } // namespace telvoro

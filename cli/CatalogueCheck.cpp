@@ -5,6 +5,7 @@
 #include "catalogue/IniWriter.h"
 #include "cli/FindingWords.h"
 #include "cli/GateValueRules.h"
+#include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
 
 #include <algorithm>
@@ -160,7 +161,7 @@ std::string formatCheckLine(const CheckLine& finding) {
         }
         line.append(": ");
     }
-    return escapeControlBytes(line.append(fromWindows1251(finding.text)));
+    return escapedBytes(line.append(fromWindows1251(finding.text)), HighBytes::kept);
 }
 
 } // namespace telvoro::cli

@@ -201,17 +201,10 @@ WindowValues messageValues(const Message& message) {
     return values;
 }
 
-TCyrCoder windowConverter() {
-    TCyrCoder coder;
-    coder.Source = TCodePage::CP1251;
-    coder.Target = TCodePage::CP1251;
-    return coder;
-}
-
 void composeRequests(const GatewayTable& gateways, const WindowValues& values,
                      std::vector<ComposedRequest>& requests) {
     CollectingSocket socket(requests);
-    TCyrCoder coder = windowConverter();
+    TCyrCoder coder = sendConverter();
     sendmessage(gateways, values, coder, FormEncoder{}, socket);
 }
 

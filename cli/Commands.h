@@ -30,9 +30,6 @@ void detectNumber(const OperatorTable& operators, std::string_view number, std::
 // 1 MiB ..." for one of more than 1,048,576 bytes, of which no more is read.
 [[nodiscard]] WindowValues messageValues(const Message& message);
 
-// The converter as the window sets it up: Source and Target CP1251, AutoConvert off.
-[[nodiscard]] TCyrCoder windowConverter();
-
 struct ComposedRequest {
     std::string host; // Windows-1251, as stored
     std::uint16_t port = 0;

@@ -5,6 +5,7 @@
 #include "catalogue/IniWriter.h"
 #include "cli/Commands.h"
 #include "cli/FindingWords.h"
+#include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/FormEncoder.h"
 #include "dispatch/RequestComposer.h"
@@ -26,7 +27,7 @@ using namespace schema;
 // The first line of the request that composition makes for `gate`, as the gate would get it.
 std::string requestLine(const Gateway& gate) {
     try {
-        TCyrCoder coder = windowConverter();
+        TCyrCoder coder = sendConverter();
         const std::string request = composeRequest(gate, WindowValues{}, coder, FormEncoder{});
         return request.substr(0, request.find("\r\n"));
     } catch (const std::runtime_error&) {
@@ -72,12 +73,12 @@ std::optional<std::string> spaceIn(std::string_view value, const Gateway& gate) 
 }
 
 std::optional<std::string> controlByteIn(std::string_view value) {
-    const auto control = std::ranges::find_if(
-        value, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; });
+    const auto control = std::ranges::find_if(value, isControlByte);
     if (control == value.end()) {
         return std::nullopt;
     }
-    return "holds the control byte " + escapeControlBytes({&*control, 1}) +
+    // as it is: the line that holds the finding escapes it
+    return "holds the control byte " + std::string(1, *control) +
            ", which breaks the request it goes into";
 }
 
@@ -93,7 +94,7 @@ std::optional<std::string> formSeparatorIn(std::string_view value) {
 // Composition is what decides which names an `encoding` may be.
 std::optional<std::string> codePageOf(std::string_view value, const Gateway& gate) {
     try {
-        TCyrCoder coder = windowConverter();
+        TCyrCoder coder = sendConverter();
         (void)composeRequest(gate, WindowValues{}, coder, FormEncoder{});
         return std::nullopt;
     } catch (const std::runtime_error& error) {

@@ -44,7 +44,7 @@ int sendRequests(const GatewayTable& gateways, const WindowValues& values,
         });
         QObject::connect(&socket, &AsyncClientSocket::idle, &application, &QCoreApplication::quit);
 
-        TCyrCoder coder = windowConverter();
+        TCyrCoder coder = sendConverter();
         try {
             sendmessage(overridden ? *overridden : gateways, values, coder, FormEncoder{}, socket);
         } catch (const std::exception& error) {

@@ -5,7 +5,10 @@ target_compile_features(telvoro_options INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
 # Warnings are errors only where asked for (CMAKE_COMPILE_WARNING_AS_ERROR, which scripts/test
 # and CI switch on), so a newer compiler's new warning never breaks a user's build.
-target_compile_options(telvoro_options INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_options(telvoro_options INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
+    -Wnon-virtual-dtor -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough
+    $<$<CXX_COMPILER_ID:GNU>:-Wduplicated-cond -Wlogical-op -Wuseless-cast>)
 if(TELVORO_SANITIZE)
     target_compile_options(telvoro_options INTERFACE
         -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

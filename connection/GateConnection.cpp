@@ -44,7 +44,7 @@ TransferStep plainStep(ssize_t result, Kind wait) {
         step.bytes = static_cast<std::size_t>(result);
     } else if (result == 0) {
         step.kind = Kind::Closed;
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+    } else if (errno == EAGAIN) { // EWOULDBLOCK on Linux
         step.kind = wait;
     } else if (errno != EINTR) {
         step.kind = Kind::SystemError;

@@ -32,7 +32,7 @@ OpenTlsSessionFunction loadModule() {
         }
     }
     const char* why = ::dlerror();
-    throw TlsError("can't load the TLS module: " + std::string(why != nullptr ? why : path));
+    throw TlsError("can't load the TLS module: " + (why != nullptr ? std::string(why) : path));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "cyrcoder/CyrCoder.h"
 
 #include "cyrcoder/CodePageTables.h"
+#include "cyrcoder/TextBytes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,23 +11,13 @@
 
 namespace telvoro {
 
-namespace {
-
-// Only ASCII letters can make one of the names, so only they are upper-cased.
-[[nodiscard]] bool sameName(std::string_view name, std::string_view upperCase) noexcept {
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    return std::ranges::equal(name, upperCase, {}, upper);
-}
-
-} // namespace
-
 std::optional<TCodePage> codePageNamed(std::string_view name) noexcept {
     constexpr std::pair<std::string_view, TCodePage> kNames[] = {
         {"CP1251", TCodePage::CP1251}, {"WIN1251", TCodePage::CP1251},  {"KOI8R", TCodePage::KOI8R},
         {"CP866", TCodePage::CP866},   {"ISO8859", TCodePage::ISO8859},
     };
     for (const auto& [word, page] : kNames) {
-        if (sameName(name, word)) {
+        if (equalsIgnoringAsciiCase(name, word)) {
             return page;
         }
     }
@@ -34,7 +25,7 @@ std::optional<TCodePage> codePageNamed(std::string_view name) noexcept {
 }
 
 bool namesUtf8(std::string_view name) noexcept {
-    return sameName(name, "UTF8") || sameName(name, "UTF-8");
+    return equalsIgnoringAsciiCase(name, "UTF8") || equalsIgnoringAsciiCase(name, "UTF-8");
 }
 
 void TCyrCoder::SetText(std::string_view text) {

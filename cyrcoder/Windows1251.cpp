@@ -34,7 +34,7 @@ constexpr char32_t codePointOf(unsigned char byte) noexcept {
 // (code point, byte) for the upper half, sorted by code point, for the way back.
 constexpr auto kByCodePoint = [] {
     std::array<std::pair<char32_t, unsigned char>, 128> pairs{};
-    for (int b = 0x80; b <= 0xFF; ++b) {
+    for (std::size_t b = 0x80; b <= 0xFF; ++b) {
         pairs[b - 0x80] = {codePointOf(static_cast<unsigned char>(b)),
                            static_cast<unsigned char>(b)};
     }

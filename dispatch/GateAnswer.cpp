@@ -1,5 +1,6 @@
 #include "dispatch/GateAnswer.h"
 
+#include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
 
 namespace telvoro {
@@ -42,18 +43,7 @@ std::optional<int> httpStatus(std::string_view answer) noexcept {
 std::string printableStatusLine(std::string_view answer) {
     const std::string_view line = answer.substr(0, answer.find_first_of("\r\n"));
     const std::string_view kept = line.substr(0, kStatusLineLimit);
-    constexpr std::string_view hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(kept.size() + 3);
-    for (const char c : kept) {
-        const auto byte = static_cast<unsigned char>(c);
-        // a backslash escaped too, so that every one in the text starts an escape
-        if (byte < 0x20 || byte > 0x7E || c == '\\') {
-            out.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 0x0F]);
-        } else {
-            out.append(1, c);
-        }
-    }
+    std::string out = escapedBytes(kept, HighBytes::escaped);
     if (kept.size() < line.size()) {
         out.append("...");
     }

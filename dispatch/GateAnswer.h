@@ -22,7 +22,7 @@ inline constexpr std::size_t kStatusLineLimit = 200;
 
 // The first line of `answer` (up to its first CR or LF) as printable ASCII: at most
 // kStatusLineLimit of its bytes, followed by "..." when it is longer; every byte outside
-// 0x20-0x7E, and the backslash, written as "\xNN" with upper-case hex digits. Empty for an
+// 0x20-0x7E, and the backslash, written as "\xNN" (escapedBytes, HighBytes::escaped). Empty for an
 // empty answer.
 [[nodiscard]] std::string printableStatusLine(std::string_view answer);
 

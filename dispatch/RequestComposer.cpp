@@ -1,5 +1,6 @@
 #include "dispatch/RequestComposer.h"
 
+#include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
 
 #include <algorithm>
@@ -14,12 +15,6 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr auto kCrLf = "\r\n"sv;
-
-[[nodiscard]] bool equalsIgnoringAsciiCase(std::string_view text, std::string_view upper) {
-    return std::ranges::equal(text, upper, {}, [](char c) {
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    });
-}
 
 // The message text as the gate expects it. The catalogue's default "Win1251" names
 // Windows-1251 too, so a gate without an `encoding` key works from the first send on. An
@@ -106,6 +101,13 @@ std::string composeRequest(const Gateway& gate, const WindowValues& values, TCyr
     }
     request.append("Content-length: ").append(std::to_string(body.size())).append(kCrLf);
     return request.append(kCrLf).append(body).append(kCrLf);
+}
+
+TCyrCoder sendConverter() {
+    TCyrCoder coder;
+    coder.Source = TCodePage::CP1251;
+    coder.Target = TCodePage::CP1251;
+    return coder;
 }
 
 DeliveryTerms deliveryTerms(const Gateway& gate) {

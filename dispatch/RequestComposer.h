@@ -42,6 +42,10 @@ namespace telvoro {
 [[nodiscard]] std::string composeRequest(const Gateway& gate, const WindowValues& values,
                                          TCyrCoder& coder, const FormEncoder& encoder);
 
+// The converter as every send starts from it: Source and Target CP1251, AutoConvert off, so
+// that a gate that names no code page of its own meets Source == Target.
+[[nodiscard]] TCyrCoder sendConverter();
+
 // What the socket needs of `gate` to deliver its request and judge the answer.
 [[nodiscard]] DeliveryTerms deliveryTerms(const Gateway& gate);
 

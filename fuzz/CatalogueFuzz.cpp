@@ -89,7 +89,7 @@ bool same(std::string_view a, std::string_view b) {
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (fold(a[i]) != fold(b[i])) {
+        if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i]))) {
             return false;
         }
     }
@@ -199,9 +199,9 @@ void checkReader(std::string_view text) {
             if (key.empty() || header(raw)) {
                 continue;
             }
-            const auto expected = reference(all, section, key);
+            const auto referenced = reference(all, section, key);
             check(keys.lookup(key) ==
-                  (expected ? std::optional(expected->substr(0, 2047)) : std::nullopt));
+                  (referenced ? std::optional(referenced->substr(0, 2047)) : std::nullopt));
         }
     }
 }

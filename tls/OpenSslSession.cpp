@@ -46,7 +46,8 @@ int descriptorOf(BIO* bio) {
 }
 
 bool mustWait(int error) {
-    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+    // EWOULDBLOCK is EAGAIN on Linux
+    return error == EAGAIN || error == EINTR;
 }
 
 int socketWrite(BIO* bio, const char* data, int size) {
@@ -98,6 +99,12 @@ bool isAddress(const std::string& host) {
     in6_addr address{};
     return ::inet_pton(AF_INET, host.c_str(), &address) == 1 ||
            ::inet_pton(AF_INET6, host.c_str(), &address) == 1;
+}
+
+// SSL_set_tlsext_host_name() spelt out: the macro casts in C's way.
+bool setServerName(SSL* session, const std::string& host) {
+    return SSL_ctrl(session, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                    const_cast<char*>(host.c_str())) == 1;
 }
 
 TransferStep stepOfKind(TransferStep::Kind kind) {
@@ -190,7 +197,7 @@ void OpenSslSession::start(int descriptor, const std::string& host) {
     X509_VERIFY_PARAM_set_hostflags(check, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     const bool bound = isAddress(host)
                            ? X509_VERIFY_PARAM_set1_ip_asc(check, host.c_str()) == 1
-                           : SSL_set_tlsext_host_name(session, host.c_str()) == 1 &&
+                           : setServerName(session, host) &&
                                  X509_VERIFY_PARAM_set1_host(check, host.c_str(), host.size()) == 1;
     if (!bound) {
         throw TlsError("can't set the name the certificate must bear: " + libraryReason(nullptr));

@@ -72,10 +72,8 @@ TForm1::TForm1(std::string catalogueDirectory, QWidget* parent)
       isRus(new QCheckBox(tr("Russian"), GroupBox2)),
       isFlash(new QCheckBox(tr("Flash SMS"), GroupBox2)), StatusLine(new QLabel(GroupBox1)),
       m_catalogueDirectory(std::move(catalogueDirectory)) {
-    // in place of the converter's own default target, so that a gate that names no code page
-    // of its own meets Source == Target
-    CyrCoder1.Source = TCodePage::CP1251;
-    CyrCoder1.Target = TCodePage::CP1251;
+    // in place of the converter's own default target
+    CyrCoder1 = sendConverter();
     ClientSocket1->setCatalogueDirectory(m_catalogueDirectory);
     buildControls();
     connectHandlers();

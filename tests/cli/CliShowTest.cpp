@@ -58,11 +58,12 @@ TEST(CliShow, PrintsEveryRecordAsLoadedInUtf8) {
 TEST(CliShow, EscapesControlBytes) {
     const TempDirectory directory;
     directory.write("opsoses.ini", "");
-    directory.write("gates.ini", "[\x1B]0;pwned\x07\x1B[2J]\nhost=a\tb\x7F\n");
+    // a backslash in the file is escaped too, so that "\x07" on the screen is always byte 7
+    directory.write("gates.ini", "[\x1B]0;pwned\x07\x1B[2J]\nhost=a\tb\x7F\npath=\\x07\n");
     const CliResult show = runCli(withCatalogues(directory.path(), {"show", "gates"}));
     EXPECT_EQ(show.status, 0);
     EXPECT_TRUE(show.out.starts_with("[\\x1B]0;pwned\\x07\\x1B[2J]\nhost=a\\x09b\\x7F\nport=80\n"
-                                     "referer=a\\x09b\\x7F\n"))
+                                     "referer=a\\x09b\\x7F\npath=\\x5Cx07\n"))
         << show.out;
 
     const CliResult check = runCli(withCatalogues(directory.path(), {"check"}));

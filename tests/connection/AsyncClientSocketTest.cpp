@@ -294,7 +294,7 @@ TEST_F(AsyncClientSocketTest, ReportsEachFaultAndTheNextSendWorks) {
          std::regex("Windows socket error: (Connection reset by peer \\(104\\)|Broken pipe "
                     "\\(32\\)), on API 'send'")},
     };
-    std::size_t delivered = 0;
+    std::size_t goodSends = 0;
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.name);
         failures.clear();
@@ -310,7 +310,7 @@ TEST_F(AsyncClientSocketTest, ReportsEachFaultAndTheNextSendWorks) {
         const std::string request = sampleRequest(fault.name);
         send("127.0.0.1", good.port(), request);
         ASSERT_TRUE(settled());
-        ASSERT_TRUE(endedAt(good, ++delivered));
+        ASSERT_TRUE(endedAt(good, ++goodSends));
         EXPECT_EQ(good.connections().back().received, request);
         EXPECT_EQ(failures.size(), 1u);
     }
@@ -370,7 +370,7 @@ TEST_F(AsyncClientSocketTest, TriesTheAddressesOfANameInOrderAndReportsTheLastFa
         }
         return resolveHost(host, port);
     });
-    std::size_t delivered = 0;
+    std::size_t ended = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);
         failures.clear();
@@ -382,7 +382,7 @@ TEST_F(AsyncClientSocketTest, TriesTheAddressesOfANameInOrderAndReportsTheLastFa
             send("127.0.0.1", gate.port(), request);
             ASSERT_TRUE(settled());
         }
-        ASSERT_TRUE(endedAt(gate, ++delivered));
+        ASSERT_TRUE(endedAt(gate, ++ended));
         EXPECT_EQ(gate.connections().back().received, request);
     }
 }

@@ -18,7 +18,9 @@ namespace telvoro::testing {
     std::size_t outLeft = sizeof out;
     const bool ok = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
     ::iconv_close(cd);
-    return ok ? out[0] | (out[1] << 8) | (out[2] << 16) | (char32_t{out[3]} << 24) : 0;
+    return ok ? char32_t{out[0]} | (char32_t{out[1]} << 8) | (char32_t{out[2]} << 16) |
+                    (char32_t{out[3]} << 24)
+              : 0;
 }
 
 // The character of a Windows-1251 byte; U+FFFD for 98, which stands for nothing.

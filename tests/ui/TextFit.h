@@ -30,7 +30,7 @@ inline void expectButtonTextFits(const QAbstractButton& button, QStyle::SubEleme
     option.initFrom(&button);
     option.text = button.text();
     const QRect room = button.style()->subElementRect(contents, &option, &button);
-    const int width = button.fontMetrics().horizontalAdvance(QString(button.text()).remove('&'));
+    const int width = button.fontMetrics().horizontalAdvance(button.text().remove('&'));
     EXPECT_LE(width, room.width());
 }
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The byte-level rules of text that every part shares: which bytes are control bytes, ASCII
+// letter case, and how bytes are written for a terminal or a message.
+namespace telvoro {
+
+// A control byte: 00 to 1F, or 7F.
+[[nodiscard]] constexpr bool isControlByte(char c) noexcept {
+    return static_cast<unsigned char>(c) < 0x20 || c == '\x7F';
+}
+
+// `c` with an ASCII capital made small; every other byte as it is.
+[[nodiscard]] constexpr char asciiLower(char c) noexcept {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether `a` and `b` hold the same bytes but for the letter case of ASCII letters; a byte
+// from 0x80 up matches only itself.
+[[nodiscard]] bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) noexcept;
+
+// What escapedBytes() does with a byte from 0x80 up.
+enum class HighBytes {
+    kept,    // as it is: text that may hold Cyrillic, in UTF-8 or Windows-1251
+    escaped, // as "\xNN": bytes that a gate sent, which may be in any code page
+};
+
+// `text` for a terminal or a message: each control byte, and the backslash, written as "\x"
+// and two upper-case hexadecimal digits ("\x1B", "\x5C"), and with HighBytes::escaped every
+// byte from 0x80 up likewise; every other byte as it is. Since the backslash itself is
+// escaped, "\x07" in the output always stands for the byte 07, and a text cannot steer the
+// terminal it is printed on.
+[[nodiscard]] std::string escapedBytes(std::string_view text, HighBytes high);
+
+} // namespace telvoro
