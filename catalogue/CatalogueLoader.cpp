@@ -173,6 +173,16 @@ void readKey(const Port<Record>& key, const IniFile::Keys& section, Record& reco
     }
 }
 
+template <typename Record>
+void readKey(const OnOff<Record>& key, const IniFile::Keys& section, Record& record,
+             const KeyReport& report) {
+    const auto value = section.find(key.key);
+    if (report && value) {
+        report.zeroCuts(key.key.text(), *value);
+    }
+    record.*key.field = readSwitch(value ? value->text : std::string_view());
+}
+
 template <typename Record, std::size_t Width, std::size_t Capacity>
 void readKey(const NumberedList<Record, Width, Capacity>& list, const IniFile::Keys& section,
              Record& record, const KeyReport& report) {
@@ -208,7 +218,7 @@ void readKey(const NumberedList<Record, Width, Capacity>& list, const IniFile::K
 // The rules that need every key read first.
 template <typename Record>
 void finishKey(const Port<Record>& key, const IniFile::Keys& section, Record& record) {
-    if (record.*key.switchField != 0 && !section.lookup(key.key)) {
+    if ((record.*key.switchField).on() && !section.lookup(key.key)) {
         record.*key.field = key.switchedFallback;
     }
 }

@@ -21,6 +21,20 @@ template <typename T, std::size_t N>
 }
 } // namespace detail
 
+// A gate's on-or-off key as loaded. The file may say 0 or 1 (as an integer of the profile
+// files reads: "01" and "$1" too), false or true, no or yes, off or on, in any letter case;
+// a missing key or an empty value is off. Any other value is `invalid`, and `text` keeps it
+// as written: a send through the gate refuses it rather than guess, since a TLS gate must
+// never go out in the clear because its value did not parse.
+struct Switch {
+    enum class State : std::uint8_t { off, on, invalid };
+    State state = State::off;
+    BoundedText<50> text; // the value as written, for `invalid`; empty otherwise
+
+    [[nodiscard]] constexpr bool on() const noexcept { return state == State::on; }
+    [[nodiscard]] constexpr bool invalid() const noexcept { return state == State::invalid; }
+};
+
 inline constexpr std::size_t kMaxOperators = 200;
 inline constexpr std::size_t kMaxGateways = 200;
 inline constexpr std::size_t kMaxPrefixes = 100;
@@ -67,10 +81,10 @@ struct Gateway {
     BoundedText<255> aditionalfields;
     std::int32_t deletefirst = 0;
     BoundedText<100> contenttype;
-    std::int32_t hostheader = 0; // non-zero: send a Host line
-    std::int32_t tls = 0;        // non-zero: the connection is TLS
-    BoundedText<255> cafile;     // as written; a relative path is the catalogue directory's
-    std::int32_t timeout = 0;    // seconds, at least 1
+    Switch hostheader;        // on: send a Host line
+    Switch tls;               // on: the connection is TLS
+    BoundedText<255> cafile;  // as written; a relative path is the catalogue directory's
+    std::int32_t timeout = 0; // seconds, at least 1
 };
 
 // Records 1 to `count` (indices 0 to count - 1) are in use, in file order; 0 <= count <= 200.

@@ -3,6 +3,7 @@
 #include "catalogue/BoundedText.h"
 #include "catalogue/CatalogueRecords.h"
 #include "catalogue/IniFile.h"
+#include "cyrcoder/TextBytes.h"
 
 #include <array>
 #include <cstddef>
@@ -24,9 +25,8 @@ enum class ValueRule : unsigned {
     noSpace = 1u << 1,         // no space: a word of the request line
     noControl = 1u << 2,       // no control byte (00 to 1F, 7F): a piece of a header line
     noFormSeparator = 1u << 3, // neither "&" nor "=": the name of a form field
-    zeroOrOne = 1u << 4,       // 0 or 1: a switch
-    codePage = 1u << 5,        // a code page that composition knows
-    readableFile = 1u << 6,    // empty, or a file that can be read; relative to the catalogue
+    codePage = 1u << 4,        // a code page that composition knows
+    readableFile = 1u << 5,    // empty, or a file that can be read; relative to the catalogue
 };
 
 [[nodiscard]] constexpr ValueRule operator|(ValueRule a, ValueRule b) noexcept {
@@ -84,20 +84,57 @@ struct Integer {
     std::int32_t least;
 };
 
+// An on-or-off key, stored as readSwitch() reads its value; off when the section lacks it.
+template <typename Record>
+struct OnOff {
+    constexpr OnOff(IniFile::Name name, Switch Record::*target) noexcept
+        : key(name), field(target) {}
+
+    IniFile::Name key;
+    Switch Record::*field;
+};
+
+// The switch that `value` says (see Switch): on for 1, true, yes and on, off for 0, false, no,
+// off and an empty value, in any letter case; invalid, keeping `value`, for anything else.
+[[nodiscard]] inline Switch readSwitch(std::string_view value) {
+    Switch result;
+    const auto number = parseProfileInteger(value);
+    const auto either = [&](std::string_view off, std::string_view on) {
+        if (equalsIgnoringAsciiCase(value, off)) {
+            result.state = Switch::State::off;
+            return true;
+        }
+        if (equalsIgnoringAsciiCase(value, on)) {
+            result.state = Switch::State::on;
+            return true;
+        }
+        return false;
+    };
+    if (value.empty() || (number && *number == 0)) {
+        result.state = Switch::State::off;
+    } else if (number && *number == 1) {
+        result.state = Switch::State::on;
+    } else if (!either("false", "true") && !either("no", "yes") && !either("off", "on")) {
+        result.state = Switch::State::invalid;
+        result.text = value;
+    }
+    return result;
+}
+
 // A port: the low 16 bits of an integer read as Integer reads one, so 65616 gives 80 and -1
-// gives 65535. When the section lacks the key and `switchField` is not 0 once every key is
+// gives 65535. When the section lacks the key and `switchField` is on once every key is
 // read, `switchedFallback` replaces `fallback`.
 template <typename Record>
 struct Port {
     constexpr Port(IniFile::Name name, std::uint16_t Record::*target, std::int32_t defaultValue,
-                   std::int32_t Record::*switchedBy, std::uint16_t switchedDefault) noexcept
+                   Switch Record::*switchedBy, std::uint16_t switchedDefault) noexcept
         : key(name), field(target), fallback(defaultValue), switchField(switchedBy),
           switchedFallback(switchedDefault) {}
 
     IniFile::Name key;
     std::uint16_t Record::*field;
     std::int32_t fallback;
-    std::int32_t Record::*switchField;
+    Switch Record::*switchField;
     std::uint16_t switchedFallback;
 };
 
@@ -201,8 +238,8 @@ struct RecordSchema<Gateway> {
         Integer{"deletefirst", &Gateway::deletefirst, 0},
         Text{"contenttype", &Gateway::contenttype, "application/octet-stream",
              ValueRule::noControl},
-        Integer{"hostheader", &Gateway::hostheader, 0, ValueRule::zeroOrOne},
-        Integer{"tls", &Gateway::tls, 0, ValueRule::zeroOrOne},
+        OnOff{"hostheader", &Gateway::hostheader},
+        OnOff{"tls", &Gateway::tls},
         Text{"cafile", &Gateway::cafile, "", ValueRule::readableFile},
         // a gate must never wait for nothing or for ever: a value below 1 reads as 30
         Integer{"timeout", &Gateway::timeout, 30, ValueRule::anything, 1},

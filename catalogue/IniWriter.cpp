@@ -44,6 +44,16 @@ public:
     void write(const Port<Record>& key, const Record& record) {
         line(key.key.text(), record.*key.field);
     }
+    // as the loader made it: 0 or 1, or the value as written when it is neither
+    template <typename Record>
+    void write(const OnOff<Record>& key, const Record& record) {
+        const Switch& value = record.*key.field;
+        if (value.invalid()) {
+            line(key.key.text(), value.text.view());
+        } else {
+            line(key.key.text(), value.on() ? 1 : 0);
+        }
+    }
     template <typename Record, std::size_t Width, std::size_t Capacity>
     void write(const NumberedList<Record, Width, Capacity>& list, const Record& record) {
         const std::int32_t count = record.*list.count;

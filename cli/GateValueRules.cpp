@@ -93,9 +93,13 @@ std::optional<std::string> formSeparatorIn(std::string_view value) {
 
 // Composition is what decides which names an `encoding` may be.
 std::optional<std::string> codePageOf(std::string_view value, const Gateway& gate) {
+    // the gate's other values have rules of their own
+    Gateway encodingAlone = gate;
+    encodingAlone.tls = {};
+    encodingAlone.hostheader = {};
     try {
         TCyrCoder coder = sendConverter();
-        (void)composeRequest(gate, WindowValues{}, coder, FormEncoder{});
+        (void)composeRequest(encodingAlone, WindowValues{}, coder, FormEncoder{});
         return std::nullopt;
     } catch (const std::runtime_error& error) {
         return inQuotes(value) +
@@ -119,11 +123,16 @@ std::optional<std::string> unreadableFile(std::string_view value, std::string_vi
     return inQuotes(toWindows1251(file)) + " cannot be read: " + toWindows1251(*reason);
 }
 
-std::optional<std::string> notASwitch(std::int32_t value) {
-    if (value == 0 || value == 1) {
+// The send refuses the value in these words, which check quotes.
+std::optional<std::string> notASwitch(const Gateway& gate, std::string_view key,
+                                      const Switch& value) {
+    if (!value.invalid()) {
         return std::nullopt;
     }
-    return std::to_string(value) + " is neither 0 nor 1: it counts as 1, as every value but 0 does";
+    return inQuotes(value.text.view()) +
+           " is none of 0, 1, false, true, no, yes, off, on: every send through this gate fails "
+           "with " +
+           inQuotes(toWindows1251(invalidSwitchMessage(gate, key, value)));
 }
 
 // The rules of each key of a gate, as the schema gives them, applied to its value.
@@ -140,10 +149,9 @@ public:
     void operator()(const TextOrField<Gateway, Width, SourceWidth>& key) const {
         text(key.key.text(), (m_gate.*key.field).view(), key.rules);
     }
-    void operator()(const Integer<Gateway>& key) const {
-        if (hasRule(key.rules, ValueRule::zeroOrOne)) {
-            report(key.key.text(), notASwitch(m_gate.*key.field));
-        }
+    void operator()(const Integer<Gateway>&) const {}
+    void operator()(const OnOff<Gateway>& key) const {
+        report(key.key.text(), notASwitch(m_gate, key.key.text(), m_gate.*key.field));
     }
     void operator()(const Port<Gateway>&) const {}
 

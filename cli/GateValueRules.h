@@ -16,7 +16,7 @@ using ValueReport = std::function<void(std::string_view key, std::string text)>;
 // value that breaks one, key by key in schema order: a space or control byte in `method` or
 // `path`, an empty `method`, `path` or `host`, a control byte in `host`, `referer` or
 // `contenttype`, "&" or "=" in `numberfield` or `textfield`, an `encoding` that composition
-// refuses, `tls` or `hostheader` other than 0 or 1, a `cafile` that cannot be read (a
+// refuses, a `tls` or `hostheader` that is neither on nor off, a `cafile` that cannot be read (a
 // relative one is looked for in `directory`, the catalogues', ending in its separator).
 void checkGateValues(const Gateway& gate, std::string_view directory, const ValueReport& report);
 

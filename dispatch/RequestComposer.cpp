@@ -57,6 +57,14 @@ constexpr auto kCrLf = "\r\n"sv;
     return path.find('?') == std::string_view::npos ? "?"sv : "&"sv;
 }
 
+// A switch that is neither on nor off stops the send: guessing either way could send in the
+// clear what the gate meant to protect.
+void requireSwitch(const Gateway& gate, std::string_view key, const Switch& value) {
+    if (value.invalid()) {
+        throw std::runtime_error(invalidSwitchMessage(gate, key, value));
+    }
+}
+
 void appendHostLine(std::string& request, const Gateway& gate) {
     const std::string_view host = gate.host.view();
     const bool bareIpv6 = host.find(':') != std::string_view::npos && !host.starts_with('[');
@@ -66,7 +74,7 @@ void appendHostLine(std::string& request, const Gateway& gate) {
     } else {
         request.append(host);
     }
-    const std::uint16_t schemeDefault = gate.tls != 0 ? 443 : 80;
+    const std::uint16_t schemeDefault = gate.tls.on() ? 443 : 80;
     if (gate.port != schemeDefault) {
         request.append(1, ':').append(std::to_string(gate.port));
     }
@@ -77,6 +85,8 @@ void appendHostLine(std::string& request, const Gateway& gate) {
 
 std::string composeRequest(const Gateway& gate, const WindowValues& values, TCyrCoder& coder,
                            const FormEncoder& encoder) {
+    requireSwitch(gate, "hostheader", gate.hostheader);
+    requireSwitch(gate, "tls", gate.tls);
     const std::string text = gateText(gate.encoding.view(), values.messageText, coder);
     const std::string body = form(gate, values, text, encoder);
     const bool inQuery = equalsIgnoringAsciiCase(gate.method.view(), "GET");
@@ -89,7 +99,7 @@ std::string composeRequest(const Gateway& gate, const WindowValues& values, TCyr
         request.append(querySeparator(gate.path.view())).append(body);
     }
     request.append(" HTTP/1.0\r\n");
-    if (gate.hostheader != 0) {
+    if (gate.hostheader.on()) {
         appendHostLine(request, gate);
     }
     if (!inQuery) {
@@ -113,11 +123,21 @@ TCyrCoder sendConverter() {
 DeliveryTerms deliveryTerms(const Gateway& gate) {
     return DeliveryTerms{
         .gateName = std::string(gate.name.view()),
-        .tls = gate.tls != 0,
+        .tls = gate.tls.on(),
         .caFile = std::string(gate.cafile.view()),
         .timeoutSeconds = gate.timeout,
         .replyString = std::string(gate.replystring.view()),
     };
+}
+
+std::string invalidSwitchMessage(const Gateway& gate, std::string_view key, const Switch& value) {
+    std::string message = "Gate ";
+    return message.append(fromWindows1251(gate.name.view()))
+        .append(": ")
+        .append(key)
+        .append("=")
+        .append(fromWindows1251(value.text.view()))
+        .append(" is neither 0 nor 1");
 }
 
 std::string noGateMessage(std::string_view gateText) {

@@ -24,7 +24,7 @@ namespace telvoro {
 // - every other method: `method` " " `path` " HTTP/1.0"; the Host line when asked for;
 //   "Content-type: " `contenttype`; "Referer: " `referer`; "Content-length: " and the body's
 //   length in decimal; the empty line; the form as body, and CR LF.
-// The Host line, sent when `hostheader` is not 0, is "Host: " `host`, with ":" `port` unless
+// The Host line, sent when `hostheader` is on, is "Host: " `host`, with ":" `port` unless
 // the port is the scheme's default (80, or 443 with `tls`); an IPv6 address is put in square
 // brackets. Nothing is cut, so the Content-length always counts exactly the body bytes that
 // follow. A gate without the newer keys thus gets exactly the request of old.
@@ -38,7 +38,8 @@ namespace telvoro {
 // - anything else: raises std::runtime_error("Found error in codepage settings") before
 //   the converter is touched.
 // Also raises what Convert() raises ("Found error in codepage settings" when coder.Source
-// equals the gate's code page).
+// equals the gate's code page). Before anything else, a `hostheader` or `tls` that is
+// neither on nor off raises invalidSwitchMessage().
 [[nodiscard]] std::string composeRequest(const Gateway& gate, const WindowValues& values,
                                          TCyrCoder& coder, const FormEncoder& encoder);
 
@@ -59,6 +60,11 @@ namespace telvoro {
 // gates of the same name have then already been handed over.
 void sendmessage(const GatewayTable& gateways, const WindowValues& values, TCyrCoder& coder,
                  const FormEncoder& encoder, ClientSocket& socket);
+
+// "Gate NAME: KEY=VALUE is neither 0 nor 1", NAME and VALUE in UTF-8: the error of a send
+// through a gate whose switch `key` holds `value`, which is neither on nor off.
+[[nodiscard]] std::string invalidSwitchMessage(const Gateway& gate, std::string_view key,
+                                               const Switch& value);
 
 // The text of the error for a gate text that names no gate.
 [[nodiscard]] std::string noGateMessage(std::string_view gateText);

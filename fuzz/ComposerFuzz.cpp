@@ -130,7 +130,7 @@ std::string referenceHost(const Gateway& gate) {
     } else {
         value.append(host);
     }
-    if (gate.port != (gate.tls != 0 ? 443 : 80)) {
+    if (gate.port != (gate.tls.on() ? 443 : 80)) {
         value.append(":").append(std::to_string(gate.port));
     }
     return value;
@@ -154,7 +154,7 @@ void checkRequest(std::string_view request, const Gateway& gate, std::string_vie
         take(body, "the form in the query");
     }
     take(" HTTP/1.0\r\n", "request line: version");
-    if (gate.hostheader != 0) {
+    if (gate.hostheader.on()) {
         take("Host: ", "Host line: name");
         take(referenceHost(gate), "Host line: value");
         take("\r\n", "Host line: end");
@@ -207,8 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((more & 4) != 0) {
         gate.method = (more & 8) != 0 ? "GET" : "get";
     }
-    gate.hostheader = more & 1;
-    gate.tls = (more >> 1) & 1;
+    gate.hostheader.state = (more & 1) != 0 ? Switch::State::on : Switch::State::off;
+    gate.tls.state = (more & 2) != 0 ? Switch::State::on : Switch::State::off;
     gate.russian = input.field();
     gate.flash = input.field();
     gate.numberfield = input.field();

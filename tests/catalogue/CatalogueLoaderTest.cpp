@@ -2,6 +2,7 @@
 
 #include "IconvReference.h"
 #include "TempDirectory.h"
+#include "catalogue/CatalogueSchema.h"
 #include "catalogue/IniWriter.h"
 #include "cyrcoder/Windows1251.h"
 
@@ -324,6 +325,42 @@ TEST(CatalogueLoader, ALoadAfterAnotherLeavesNothingOfIt) {
     EXPECT_TRUE(catalogue.operators.records[0].prefixes[2].empty());
     EXPECT_TRUE(catalogue.operators.records[1].name.empty());
     EXPECT_TRUE(catalogue.gateways.records[1].host.empty());
+}
+
+// A switch is on or off as its words say in any letter case, or as a profile integer of 0 or
+// 1; anything else is kept as written, so that a send can refuse it instead of guessing.
+TEST(CatalogueLoader, ReadsASwitchAsItsWordsSayOrKeepsWhatItCannotRead) {
+    const struct {
+        const char* value;
+        Switch::State state;
+    } cases[] = {
+        {"", Switch::State::off},         {"0", Switch::State::off},
+        {"1", Switch::State::on},         {"01", Switch::State::on},
+        {"$1", Switch::State::on},        {"0x0", Switch::State::off},
+        {"true", Switch::State::on},      {"TRUE", Switch::State::on},
+        {"false", Switch::State::off},    {"Yes", Switch::State::on},
+        {"no", Switch::State::off},       {"oN", Switch::State::on},
+        {"OFF", Switch::State::off},      {"2", Switch::State::invalid},
+        {"-1", Switch::State::invalid},   {"maybe", Switch::State::invalid},
+        {"yes!", Switch::State::invalid}, {"\xC4\xC0", Switch::State::invalid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const Switch read = schema::readSwitch(c.value);
+        EXPECT_EQ(read.state, c.state);
+        EXPECT_EQ(read.text.view(), c.state == Switch::State::invalid ? c.value : "");
+    }
+    // as loaded: the port's default follows tls only when tls is on
+    const auto loaded = std::make_unique<Catalogue>();
+    Catalogue& catalogue = *loaded;
+    fillCatalogue(IniFile::fromBytes(""), IniFile::fromBytes("[A]\ntls=Yes\n[B]\ntls=maybe\n[C]\n"),
+                  catalogue);
+    EXPECT_TRUE(catalogue.gateways.records[0].tls.on());
+    EXPECT_EQ(catalogue.gateways.records[0].port, 443);
+    EXPECT_TRUE(catalogue.gateways.records[1].tls.invalid());
+    EXPECT_EQ(catalogue.gateways.records[1].tls.text.view(), "maybe");
+    EXPECT_EQ(catalogue.gateways.records[1].port, 80);
+    EXPECT_EQ(catalogue.gateways.records[2].tls.state, Switch::State::off);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "dispatch/RequestComposer.h"
 
 #include "ExpectThrowMessage.h"
+#include "catalogue/CatalogueSchema.h"
 #include "cyrcoder/Windows1251.h"
 #include "tests/dispatch/RecordingSocket.h"
 
@@ -280,7 +281,7 @@ TEST_F(RequestComposer, AGetGatePutsTheFormIntoTheQuery) {
         EXPECT_EQ(compose(gate), std::string(c.requestLine) + "Referer: gatehost\r\n\r\n");
     }
     gate.path = "/s";
-    gate.hostheader = 1;
+    gate.hostheader = schema::readSwitch("1");
     EXPECT_EQ(compose(gate), "get /s?to=%2B7+902&text=Hi+there HTTP/1.0\r\n"
                              "Host: gatehost:8080\r\nReferer: gatehost\r\n\r\n");
 }
@@ -289,31 +290,46 @@ TEST_F(RequestComposer, TheHostLineNamesThePortUnlessItIsTheSchemesOwn) {
     const struct {
         const char* host;
         std::uint16_t port;
-        int tls;
+        const char* tls;
         const char* line;
     } cases[] = {
-        {"gatehost", 80, 0, "Host: gatehost"},
-        {"gatehost", 8080, 0, "Host: gatehost:8080"},
-        {"gatehost", 443, 1, "Host: gatehost"},
-        {"gatehost", 80, 1, "Host: gatehost:80"},
-        {"gatehost", 443, 0, "Host: gatehost:443"},
-        {"::1", 8080, 0, "Host: [::1]:8080"},
-        {"[::1]", 80, 0, "Host: [::1]"},
+        {"gatehost", 80, "0", "Host: gatehost"},
+        {"gatehost", 8080, "0", "Host: gatehost:8080"},
+        {"gatehost", 443, "yes", "Host: gatehost"},
+        {"gatehost", 80, "on", "Host: gatehost:80"},
+        {"gatehost", 443, "0", "Host: gatehost:443"},
+        {"::1", 8080, "0", "Host: [::1]:8080"},
+        {"[::1]", 80, "0", "Host: [::1]"},
     };
     Gateway& gate = gates->records[1];
-    gate.hostheader = 1;
+    gate.hostheader = schema::readSwitch("1");
     gate.contenttype = "application/x-www-form-urlencoded";
     values.messageText = "x";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         gate.host = c.host;
         gate.port = c.port;
-        gate.tls = c.tls;
+        gate.tls = schema::readSwitch(c.tls);
         EXPECT_EQ(compose(gate), "POST /cgi/sms HTTP/1.0\r\n" + std::string(c.line) +
                                      "\r\nContent-type: application/x-www-form-urlencoded\r\n"
                                      "Referer: gatehost\r\nContent-length: 13\r\n\r\n"
                                      "phone=&text=x\r\n");
     }
+}
+
+// A switch that says neither on nor off stops the send before a byte is composed: a TLS gate
+// must never go out in the clear because its value did not parse.
+TEST_F(RequestComposer, ASwitchThatIsNeitherOnNorOffIsRefused) {
+    Gateway& gate = gates->records[1];
+    for (const char* key : {"tls", "hostheader"}) {
+        SCOPED_TRACE(key);
+        gate.tls = schema::readSwitch(std::string_view(key) == "tls" ? "maybe" : "0");
+        gate.hostheader = schema::readSwitch(std::string_view(key) == "hostheader" ? "2" : "0");
+        EXPECT_THROW_MSG(send("GateTwo"), "Gate GateTwo: " + std::string(key) +
+                                              (std::string_view(key) == "tls" ? "=maybe" : "=2") +
+                                              " is neither 0 nor 1");
+    }
+    EXPECT_TRUE(socket.requests.empty());
 }
 
 TEST_F(RequestComposer, AUtf8GateGetsTheTextAsUtf8) {
@@ -330,7 +346,7 @@ TEST_F(RequestComposer, AUtf8GateGetsTheTextAsUtf8) {
 
 TEST_F(RequestComposer, TheSocketGetsTheGatesDeliveryTerms) {
     Gateway& gate = gates->records[1];
-    gate.tls = 7;
+    gate.tls = schema::readSwitch("TRUE");
     gate.cafile = "ca/private.pem";
     gate.timeout = 2;
     gate.replystring = "accepted";
