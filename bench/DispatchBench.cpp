@@ -175,7 +175,7 @@ void BM_SendOverFullGatewayTable(benchmark::State& state) {
     const FormEncoder encoder;
     DiscardingSocket socket;
     for (auto _ : state) {
-        sendmessage(*gates, values, coder, encoder, socket);
+        sendmessage(*gates, values, coder, encoder, socket, {});
     }
 }
 BENCHMARK(BM_SendOverFullGatewayTable);

@@ -26,7 +26,9 @@ enum class ValueRule : unsigned {
     noControl = 1u << 2,       // no control byte (00 to 1F, 7F): a piece of a header line
     noFormSeparator = 1u << 3, // neither "&" nor "=": the name of a form field
     codePage = 1u << 4,        // a code page that composition knows
-    readableFile = 1u << 5,    // empty, or a file that can be read; relative to the catalogue
+    readableFile = 1u << 5,    // empty, or a regular file of PEM certificates of at most 1
+                               // MiB that can be read; relative to the catalogue
+    capitals = 1u << 6,        // no small ASCII letter: a method, which servers take as written
 };
 
 [[nodiscard]] constexpr ValueRule operator|(ValueRule a, ValueRule b) noexcept {
@@ -225,7 +227,7 @@ struct RecordSchema<Gateway> {
         Port{"port", &Gateway::port, 80, &Gateway::tls, 443},
         TextOrField{"referer", &Gateway::referer, &Gateway::host, ValueRule::noControl},
         Text{"path", &Gateway::path, "", kRequestWord},
-        Text{"method", &Gateway::method, "POST", kRequestWord},
+        Text{"method", &Gateway::method, "POST", kRequestWord | ValueRule::capitals},
         Text{"russian", &Gateway::russian, ""},
         Text{"flash", &Gateway::flash, ""},
         Text{"numberfield", &Gateway::numberfield, "phone", ValueRule::noFormSeparator},

@@ -83,8 +83,7 @@ std::string readTextFile(const std::string& path) {
     return readAll(file.get(), path);
 }
 
-// Hands the requests to the caller instead of the network, and holds activation to the
-// socket's contract: an empty host is refused before anything goes out.
+// Hands the requests to the caller instead of the network.
 class CollectingSocket : public ClientSocket {
 public:
     explicit CollectingSocket(std::vector<ComposedRequest>& requests) : m_requests(requests) {}
@@ -94,9 +93,6 @@ public:
     void setPort(std::uint16_t port) override { m_port = port; }
     void setDelivery(const DeliveryTerms&) override {}
     void activate(std::string request) override {
-        if (m_host.empty()) {
-            throw std::runtime_error("No address specified");
-        }
         m_requests.push_back({m_host, m_port, std::move(request)});
     }
 
@@ -205,7 +201,8 @@ void composeRequests(const GatewayTable& gateways, const WindowValues& values,
                      std::vector<ComposedRequest>& requests) {
     CollectingSocket socket(requests);
     TCyrCoder coder = sendConverter();
-    sendmessage(gateways, values, coder, FormEncoder{}, socket);
+    // the terms go nowhere, and no path of theirs is read
+    sendmessage(gateways, values, coder, FormEncoder{}, socket, {});
 }
 
 void convertStream(std::istream& in, std::ostream& out, std::string_view from,

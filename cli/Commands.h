@@ -37,10 +37,9 @@ struct ComposedRequest {
 };
 
 // `compose`: the requests that sendmessage hands to the socket, in table order, appended to
-// `requests` as they are handed over. Raises what composition raises ("No gate named ...",
-// "Found error in codepage settings"), and "No address specified" for a gate with an empty
-// host, as the
-// socket would; the requests of earlier gates of the name are then in `requests`.
+// `requests` as they are handed over. Raises what sendmessage raises ("No gate named ...",
+// "Found error in codepage settings", "No address specified" for a gate with an empty host);
+// the requests of earlier gates of the name are then in `requests`.
 void composeRequests(const GatewayTable& gateways, const WindowValues& values,
                      std::vector<ComposedRequest>& requests);
 

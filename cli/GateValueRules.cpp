@@ -1,21 +1,18 @@
 #include "cli/GateValueRules.h"
 
-#include "catalogue/CatalogueDirectory.h"
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/IniWriter.h"
 #include "cli/Commands.h"
 #include "cli/FindingWords.h"
+#include "connection/CaFile.h"
+#include "connection/TlsSession.h"
 #include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/DeliveryTerms.h"
 #include "dispatch/FormEncoder.h"
 #include "dispatch/RequestComposer.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -35,20 +32,6 @@ std::string requestLine(const Gateway& gate) {
     }
 }
 
-// Why the file at `path` cannot be read; nullopt when it can.
-std::optional<std::string> whyUnreadable(const std::filesystem::path& path) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                               std::fclose);
-    if (!file) {
-        return std::strerror(errno);
-    }
-    char byte = 0;
-    if (std::fread(&byte, 1, 1, file.get()) == 0 && std::ferror(file.get())) {
-        return std::strerror(errno);
-    }
-    return std::nullopt;
-}
-
 // -- the values of a gate that cannot work where they are sent, rule by rule; nullopt when
 // the value keeps the rule
 
@@ -61,7 +44,7 @@ std::optional<std::string> emptyValue(std::string_view value, const Gateway& gat
         return "empty: the request line reads " + inQuotes(requestLine(gate)) +
                ", which no server takes";
     }
-    return "empty: every send through this gate fails with \"No address specified\"";
+    return "empty: every send through this gate fails with " + inQuotes(kNoAddressMessage);
 }
 
 std::optional<std::string> spaceIn(std::string_view value, const Gateway& gate) {
@@ -109,18 +92,44 @@ std::optional<std::string> codePageOf(std::string_view value, const Gateway& gat
     }
 }
 
-std::optional<std::string> unreadableFile(std::string_view value, std::string_view directory) {
+std::optional<std::string> smallLetterIn(std::string_view value) {
+    if (std::ranges::none_of(value, [](char c) { return c >= 'a' && c <= 'z'; })) {
+        return std::nullopt;
+    }
+    return inQuotes(value) + " is not in capitals: servers take a method as written, and refuse " +
+           "it in small letters";
+}
+
+// A file of authorities as a TLS send reads it: by the same rule, on the open descriptor and
+// without blocking, so that a FIFO cannot hang the check either, then parsed by the TLS
+// library. A file that the rule or the system refuses, or that holds no certificate, is
+// reported; one that the library could not be loaded to parse, not.
+std::optional<std::string> unusableAuthorities(std::string_view value, const Gateway& gate,
+                                               std::string_view directory) {
     if (value.empty()) {
         return std::nullopt;
     }
-    const std::string file = catalogueValuePath(directory, value);
-    const auto reason = whyUnreadable(file);
-    if (!reason) {
-        return std::nullopt;
+    // a finding's text is Windows-1251, as the catalogue's; the path and the system's and the
+    // library's words are UTF-8
+    const std::string file = deliveryTerms(gate, directory).caFile;
+    const std::string quoted = inQuotes(toWindows1251(file));
+    std::string authorities;
+    try {
+        authorities = readCaFile(file);
+    } catch (const CaFileError& error) {
+        return quoted + " is " + error.found() + ": a TLS send through this gate fails with " +
+               inQuotes(toWindows1251(error.what()));
+    } catch (const AuthoritiesError& error) {
+        return quoted + " cannot be read: " + toWindows1251(error.reason());
     }
-    // a finding's text is Windows-1251, as the catalogue's; the path and the system's words
-    // are UTF-8
-    return inQuotes(toWindows1251(file)) + " cannot be read: " + toWindows1251(*reason);
+    try {
+        (void)openTlsSession(file, authorities);
+    } catch (const AuthoritiesError& error) {
+        return quoted + " holds no certificate: " + toWindows1251(error.reason());
+    } catch (const TlsError&) {
+        // no module to parse it with: a TLS send would say so, of every gate alike
+    }
+    return std::nullopt;
 }
 
 // The send refuses the value in these words, which check quotes.
@@ -153,7 +162,13 @@ public:
     void operator()(const OnOff<Gateway>& key) const {
         report(key.key.text(), notASwitch(m_gate, key.key.text(), m_gate.*key.field));
     }
-    void operator()(const Port<Gateway>&) const {}
+    void operator()(const Port<Gateway>& key) const {
+        if (m_gate.*key.field == 0) {
+            m_report(key.key.text(),
+                     "reads as 0, a port that no server listens on: every send through this "
+                     "gate fails");
+        }
+    }
 
 private:
     void text(std::string_view key, std::string_view value, ValueRule rules) const {
@@ -173,8 +188,11 @@ private:
         if (hasRule(rules, ValueRule::codePage)) {
             report(key, codePageOf(value, m_gate));
         }
+        if (hasRule(rules, ValueRule::capitals)) {
+            report(key, smallLetterIn(value));
+        }
         if (hasRule(rules, ValueRule::readableFile)) {
-            report(key, unreadableFile(value, m_directory));
+            report(key, unusableAuthorities(value, m_gate, m_directory));
         }
     }
     void report(std::string_view key, std::optional<std::string> text) const {

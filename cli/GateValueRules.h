@@ -13,11 +13,14 @@ namespace telvoro::cli {
 using ValueReport = std::function<void(std::string_view key, std::string text)>;
 
 // Applies to each value of `gate` the rules its key has in the schema and reports every
-// value that breaks one, key by key in schema order: a space or control byte in `method` or
-// `path`, an empty `method`, `path` or `host`, a control byte in `host`, `referer` or
-// `contenttype`, "&" or "=" in `numberfield` or `textfield`, an `encoding` that composition
-// refuses, a `tls` or `hostheader` that is neither on nor off, a `cafile` that cannot be read (a
-// relative one is looked for in `directory`, the catalogues', ending in its separator).
+// value that breaks one, key by key in schema order: a `port` of 0, a space or control byte
+// in `method` or `path`, an empty `method`, `path` or `host`, a `method` with a small letter,
+// a control byte in `host`, `referer` or `contenttype`, "&" or "=" in `numberfield` or
+// `textfield`, an `encoding` that composition refuses, a `tls` or `hostheader` that is
+// neither on nor off, a `cafile` (found as deliveryTerms finds it in `directory`, the
+// catalogues', ending in its separator) that is no regular file of at most 1 MiB (a FIFO, a
+// device, a larger file), cannot be read, or holds no certificate, with the TLS library's
+// reason. Never blocks: a FIFO is neither waited for nor read.
 void checkGateValues(const Gateway& gate, std::string_view directory, const ValueReport& report);
 
 } // namespace telvoro::cli

@@ -1,21 +1,12 @@
 #pragma once
 
+#include "dispatch/DeliveryTerms.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace telvoro {
-
-// What a gate asks of the delivery of its request beyond its host and port, taken from its
-// record as it stands.
-struct DeliveryTerms {
-    std::string gateName;    // Windows-1251, as the gate is named; the outcome's messages name it
-    bool tls = false;        // the connection is TLS, the chain and the host name verified
-    std::string caFile;      // PEM authorities trusted besides the system's; a relative path
-                             // is relative to the catalogue directory; empty: none
-    int timeoutSeconds = 30; // bounds each phase: connecting, each wait to write, the answer
-    std::string replyString; // bytes a delivered answer holds; empty: a status below 400
-};
 
 // What request composition needs of the client socket. The socket on the event loop
 // implements it; tests use a recording stand-in.
@@ -32,8 +23,7 @@ public:
     virtual void setDelivery(const DeliveryTerms& terms) = 0;
     // Starts delivering `request` to the host and port set last and returns at once; the
     // request goes out whole once the connection stands, and the answer is then awaited.
-    // Raises std::runtime_error("No address specified") when the host is empty, before any
-    // network activity.
+    // sendmessage never activates with an empty host: it refuses a gate without one.
     virtual void activate(std::string request) = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/HostAddress.h"
 
 #include <algorithm>
 #include <optional>
@@ -66,14 +67,7 @@ void requireSwitch(const Gateway& gate, std::string_view key, const Switch& valu
 }
 
 void appendHostLine(std::string& request, const Gateway& gate) {
-    const std::string_view host = gate.host.view();
-    const bool bareIpv6 = host.find(':') != std::string_view::npos && !host.starts_with('[');
-    request.append("Host: ");
-    if (bareIpv6) {
-        request.append(1, '[').append(host).append(1, ']');
-    } else {
-        request.append(host);
-    }
+    request.append("Host: ").append(bracketedHost(gate.host.view()));
     const std::uint16_t schemeDefault = gate.tls.on() ? 443 : 80;
     if (gate.port != schemeDefault) {
         request.append(1, ':').append(std::to_string(gate.port));
@@ -120,16 +114,6 @@ TCyrCoder sendConverter() {
     return coder;
 }
 
-DeliveryTerms deliveryTerms(const Gateway& gate) {
-    return DeliveryTerms{
-        .gateName = std::string(gate.name.view()),
-        .tls = gate.tls.on(),
-        .caFile = std::string(gate.cafile.view()),
-        .timeoutSeconds = gate.timeout,
-        .replyString = std::string(gate.replystring.view()),
-    };
-}
-
 std::string invalidSwitchMessage(const Gateway& gate, std::string_view key, const Switch& value) {
     std::string message = "Gate ";
     return message.append(fromWindows1251(gate.name.view()))
@@ -145,7 +129,8 @@ std::string noGateMessage(std::string_view gateText) {
 }
 
 void sendmessage(const GatewayTable& gateways, const WindowValues& values, TCyrCoder& coder,
-                 const FormEncoder& encoder, ClientSocket& socket) {
+                 const FormEncoder& encoder, ClientSocket& socket,
+                 std::string_view catalogueDirectory) {
     const auto records = gateways.inUse();
     const auto named = [&](const Gateway& gate) { return gate.name == values.gateText; };
     if (std::ranges::none_of(records, named)) {
@@ -157,10 +142,13 @@ void sendmessage(const GatewayTable& gateways, const WindowValues& values, TCyrC
             continue;
         }
         std::string request = composeRequest(gate, values, coder, encoder);
+        if (gate.host.empty()) {
+            throw std::runtime_error(std::string(kNoAddressMessage));
+        }
         socket.deactivate();
         socket.setHost(gate.host.view());
         socket.setPort(gate.port);
-        socket.setDelivery(deliveryTerms(gate));
+        socket.setDelivery(deliveryTerms(gate, catalogueDirectory));
         socket.activate(std::move(request));
     }
 }

@@ -25,8 +25,8 @@ namespace telvoro {
 //   "Content-type: " `contenttype`; "Referer: " `referer`; "Content-length: " and the body's
 //   length in decimal; the empty line; the form as body, and CR LF.
 // The Host line, sent when `hostheader` is on, is "Host: " `host`, with ":" `port` unless
-// the port is the scheme's default (80, or 443 with `tls`); an IPv6 address is put in square
-// brackets. Nothing is cut, so the Content-length always counts exactly the body bytes that
+// the port is the scheme's default (80, or 443 with `tls`); the host as bracketedHost writes
+// it. Nothing is cut, so the Content-length always counts exactly the body bytes that
 // follow. A gate without the newer keys thus gets exactly the request of old.
 //
 // The message text goes through the converter (SetText, then Convert when a code page is
@@ -47,19 +47,21 @@ namespace telvoro {
 // that a gate that names no code page of its own meets Source == Target.
 [[nodiscard]] TCyrCoder sendConverter();
 
-// What the socket needs of `gate` to deliver its request and judge the answer.
-[[nodiscard]] DeliveryTerms deliveryTerms(const Gateway& gate);
-
 // sendmessage's work. For every gateway record in use whose name equals values.gateText
 // whole and byte for byte (letter case counts), in table order: composes its request, then
-// deactivates the socket, gives it the gate's host, port and delivery terms, and activates
-// it with that request, which is the socket's own from then on. Raises
-// std::runtime_error("No gate named \"NAME\"") (NAME in UTF-8) before anything is touched
-// when no gate bears the name; raises what composition raises, before that gate has touched
-// the socket, and what activation raises ("No address specified" for an empty host); earlier
-// gates of the same name have then already been handed over.
+// deactivates the socket, gives it the gate's host, port and delivery terms (deliveryTerms,
+// its paths read in `catalogueDirectory`), and activates it with that request, which is the
+// socket's own from then on. Raises std::runtime_error("No gate named \"NAME\"") (NAME in
+// UTF-8) before anything is touched when no gate bears the name; raises what composition
+// raises, and kNoAddressMessage for a gate with an empty host, before that gate has touched
+// the socket, and what activation raises; earlier gates of the same name have then already
+// been handed over.
 void sendmessage(const GatewayTable& gateways, const WindowValues& values, TCyrCoder& coder,
-                 const FormEncoder& encoder, ClientSocket& socket);
+                 const FormEncoder& encoder, ClientSocket& socket,
+                 std::string_view catalogueDirectory);
+
+// The error of a send through a gate without a host.
+inline constexpr std::string_view kNoAddressMessage = "No address specified";
 
 // "Gate NAME: KEY=VALUE is neither 0 nor 1", NAME and VALUE in UTF-8: the error of a send
 // through a gate whose switch `key` holds `value`, which is neither on nor off.

@@ -2,8 +2,9 @@
 
 #include "catalogue/CatalogueRecords.h"
 #include "connection/AsyncClientSocket.h"
-#include "connection/GateConnection.h"
+#include "connection/GateAttempt.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/AttemptReport.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
 #include "ui/Application.h"
@@ -11,7 +12,9 @@
 #include "ui/DialogMetrics.h"
 #include "ui/StartupCatalogue.h"
 #include "ui/Unit2.h"
+#include "ui/WarningColour.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -56,6 +59,16 @@ private:
     return toWindows1251(text.toStdString());
 }
 
+// The texts of a report are printable ASCII already: the gate's bytes cannot reach the screen
+// raw.
+[[nodiscard]] QString ascii(const std::string& text) {
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+[[nodiscard]] bool failed(Outcome outcome) {
+    return outcome == Outcome::rejected || outcome == Outcome::notDelivered;
+}
+
 } // namespace
 
 TForm1::TForm1(std::string catalogueDirectory, QWidget* parent)
@@ -74,7 +87,6 @@ TForm1::TForm1(std::string catalogueDirectory, QWidget* parent)
       m_catalogueDirectory(std::move(catalogueDirectory)) {
     // in place of the converter's own default target
     CyrCoder1 = sendConverter();
-    ClientSocket1->setCatalogueDirectory(m_catalogueDirectory);
     buildControls();
     connectHandlers();
     guarded([this] { FormCreate(); });
@@ -156,19 +168,21 @@ void TForm1::connectHandlers() {
     connect(Label4, &ClickLabel::doubleClicked, this,
             [this] { guarded([this] { Label4DblClick(); }); });
     connect(ClientSocket1, &AsyncClientSocket::connected, this,
-            [this](AsyncClientSocket* sender, GateConnection* socket) {
-                guarded([&] { ClientSocket1Connect(sender, socket); });
+            [this](AsyncClientSocket* sender, GateAttempt* attempt) {
+                guarded([&] { ClientSocket1Connect(sender, attempt); });
             });
-    connect(ClientSocket1, &AsyncClientSocket::delivered, this,
-            [this](const std::string&, std::uint16_t, std::size_t, const std::string& statusLine) {
-                ClientSocket1Delivered(statusLine);
-            });
-    connect(ClientSocket1, &AsyncClientSocket::failed, this, [this] { ClientSocket1Failed(); });
+    connect(ClientSocket1, &AsyncClientSocket::attemptEnded, this,
+            [this](const AttemptReport& report) { ClientSocket1AttemptEnded(report); });
+    connect(ClientSocket1, &AsyncClientSocket::idle, this, [this] { ClientSocket1Idle(); });
     // What fails after activation, in the background, reaches the same error box. Queued: the
     // box's own loop must not run inside the socket's notifier.
     connect(
-        ClientSocket1, &AsyncClientSocket::failed, this,
-        [](const std::string& message) { Application::instance().showErrorBox(message); },
+        ClientSocket1, &AsyncClientSocket::attemptEnded, this,
+        [](const AttemptReport& report) {
+            if (failed(report.outcome)) {
+                Application::instance().showErrorBox(report.message);
+            }
+        },
         Qt::QueuedConnection);
 }
 
@@ -178,32 +192,34 @@ void TForm1::varinit() {
 
 void TForm1::sendmessage() {
     telvoro::sendmessage(programCatalogue().gateways, readValues(), CyrCoder1, NMURL1,
-                         *ClientSocket1);
+                         *ClientSocket1, m_catalogueDirectory);
 }
 
 void TForm1::SendButtonClick() {
-    // Qt moves the focus away from a control that it disables; the button keeps it here, as
-    // the user left it
-    const bool hadFocus = SendButton->hasFocus();
-    const auto showEnabled = [&](bool enabled) {
-        SendButton->setEnabled(enabled);
-        if (enabled && hadFocus) {
-            SendButton->setFocus();
-        }
-        SendButton->repaint();
-    };
-    showEnabled(false);
+    m_press = Press{};
+    // Qt moves the focus away from a control that it disables; it comes back at the end of
+    // the press, unless the user has moved it meanwhile
+    m_press.sendHadFocus = SendButton->hasFocus();
+    SendButton->setEnabled(false);
+    SendButton->repaint();
+    m_press.focusAfterDisabling = QApplication::focusWidget();
     showStatus({});
+    const auto settle = [this] {
+        if (ClientSocket1->pendingAttempts() > 0) {
+            showStatus(tr("Sending…"));
+        } else {
+            endPress();
+        }
+    };
     try {
         sendmessage();
     } catch (...) {
-        showEnabled(true);
+        // the attempts started before it still end, and the press with them
+        m_press.worst = Outcome::notDelivered;
+        settle();
         throw;
     }
-    if (ClientSocket1->pendingAttempts() > 0) {
-        showStatus(tr("Sending…"));
-    }
-    showEnabled(true);
+    settle();
 }
 
 void TForm1::FormCreate() {
@@ -216,29 +232,75 @@ void TForm1::PhoneNumChange() {
     writeValues(values);
 }
 
-void TForm1::ClientSocket1Connect(AsyncClientSocket* /*Sender*/, GateConnection* Socket) {
+void TForm1::ClientSocket1Connect(AsyncClientSocket* /*Sender*/, GateAttempt* Socket) {
     Socket->sendRequest();
 }
 
-void TForm1::ClientSocket1Delivered(const std::string& statusLine) {
-    if (statusLine.empty()) {
-        showStatus(tr("Sent: no answer"));
-        return;
+void TForm1::ClientSocket1AttemptEnded(const AttemptReport& report) {
+    QString status;
+    QString text;
+    switch (report.outcome) {
+    case Outcome::delivered:
+        text = ascii(report.message);
+        //: %1 is the gate's status line, as "HTTP/1.1 200 OK"
+        status = tr("Sent: %1").arg(text);
+        break;
+    case Outcome::notConfirmed: {
+        const auto notConfirmed = [](const QString& why) {
+            //: %1 is why: the gate's final status ("302 Found") in the status line, the
+            //: whole reason ("HTTP/1.1 302 Found, to /login", "no answer") in its tooltip
+            return tr("Not confirmed: %1").arg(why);
+        };
+        text = notConfirmed(ascii(report.message));
+        // the status line without its "HTTP/1.1 "
+        status = report.httpStatus != 0 ? notConfirmed(ascii(report.statusLine).mid(9))
+                                        : tr("Not confirmed: no answer");
+        break;
     }
-    // the status line is printable ASCII already: the gate's bytes cannot reach the screen raw
-    const QString line = QString::fromLatin1(statusLine.data(), qsizetype(statusLine.size()));
-    //: %1 is the gate's status line, as "HTTP/1.1 200 OK"
-    showStatus(tr("Sent: %1").arg(line), line);
+    case Outcome::rejected:
+    case Outcome::notDelivered:
+        break;
+    }
+    if (!text.isEmpty()) {
+        m_press.attempts.append(text);
+    }
+    // the first attempt's, or that of the first whose outcome is worse than all before it
+    if (m_press.ended++ == 0 || report.outcome > m_press.worst) {
+        m_press.status = status;
+    }
+    m_press.worst = leastGood(m_press.worst, report.outcome);
 }
 
-void TForm1::ClientSocket1Failed() {
-    showStatus(ClientSocket1->pendingAttempts() > 0 ? tr("Sending…") : QString());
+void TForm1::ClientSocket1Idle() {
+    if (!SendButton->isEnabled()) {
+        endPress();
+    }
 }
 
-void TForm1::showStatus(const QString& text, const QString& whole) {
+void TForm1::endPress() {
+    if (failed(m_press.worst)) {
+        showStatus({});
+    } else {
+        showStatus(m_press.status, m_press.attempts.join(QChar('\n')),
+                   m_press.worst == Outcome::notConfirmed);
+    }
+    SendButton->setEnabled(true);
+    if (m_press.sendHadFocus && QApplication::focusWidget() == m_press.focusAfterDisabling) {
+        SendButton->setFocus();
+    }
+    SendButton->repaint();
+}
+
+void TForm1::showStatus(const QString& text, const QString& whole, bool warns) {
     StatusLine->setText(
         StatusLine->fontMetrics().elidedText(text, Qt::ElideRight, StatusLine->width()));
     StatusLine->setToolTip(whole);
+    // a palette that sets no role inherits every one, and follows a change of style
+    QPalette colours;
+    if (warns) {
+        colours.setColor(QPalette::WindowText, warningColour(GroupBox1->palette()));
+    }
+    StatusLine->setPalette(colours);
 }
 
 void TForm1::Label4DblClick() {

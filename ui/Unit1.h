@@ -2,8 +2,11 @@
 
 #include "cyrcoder/CyrCoder.h"
 #include "dispatch/FormEncoder.h"
+#include "dispatch/Outcome.h"
 #include "dispatch/WindowValues.h"
 
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <string>
 
@@ -19,7 +22,8 @@ namespace telvoro {
 
 class AsyncClientSocket;
 class ClickLabel;
-class GateConnection;
+class GateAttempt;
+struct AttemptReport;
 
 // The main window: the message, the phone number, the operator found for it, the gate and
 // the two options, and Send. Its handlers hold no logic: each forwards to the logic through
@@ -52,10 +56,13 @@ public:
     TCyrCoder CyrCoder1;
     QCheckBox* isRus;
     QCheckBox* isFlash;
-    // Right of Send: what became of the latest send attempt. "Sending…" while one is under
-    // way, then "Sent: " and the gate's status line (cut to fit, whole in the tooltip) or
-    // "Sent: no answer"; empty at start, after a failure (which the error box reports) and
-    // at the start of every Send.
+    // Right of Send: what became of the latest press of Send. "Sending…" while its attempts
+    // are under way, then the least good outcome among them: "Sent: " and the gate's status
+    // line (cut to fit); "Not confirmed: " and the final status without its version ("302
+    // Found"), or "Not confirmed: no answer", in the warning colour (warningColour); empty
+    // after a rejection or a failure, which the error box reports, at start and at the start
+    // of every Send. The tooltip lists each attempt's text, one a line: the gate's status
+    // line, or "Not confirmed: " and the whole reason.
     QLabel* StatusLine;
 
     // Loads both catalogues into the program's catalogue; a missing file gets its message
@@ -66,21 +73,22 @@ public:
     // activation raises.
     void sendmessage();
 
-    // One send attempt: Send is disabled and redrawn, sendmessage runs, and Send is enabled
-    // and redrawn again, also when sendmessage raises, whose error then goes on.
+    // One press of Send: Send is disabled and redrawn, and sendmessage runs; Send stays
+    // disabled until every attempt that the press started has its outcome, so that a second
+    // press cannot send the same message twice, and is enabled at once when none was
+    // started. An error that sendmessage raises goes on.
     void SendButtonClick();
     void FormCreate();
     // Operator detection on the phone number: rewrites the operator and the gate list and
     // text.
     void PhoneNumChange();
-    // Writes the connection's request; the socket then awaits the gate's answer.
-    void ClientSocket1Connect(AsyncClientSocket* Sender, GateConnection* Socket);
-    // The gate took the request: the status line says so, with its answer's status line
-    // (printable ASCII), or that no answer came when `statusLine` is empty.
-    void ClientSocket1Delivered(const std::string& statusLine);
-    // An attempt failed or was rejected: the status line is cleared, unless another attempt
-    // is still under way; the error box then shows the message.
-    void ClientSocket1Failed();
+    // Writes the attempt's request; the socket then awaits the gate's answer.
+    void ClientSocket1Connect(AsyncClientSocket* Sender, GateAttempt* Socket);
+    // An attempt of the press under way has its outcome; a rejection's or failure's message
+    // then goes to the error box.
+    void ClientSocket1AttemptEnded(const AttemptReport& report);
+    // Every attempt has its outcome: the status line shows the press's, and Send is enabled.
+    void ClientSocket1Idle();
     // Shows the About box modally; its result is not used.
     void Label4DblClick();
 
@@ -101,10 +109,25 @@ protected:
 private:
     void buildControls();
     void connectHandlers();
-    // Shows `text` in the status line, cut to its width; `whole` goes to its tooltip.
-    void showStatus(const QString& text, const QString& whole = {});
+    // Shows `text` in the status line, cut to its width, in the warning colour when `warns`;
+    // `whole` goes to its tooltip.
+    void showStatus(const QString& text, const QString& whole = {}, bool warns = false);
+    // Ends the press: its outcome in the status line, Send enabled, and the focus back on
+    // Send when the press took it away and the user has not moved it since.
+    void endPress();
+
+    // What the press of Send under way has come to so far.
+    struct Press {
+        Outcome worst = Outcome::delivered;
+        QString status;       // the status line's text for the least good outcome
+        QStringList attempts; // each delivered or not confirmed attempt's text
+        int ended = 0;        // attempts that have their outcome
+        bool sendHadFocus = false;
+        QPointer<QWidget> focusAfterDisabling; // where Qt moved the focus from Send
+    };
 
     std::string m_catalogueDirectory;
+    Press m_press;
 };
 
 // The program's main window while it runs; null before and after.

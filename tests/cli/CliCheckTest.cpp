@@ -14,6 +14,7 @@
 #include <optional>
 #include <pwd.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -120,6 +121,61 @@ TEST(CliCheck, ReadsUtf16LittleEndianAsItsWindows1251Twin) {
                              "UTF-16LE (saved as \"Unicode\"), every character that "
                              "Windows-1251 lacks becoming \"?\"\n");
     EXPECT_EQ(runCli(withCatalogues(twin.path(), {"check"})).status, 0);
+}
+
+// What the send would refuse of a method, a port and a file of authorities, found without
+// ever blocking: a FIFO that nobody writes to is neither waited for nor read.
+TEST(CliCheck, ReportsAMethodInSmallLettersPortZeroAndAnUnusableCafile) {
+    const TempDirectory directory;
+    const std::string dir = directory.withSeparator();
+    ASSERT_EQ(::mkfifo((dir + "ca.fifo").c_str(), 0600), 0);
+    const auto large = directory.write("large.pem", "");
+    std::filesystem::resize_file(large, 2 << 20);
+    directory.write("text.pem", "no certificate here\n");
+    const TestCertificates certificates(directory.path());
+    certificates.authority("good");
+    std::string gates;
+    std::string operators = "[Op]\nprefix_1=1\nsupportedgatescount=7\n";
+    const char* sections[][2] = {
+        {"Small", "method=get\n"},
+        {"Zero", "port=0\n"},
+        {"Fifo", "cafile=ca.fifo\n"},
+        {"Device", "cafile=/dev/null\n"},
+        {"Large", "cafile=large.pem\n"},
+        {"Text", "tls=1\ncafile=text.pem\n"},
+        {"Good", "tls=1\ncafile=good.pem\n"},
+    };
+    int n = 0;
+    for (const auto& [name, keys] : sections) {
+        gates += std::string("[") + name + "]\nhost=gatehost\npath=/send\n" + keys;
+        operators += "gate_" + std::to_string(++n) + "=" + name + "\n";
+    }
+    directory.write("opsoses.ini", operators);
+    directory.write("gates.ini", gates);
+
+    const auto start = std::chrono::steady_clock::now();
+    const CliResult result = runCli(withCatalogues(dir, {"check"}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(result.status, 1);
+    const std::string file = dir + "gates.ini: ";
+    const auto refused = [&](const char* gate, const std::string& path, const char* found) {
+        return file + "[" + gate + "] cafile: \"" + path + "\" is " + found +
+               ": a TLS send through this gate fails with \"cafile " + path +
+               " is not a regular file of at most 1 MiB\"\n";
+    };
+    EXPECT_EQ(result.out,
+              file +
+                  "[Small] method: \"get\" is not in capitals: servers take a method as "
+                  "written, and refuse it in small letters\n" +
+                  file +
+                  "[Zero] port: reads as 0, a port that no server listens on: every "
+                  "send through this gate fails\n" +
+                  refused("Fifo", dir + "ca.fifo", "a FIFO") +
+                  refused("Device", "/dev/null", "a character device") +
+                  refused("Large", dir + "large.pem", "a file of 2097152 bytes") + file +
+                  "[Text] cafile: \"" + dir +
+                  "text.pem\" holds no certificate: no certificate or crl found\n");
+    EXPECT_EQ(result.err, "");
 }
 
 // Run as a user that cannot read the file: as root, which reads every file, the child
