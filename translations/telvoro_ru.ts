@@ -57,13 +57,24 @@
         <translation>Отправка…</translation>
     </message>
     <message>
-        <source>Sent: no answer</source>
-        <translation>Послано, без ответа</translation>
-    </message>
-    <message>
         <source>Sent: %1</source>
         <extracomment>%1 is the gate&apos;s status line, as &quot;HTTP/1.1 200 OK&quot;</extracomment>
         <translation>Послано: %1</translation>
+    </message>
+    <message>
+        <source>Not confirmed: %1</source>
+        <extracomment>%1 is the whole reason, as &quot;HTTP/1.1 302 Found, to /login&quot; or &quot;no answer&quot;</extracomment>
+        <translation>Не подтверждено: %1</translation>
+    </message>
+    <message>
+        <source>Not confirmed: %1</source>
+        <comment>status line</comment>
+        <extracomment>%1 is the gate&apos;s final status, as &quot;302 Found&quot;, in 127 pixels</extracomment>
+        <translation>Не подтв.: %1</translation>
+    </message>
+    <message>
+        <source>Not confirmed</source>
+        <translation>Не подтверждено</translation>
     </message>
 </context>
 </TS>

@@ -245,18 +245,16 @@ void TForm1::ClientSocket1AttemptEnded(const AttemptReport& report) {
         //: %1 is the gate's status line, as "HTTP/1.1 200 OK"
         status = tr("Sent: %1").arg(text);
         break;
-    case Outcome::notConfirmed: {
-        const auto notConfirmed = [](const QString& why) {
-            //: %1 is why: the gate's final status ("302 Found") in the status line, the
-            //: whole reason ("HTTP/1.1 302 Found, to /login", "no answer") in its tooltip
-            return tr("Not confirmed: %1").arg(why);
-        };
-        text = notConfirmed(ascii(report.message));
-        // the status line without its "HTTP/1.1 "
-        status = report.httpStatus != 0 ? notConfirmed(ascii(report.statusLine).mid(9))
-                                        : tr("Not confirmed: no answer");
+    case Outcome::notConfirmed:
+        //: %1 is the whole reason, as "HTTP/1.1 302 Found, to /login" or "no answer"
+        text = tr("Not confirmed: %1").arg(ascii(report.message));
+        // the final status without the "HTTP/1.1 " of its line, cut to fit as a gate's text is;
+        // "Not confirmed: no answer" would not fit, and the tooltip says why
+        status = report.httpStatus != 0
+                     //: %1 is the gate's final status, as "302 Found", in 127 pixels
+                     ? tr("Not confirmed: %1", "status line").arg(ascii(report.statusLine).mid(9))
+                     : tr("Not confirmed");
         break;
-    }
     case Outcome::rejected:
     case Outcome::notDelivered:
         break;

@@ -59,7 +59,8 @@ public:
     // Right of Send: what became of the latest press of Send. "Sending…" while its attempts
     // are under way, then the least good outcome among them: "Sent: " and the gate's status
     // line (cut to fit); "Not confirmed: " and the final status without its version ("302
-    // Found"), or "Not confirmed: no answer", in the warning colour (warningColour); empty
+    // Found", cut to fit), or "Not confirmed" when none came, in the warning colour
+    // (warningColour); empty
     // after a rejection or a failure, which the error box reports, at start and at the start
     // of every Send. The tooltip lists each attempt's text, one a line: the gate's status
     // line, or "Not confirmed: " and the whole reason.

@@ -5,6 +5,7 @@
 #include "ui/Application.h"
 #include "ui/ClickLabel.h"
 #include "ui/DialogMetrics.h"
+#include "ui/WarningColour.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -209,8 +210,10 @@ TEST_F(MainWindow, SendsTheWholeRequestToTheGateByteForByte) {
     ASSERT_EQ(form->Gate->currentText(), "Loop");
 
     QTest::mouseClick(form->SendButton, Qt::LeftButton);
-    EXPECT_TRUE(form->SendButton->isEnabled());
+    // until the gate's answer is in
+    EXPECT_FALSE(form->SendButton->isEnabled());
     ASSERT_TRUE(waitForRequests(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->SendButton->isEnabled(); }, 5000));
     // KOI8-R for the letters, CR LF for the line break, "?" for the check mark
     const std::string body = "to=%2B7+8902+1&lang=ru&body=%F0%D2%C9%D7%C5%D4%0D%0A%3F";
     EXPECT_EQ(requests()[0], "POST /sms HTTP/1.0\r\n"
@@ -244,10 +247,11 @@ TEST_F(MainWindow, AFailingSendShowsTheErrorBoxWithSendEnabledAndTheNextSendWork
     EXPECT_EQ(closer.boxes()[1].icon, QMessageBox::Critical);
 
     form->Gate->setEditText("Loop");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->SendButton->isEnabled(); }, 5000));
     QTest::mouseClick(form->SendButton, Qt::LeftButton);
     ASSERT_TRUE(waitForRequests(1));
     EXPECT_TRUE(requests()[0].starts_with("POST /sms HTTP/1.0\r\n"));
-    EXPECT_TRUE(form->SendButton->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->SendButton->isEnabled(); }, 5000));
 }
 
 // A Send that did nothing without a word would tell the user that the message went out.
@@ -269,7 +273,8 @@ protected:
         std::string sections;
         for (const auto& [name, port] :
              {std::pair{"Silent", silent.port()}, std::pair{"Forbidding", forbidding.port()},
-              std::pair{"Verbose", verbose.port()}}) {
+              std::pair{"Verbose", verbose.port()}, std::pair{"Redirecting", redirecting.port()},
+              std::pair{"Twice", gate.port()}, std::pair{"Twice", gate.port()}}) {
             sections +=
                 lines({std::string("[").append(name).append("]"), "host=127.0.0.1",
                        std::string("port=").append(std::to_string(port)), "textfield=text"});
@@ -277,12 +282,21 @@ protected:
         return sections;
     }
 
-    // One send through the gate named `gateName`, by a click.
+    // One send through the gate named `gateName`, by a click, and the wait for its outcome.
     void sendThrough(const char* gateName) {
         form->Gate->setEditText(QString::fromLatin1(gateName));
         QTest::mouseClick(form->SendButton, Qt::LeftButton);
     }
+    [[nodiscard]] bool settled() const {
+        return QTest::qWaitFor([&] { return form->SendButton->isEnabled(); }, 5000);
+    }
     [[nodiscard]] QString shown() const { return form->StatusLine->text(); }
+    [[nodiscard]] QColor colour() const {
+        return form->StatusLine->palette().color(QPalette::WindowText);
+    }
+    [[nodiscard]] QColor usualColour() const {
+        return form->GroupBox1->palette().color(QPalette::WindowText);
+    }
 
     LoopbackGate silent{GateBehaviour{.answer = std::string()}};
     LoopbackGate forbidding{
@@ -290,6 +304,8 @@ protected:
     LoopbackGate verbose{GateBehaviour{.answer = "HTTP/1.1 200 OK, and thank you for using the "
                                                  "messaging service of the Northwind company\r\n"
                                                  "\r\n"}};
+    LoopbackGate redirecting{GateBehaviour{
+        .answer = "HTTP/1.1 302 Found\r\nLocation: /login?next=1\r\nContent-Length: 0\r\n\r\n"}};
 };
 
 TEST_F(StatusLine, SaysSendingThenWhatTheGateAnswered) {
@@ -300,19 +316,44 @@ TEST_F(StatusLine, SaysSendingThenWhatTheGateAnswered) {
 
     sendThrough("Loop");
     EXPECT_EQ(shown(), QStringLiteral("Sending…"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() != QStringLiteral("Sending…"); }, 5000));
+    ASSERT_TRUE(settled());
     EXPECT_EQ(shown(), QStringLiteral("Sent: HTTP/1.0 200 OK"));
     EXPECT_EQ(form->StatusLine->toolTip(), QStringLiteral("HTTP/1.0 200 OK"));
+    EXPECT_EQ(colour(), usualColour());
+}
 
-    sendThrough("Silent");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() != QStringLiteral("Sending…"); }, 5000));
-    EXPECT_EQ(shown(), QStringLiteral("Sent: no answer"));
+// A gate that closed without a word, or sent its user elsewhere, may or may not have taken
+// the message: the status line says so in the warning colour, the tooltip why.
+TEST_F(StatusLine, SaysNotConfirmedInTheWarningColour) {
+    const struct {
+        const char* gate;
+        QString status;
+        QString tooltip;
+    } cases[] = {
+        {"Silent", QStringLiteral("Not confirmed"), QStringLiteral("Not confirmed: no answer")},
+        {"Redirecting", QStringLiteral("Not confirmed: 302 Found"),
+         QStringLiteral("Not confirmed: HTTP/1.1 302 Found, to /login?next=1")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gate);
+        sendThrough(c.gate);
+        ASSERT_TRUE(settled());
+        // the gate's words may be cut to fit
+        EXPECT_TRUE(c.status.startsWith(shown().chopped(shown().endsWith(QChar(0x2026)) ? 1 : 0)))
+            << shown().toStdString();
+        EXPECT_EQ(form->StatusLine->toolTip(), c.tooltip);
+        EXPECT_EQ(colour(), warningColour(form->GroupBox1->palette()));
+        EXPECT_NE(colour(), usualColour());
+    }
+    sendThrough("Loop");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(colour(), usualColour());
 }
 
 // A long status line is cut to the space there is; the tooltip holds it whole.
 TEST_F(StatusLine, CutsALongStatusLineToFitAndKeepsItWholeInTheTooltip) {
     sendThrough("Verbose");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() != QStringLiteral("Sending…"); }, 5000));
+    ASSERT_TRUE(settled());
     const QString whole = QStringLiteral("HTTP/1.1 200 OK, and thank you for using the messaging "
                                          "service of the Northwind company");
     EXPECT_EQ(form->StatusLine->toolTip(), whole);
@@ -333,12 +374,39 @@ TEST_F(StatusLine, ARejectionGoesToTheErrorBoxAndClearsTheStatusLine) {
                                                      "Forbidden\""));
     EXPECT_TRUE(shown().isEmpty());
 
+    ASSERT_TRUE(settled());
     sendThrough("Loop");
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown().startsWith("Sent:"); }, 5000));
     sendThrough("Refused");
     EXPECT_EQ(shown(), QStringLiteral("Sending…"));
     ASSERT_TRUE(closer.waitForBoxes(2));
     EXPECT_TRUE(shown().isEmpty());
+}
+
+// A second press while the first one's message is under way sends nothing: each is a paid
+// message. Send comes back once the gate has answered.
+TEST_F(StatusLine, OnePressSendsOnceHoweverOftenSendIsPressed) {
+    form->SendButton->setFocus();
+    sendThrough("Loop");
+    EXPECT_FALSE(form->SendButton->isEnabled());
+    QTest::mouseClick(form->SendButton, Qt::LeftButton);
+    press(Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(waitForRequests(2, 300));
+    EXPECT_EQ(requests().size(), 1u);
+    // the focus is back where the user left it
+    EXPECT_EQ(QApplication::focusWidget(), form->SendButton);
+}
+
+// Two gates of one name are two attempts of one press: the status line waits for both, and
+// the tooltip lists each.
+TEST_F(StatusLine, ListsEveryAttemptOfAPressInTheTooltip) {
+    sendThrough("Twice");
+    EXPECT_EQ(shown(), QStringLiteral("Sending…"));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(waitForRequests(2));
+    EXPECT_EQ(shown(), QStringLiteral("Sent: HTTP/1.0 200 OK"));
+    EXPECT_EQ(form->StatusLine->toolTip(), QStringLiteral("HTTP/1.0 200 OK\nHTTP/1.0 200 OK"));
 }
 
 } // namespace

@@ -29,7 +29,9 @@ TEST_F(RussianWindow, ShowsEveryTextInRussianAndWhole) {
     EXPECT_EQ(form->isFlash->text(), "Flash SMS");
     EXPECT_EQ(form->SendButton->text(), utf8("&Отправить"));
     EXPECT_EQ(TForm1::tr("Sending…"), utf8("Отправка…"));
-    EXPECT_EQ(TForm1::tr("Sent: no answer"), utf8("Послано, без ответа"));
+    EXPECT_EQ(TForm1::tr("Not confirmed"), utf8("Не подтверждено"));
+    EXPECT_EQ(TForm1::tr("Not confirmed: %1", "status line"), utf8("Не подтв.: %1"));
+    EXPECT_EQ(TForm1::tr("Not confirmed: %1"), utf8("Не подтверждено: %1"));
     expectTextsFit(*form);
 
     EXPECT_EQ(about->windowTitle(), utf8("О программе"));

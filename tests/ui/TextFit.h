@@ -56,9 +56,12 @@ inline void expectTextsFit(const TForm1& form) {
         expectButtonTextFits(*option, QStyle::SE_CheckBoxContents);
     }
     expectButtonTextFits(*form.SendButton, QStyle::SE_PushButtonContents);
-    // the status line's own words; only a gate's status line may be cut to fit
+    // the status line's own words; only a gate's status line may be cut to fit, and a final
+    // status leaves room at least for its code
     EXPECT_TRUE(form.GroupBox1->contentsRect().contains(form.StatusLine->geometry()));
-    for (const QString& status : {TForm1::tr("Sending…"), TForm1::tr("Sent: no answer")}) {
+    for (const QString& status :
+         {TForm1::tr("Sending…"), TForm1::tr("Not confirmed"),
+          TForm1::tr("Not confirmed: %1", "status line").arg(QStringLiteral("302"))}) {
         SCOPED_TRACE(qPrintable(status));
         EXPECT_LE(form.StatusLine->fontMetrics().horizontalAdvance(status),
                   form.StatusLine->width());
