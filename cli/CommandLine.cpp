@@ -251,12 +251,14 @@ Commands:
         exactly as they stand.
   send --gate NAME --phone NUMBER (--text TEXT | --text-file FILE) [--russian] [--flash]
        [--timeout SECONDS]
-        Compose as above, deliver each request and read the gate's answer; prints
-        "sent N bytes to HOST:PORT: STATUS LINE" (the answer's first line) or
-        "sent N bytes to HOST:PORT: no answer" for each request the gate took. A gate that
-        answers with a status of 400 or above, or without its replystring, rejected the
-        request: its message goes to standard error, as every failure's does. --timeout
-        replaces every gate's own timeout (whole seconds, at least 1).
+        Compose as above, deliver each request and read the gate's answer until it is
+        whole; prints "sent N bytes to HOST:PORT: STATUS LINE" (the answer's first line)
+        for each request the gate took (a 2xx, with its replystring where one is set),
+        and "sent N bytes to HOST:PORT: not confirmed: REASON" for one that went out but
+        that no answer confirms ("no answer", "HTTP/1.1 302 Found, to /login"). A gate
+        that answers with a status of 400 or above, or a 2xx without its replystring,
+        rejected the request: its message goes to standard error, as every failure's
+        does. --timeout replaces every gate's own timeout (whole seconds, at least 1).
   convert --from CP --to CP
         Re-encode standard input to standard output between the code pages CP1251
         (or WIN1251), KOI8R, CP866, ISO8859 and UTF8 (or UTF-8), named in any letter
@@ -272,8 +274,9 @@ Options:
   -h, --help         print this help
   --version          print the name and version
 
-Exit status: 0 on success, 1 when the command fails or check reports anything, 2 for a
-usage error.
+Exit status: 0 on success (for send: every request delivered), 1 when the command fails,
+check reports anything or send had a request rejected or not delivered, 2 for a usage
+error, 3 when send had none of those but a request not confirmed.
 )";
 }
 
