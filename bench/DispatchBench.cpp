@@ -1,8 +1,14 @@
 // Operator detection over a full operator table (200 operators, 100 ten-digit prefixes and 20
 // gate names each) for a 15-character number, as on every keystroke, beside its floor: a plain
 // loop of memmem calls over the same prefixes. Then composition of a 160-letter Cyrillic
-// message through a KOI8-R gate, alone and as a send over a full gateway table. The
-// "allocs" counter is the number of heap allocations per iteration.
+// message through a KOI8-R gate, alone and as a send over a full gateway table. Then reading
+// and judging a chunked answer of 64 KiB as it comes in one piece and as a gate that
+// trickles it byte by byte sends it: a call for each byte costs more per byte, but as the
+// reader looks at each byte once, no more for a longer answer (a reader that started over
+// at each piece would take seconds). The "allocs" counter is the number of heap allocations per
+// iteration.
+#include "dispatch/AnswerRules.h"
+#include "dispatch/GateAnswer.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
 
@@ -179,6 +185,33 @@ void BM_SendOverFullGatewayTable(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SendOverFullGatewayTable);
+
+// A chunked answer that fills the whole limit, in chunks of 100 bytes, the reply string last.
+std::string chunkedAnswer() {
+    std::string answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string chunk = "64\r\n" + std::string(100, 'x') + "\r\n";
+    while (answer.size() + chunk.size() + 32 < kAnswerLimit) {
+        answer += chunk;
+    }
+    return answer + "8\r\naccepted\r\n0\r\n\r\n";
+}
+
+void BM_ReadAndJudgeAnswer(benchmark::State& state) {
+    const std::string answer = chunkedAnswer();
+    const auto piece = static_cast<std::size_t>(state.range(0));
+    DeliveryTerms terms;
+    terms.replyString = "accepted";
+    for (auto _ : state) {
+        AnswerReader reader;
+        for (std::size_t at = 0; at < answer.size(); at += piece) {
+            reader.append(std::string_view(answer).substr(at, piece));
+        }
+        const Verdict verdict = judgeAnswer(reader.answer(), terms);
+        benchmark::DoNotOptimize(verdict.outcome);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(answer.size()));
+}
+BENCHMARK(BM_ReadAndJudgeAnswer)->Arg(64 * 1024)->Arg(1);
 
 } // namespace
 

@@ -26,6 +26,20 @@ namespace {
     return !reply.empty() && bytes.find(reply) != std::string_view::npos;
 }
 
+// What a final status says by itself, before the body is looked at.
+enum class StatusSays {
+    taken,     // 2xx
+    elsewhere, // 3xx: a redirect, which may lead to a thank-you page or to a login form
+    refused,   // 400 and above, whatever the body says
+};
+
+[[nodiscard]] StatusSays statusSays(int status) noexcept {
+    if (status >= 200 && status < 300) {
+        return StatusSays::taken;
+    }
+    return status >= 300 && status < 400 ? StatusSays::elsewhere : StatusSays::refused;
+}
+
 // An answer that has no final status line says nothing of the request, unless it holds what
 // the gate's answers hold when it took one.
 [[nodiscard]] Verdict withoutStatus(const GateAnswer& answer, const DeliveryTerms& terms) {
@@ -59,7 +73,8 @@ Verdict judgeAnswer(const GateAnswer& answer, const DeliveryTerms& terms) {
     std::string status = printableStatusLine(final.statusLine);
     const bool replySet = !terms.replyString.empty();
     const bool replyHeld = holdsReply(final.head, terms) || holdsReply(final.body, terms);
-    if (final.status >= 200 && final.status < 300) {
+    switch (statusSays(final.status)) {
+    case StatusSays::taken:
         if (replySet && !replyHeld) {
             return verdict(Outcome::rejected,
                            answered(terms, status)
@@ -67,8 +82,7 @@ Verdict judgeAnswer(const GateAnswer& answer, const DeliveryTerms& terms) {
                                .append(quoted(fromWindows1251(terms.replyString))));
         }
         return verdict(Outcome::delivered, std::move(status));
-    }
-    if (final.status >= 300 && final.status < 400) {
+    case StatusSays::elsewhere:
         if (replySet && replyHeld) {
             return verdict(Outcome::delivered, std::move(status));
         }
@@ -76,6 +90,8 @@ Verdict judgeAnswer(const GateAnswer& answer, const DeliveryTerms& terms) {
             status.append(", to ").append(printableStatusLine(*location));
         }
         return verdict(Outcome::notConfirmed, std::move(status));
+    case StatusSays::refused:
+        break;
     }
     return verdict(Outcome::rejected, answered(terms, status));
 }

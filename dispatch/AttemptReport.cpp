@@ -19,6 +19,9 @@ AttemptReport reportAttempt(const AttemptEnd& end, std::string_view host, std::u
         if (const auto location = final->header("Location")) {
             report.location = printableStatusLine(*location);
         }
+        if (const auto retryAfter = final->header("Retry-After")) {
+            report.retryAfter = printableStatusLine(*retryAfter);
+        }
     }
     const bool silent = end.answer.bytes.empty();
     if (!end.requestWritten || (silent && end.failure)) {

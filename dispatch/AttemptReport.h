@@ -35,6 +35,8 @@ struct AttemptReport {
     int httpStatus = 0;          // the final answer's status; 0 when none came
     std::string statusLine;      // its printableStatusLine; empty when none came
     std::string location;        // its Location, printable likewise; empty without one
+    std::string retryAfter;      // its Retry-After as sent (seconds or a date), printable
+                                 // likewise; empty without one
     std::string host;            // Windows-1251, as set for the attempt
     std::uint16_t port = 0;
     std::string gateName;  // Windows-1251, from the terms

@@ -185,16 +185,17 @@ TEST(AttemptReport, ComesToTheFourOutcomes) {
     }
 }
 
-TEST(AttemptReport, CarriesTheFinalStatusAndLocation) {
+TEST(AttemptReport, CarriesTheFinalStatusLocationAndRetryAfter) {
     AttemptEnd end;
     end.requestWritten = true;
-    end.answer =
-        read("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 301 Moved\r\nLocation: https://x/\r\n\r\n");
+    end.answer = read("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 301 Moved\r\nLocation: https://x/\r\n"
+                      "Retry-After: 120\r\n\r\n");
     const AttemptReport report = reportAttempt(end, "gatehost", 80, DeliveryTerms{});
     EXPECT_EQ(report.outcome, Outcome::notConfirmed);
     EXPECT_EQ(report.httpStatus, 301);
     EXPECT_EQ(report.statusLine, "HTTP/1.1 301 Moved");
     EXPECT_EQ(report.location, "https://x/");
+    EXPECT_EQ(report.retryAfter, "120");
     EXPECT_EQ(report.message, "HTTP/1.1 301 Moved, to https://x/");
 }
 
