@@ -92,6 +92,13 @@ std::optional<std::string> codePageOf(std::string_view value, const Gateway& gat
     }
 }
 
+std::optional<std::string> portZero(std::uint16_t port) {
+    if (port != 0) {
+        return std::nullopt;
+    }
+    return "reads as 0, a port that no server listens on: every send through this gate fails";
+}
+
 std::optional<std::string> smallLetterIn(std::string_view value) {
     if (std::ranges::none_of(value, [](char c) { return c >= 'a' && c <= 'z'; })) {
         return std::nullopt;
@@ -163,11 +170,7 @@ public:
         report(key.key.text(), notASwitch(m_gate, key.key.text(), m_gate.*key.field));
     }
     void operator()(const Port<Gateway>& key) const {
-        if (m_gate.*key.field == 0) {
-            m_report(key.key.text(),
-                     "reads as 0, a port that no server listens on: every send through this "
-                     "gate fails");
-        }
+        report(key.key.text(), portZero(m_gate.*key.field));
     }
 
 private:

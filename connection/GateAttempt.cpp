@@ -20,9 +20,9 @@ namespace {
 using Kind = TransferStep::Kind;
 using namespace std::chrono_literals;
 
-// How long an address may take to connect before the next one is tried beside it (RFC 8305
-// suggests 250 ms for a first try; a gate's server may answer slowly, and this is not a
-// browser racing for a page).
+// How long an address may take to connect before the next one is tried beside it: the most
+// that RFC 8305 allows (it recommends 250 ms), since a gate's server on a slow line takes
+// longer than a web site does, and each connection tried is one more that it sees.
 constexpr std::chrono::milliseconds kAddressHeadStart = 2s;
 
 // A timer takes an int of milliseconds; a longer timeout than that (24 days) never ends.
