@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <sys/stat.h>
 
 namespace telvoro::testing {
 namespace {
@@ -381,6 +382,34 @@ TEST_F(StatusLine, ARejectionGoesToTheErrorBoxAndClearsTheStatusLine) {
     EXPECT_EQ(shown(), QStringLiteral("Sending…"));
     ASSERT_TRUE(closer.waitForBoxes(2));
     EXPECT_TRUE(shown().isEmpty());
+}
+
+// A file of authorities that is a FIFO nobody writes to once froze the window for ever: it
+// is never read now, and the window answers at once with its error box.
+class FifoAuthorities : public WindowFixture {
+protected:
+    [[nodiscard]] std::string moreGates() const override {
+        return lines({"[Fifo]", "host=127.0.0.1", "port=" + std::to_string(refusing.port()),
+                      "tls=1", "cafile=" + fifo});
+    }
+
+    TempDirectory place;
+    std::string fifo = [this] {
+        const std::string path = place.withSeparator() + "authorities";
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return path;
+    }();
+};
+
+TEST_F(FifoAuthorities, ACafileThatIsAFifoNeitherHangsNorFreezesTheWindow) {
+    BoxCloser closer;
+    form->Gate->setEditText(QStringLiteral("Fifo"));
+    QTest::mouseClick(form->SendButton, Qt::LeftButton);
+    ASSERT_TRUE(closer.waitForBoxes(1, 2000));
+    EXPECT_EQ(
+        closer.boxes()[0].text,
+        QString::fromStdString("cafile " + fifo + " is not a regular file of at most 1 MiB."));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->SendButton->isEnabled(); }, 1000));
 }
 
 // A second press while the first one's message is under way sends nothing: each is a paid
