@@ -65,16 +65,12 @@ GateAttempt::GateAttempt(AsyncClientSocket& owner, std::string host, std::uint16
     connect(&m_nextAttempt, &QTimer::timeout, this, &GateAttempt::connectNext);
     // the preparation, the connection and the handshake share one limit
     m_deadline.start(phaseLimit(m_terms.timeoutSeconds));
-    auto preparation = std::make_shared<Preparation>();
-    m_preparation = std::make_unique<BackgroundCall>(
-        [preparation, resolver, host = std::string(resolverHost(m_host)), port, terms = m_terms] {
-            prepare(*preparation, resolver, host, port, terms);
-        },
-        *this, [this, preparation] { prepared(*preparation); });
+    startPreparation(resolver);
 }
 
 GateAttempt::~GateAttempt() {
-    m_preparation.reset();
+    m_lookup.reset();
+    m_tlsSetup.reset();
     retireRacers();
     closeDescriptor();
 }
@@ -94,21 +90,36 @@ void GateAttempt::drop() {
     }
 }
 
-void GateAttempt::prepare(Preparation& preparation, const HostResolver& resolver,
-                          const std::string& host, std::uint16_t port, const DeliveryTerms& terms) {
-    preparation.lookup = resolver(host, port);
-    if (preparation.lookup.error != 0 || !terms.tls) {
-        return;
+void GateAttempt::startPreparation(const HostResolver& resolver) {
+    auto preparation = std::make_shared<Preparation>();
+    m_partsToPrepare = m_terms.tls ? 2 : 1;
+    m_lookup = std::make_unique<BackgroundCall>(
+        [preparation, resolver, host = std::string(resolverHost(m_host)), port = m_port] {
+            preparation->lookup = resolver(host, port);
+        },
+        *this, [this, preparation] { partPrepared(preparation); });
+    if (m_terms.tls) {
+        m_tlsSetup = std::make_unique<BackgroundCall>(
+            [preparation, caFile = m_terms.caFile] { prepareTls(*preparation, caFile); }, *this,
+            [this, preparation] { partPrepared(preparation); });
     }
+}
+
+void GateAttempt::prepareTls(Preparation& preparation, const std::string& caFile) {
     using Phase = Failure::Phase;
     try {
-        const std::string authorities = terms.caFile.empty() ? "" : readCaFile(terms.caFile);
-        preparation.tls = openTlsSession(terms.caFile, authorities);
+        const std::string authorities = caFile.empty() ? "" : readCaFile(caFile);
+        preparation.tls = openTlsSession(caFile, authorities);
     } catch (const CaFileError&) {
-        preparation.failure =
-            makeFailure(Failure::Kind::caFile, Phase::connecting, 0, terms.caFile);
+        preparation.failure = makeFailure(Failure::Kind::caFile, Phase::connecting, 0, caFile);
     } catch (const std::exception& error) {
         preparation.failure = makeFailure(Failure::Kind::tls, Phase::connecting, 0, error.what());
+    }
+}
+
+void GateAttempt::partPrepared(const std::shared_ptr<Preparation>& preparation) {
+    if (--m_partsToPrepare == 0) {
+        prepared(*preparation);
     }
 }
 
@@ -408,7 +419,8 @@ void GateAttempt::closeDescriptor() noexcept {
 void GateAttempt::finish(std::optional<Failure> failure, bool dropped) {
     const bool answered = m_state == State::Reading;
     m_deadline.stop();
-    m_preparation.reset();
+    m_lookup.reset();
+    m_tlsSetup.reset();
     retireRacers();
     if (m_tls && answered) {
         m_tls->close();

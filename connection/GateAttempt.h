@@ -56,7 +56,7 @@ private:
     friend class AsyncClientSocket;
 
     enum class State { Preparing, Connecting, Handshaking, Connected, Sending, Reading, Closed };
-    // What the worker finds before any connection.
+    // What the workers find before any connection, each its own part.
     struct Preparation {
         LookupResult lookup;
         std::unique_ptr<TlsSession> tls;
@@ -76,11 +76,13 @@ private:
     // report follows.
     void drop();
 
-    // The lookup, and for TLS the authorities and the library, on the worker: a cafile that
-    // is a FIFO or sits on a hung mount, and the loading of the module, never hold up the
-    // event loop.
-    static void prepare(Preparation& preparation, const HostResolver& resolver,
-                        const std::string& host, std::uint16_t port, const DeliveryTerms& terms);
+    // The lookup on one worker, and for TLS the authorities and the library on another
+    // beside it: a cafile that is a FIFO or sits on a hung mount, and the loading of the
+    // module, never hold up the event loop.
+    void startPreparation(const HostResolver& resolver);
+    static void prepareTls(Preparation& preparation, const std::string& caFile);
+    // A worker is done; once both are, the attempt goes on from what they found.
+    void partPrepared(const std::shared_ptr<Preparation>& preparation);
     void prepared(Preparation& preparation);
     void connectNext();
     void raceSettled(int descriptor);
@@ -117,8 +119,10 @@ private:
     QSocketNotifier* m_writable = nullptr;
     QTimer m_deadline;    // of the phase under way
     QTimer m_nextAttempt; // when the next address is tried beside those under way
-    std::unique_ptr<BackgroundCall> m_preparation; // last: started after every member it
-                                                   // touches, dropped before them
+    int m_partsToPrepare = 0;
+    // last: started after every member they touch, dropped before them
+    std::unique_ptr<BackgroundCall> m_lookup;
+    std::unique_ptr<BackgroundCall> m_tlsSetup;
 };
 
 } // namespace telvoro
