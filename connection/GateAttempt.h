@@ -24,7 +24,7 @@ namespace telvoro {
 class AsyncClientSocket;
 
 // One send attempt of the client socket: the lookup of its host (and, for TLS, the reading of
-// its authorities) on a worker, non-blocking TCP connections to its addresses (TLS over the
+// its authorities) on workers, non-blocking TCP connections to its addresses (TLS over the
 // one that stands), the request that was composed for it, and the gate's answer. It goes
 // through preparing, connecting, the handshake, connected, sending and reading once, and
 // ends closed; every step and every report runs on the thread of its socket, from the event
