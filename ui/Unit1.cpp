@@ -259,12 +259,13 @@ void TForm1::showMessageLength() {
     const std::string gateText = encoded(Gate->currentText());
     const GatewayTable& gateways = programCatalogue().gateways;
     const Gateway* gate = firstGateNamed(gateways, gateText);
-    QPalette palette = GroupBox1->palette();
+    // no colour of its own but the warning, so the rest follows the window's palette
+    QPalette palette;
     try {
         const MessageLength length =
             gate != nullptr ? measureMessage(text, *gate) : measureMessage(text);
         if (maxPartsRefusal(gateways, gateText, text)) {
-            palette.setColor(QPalette::WindowText, warningColour(palette));
+            palette.setColor(QPalette::WindowText, warningColour(GroupBox1->palette()));
         }
         // a count of a hundred SMS and more may not fit: it loses its start, the SMS stay
         //: %1 is how many characters still fit in the last SMS, %2 how many SMS the message takes
