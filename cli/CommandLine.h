@@ -72,9 +72,9 @@ struct Invocation {
 // for a missing or unknown command, an unknown or repeated option, an option without its
 // value, a missing or surplus argument, a `show` of anything but "operators" or "gates",
 // compose or send without --gate or --phone, compose, send or count with neither or both of
-// --text and --text-file, --gate or --phone followed by an option instead of their value, a --gate,
-// --phone, --text or detect NUMBER that is not well-formed UTF-8 ("--phone is not UTF-8
-// text"), a send --timeout that is not a whole number of at least 1 ("--timeout takes whole
+// --text and --text-file, --gate or --phone followed by an option instead of their value, a
+// --gate, --phone, --text or detect NUMBER that is not well-formed UTF-8 ("--phone is not
+// UTF-8 text"), a send --timeout that is not a whole number of at least 1 ("--timeout takes whole
 // seconds, at least 1, not 'X'"), and convert without --from or --to.
 [[nodiscard]] Invocation parseCommandLine(std::span<const std::string_view> args);
 

@@ -45,11 +45,13 @@ std::vector<std::string> splitSmsCounts(const std::vector<std::string>& windows1
     const testing::TempDirectory directory;
     std::string file;
     for (const std::string& text : windows1251) {
-        file += "t" + hex(fromWindows1251(text)) + "\n";
+        file.append("t").append(hex(fromWindows1251(text))).append("\n");
     }
     const auto texts = directory.write("texts", file);
-    const std::string command = "node " + quoted(kScript.string()) + " " +
-                                quoted(kSplitSms.string()) + " " + quoted(texts.string());
+    std::string command = "node";
+    for (const std::string& argument : {kScript.string(), kSplitSms.string(), texts.string()}) {
+        command.append(" ").append(quoted(argument));
+    }
     std::FILE* node = ::popen(command.c_str(), "r");
     if (node == nullptr) {
         ADD_FAILURE() << "cannot run " << command;
