@@ -2,7 +2,12 @@
 // gate names each) for a 15-character number, as on every keystroke, beside its floor: a plain
 // loop of memmem calls over the same prefixes. Then composition of a 160-letter Cyrillic
 // message through a KOI8-R gate, alone and as a send over a full gateway table. The
-// "allocs" counter is the number of heap allocations per iteration.
+// "allocs" counter is the number of heap allocations per iteration. Last, the count of a
+// 10,000-character memo in SMS terms as the window makes it at every keystroke: the memo's
+// UTF-8 converted to Windows-1251 and counted, and the count alone; goal: under a
+// millisecond.
+#include "cyrcoder/Windows1251.h"
+#include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
 
@@ -14,6 +19,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -179,6 +185,51 @@ void BM_SendOverFullGatewayTable(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SendOverFullGatewayTable);
+
+// 10,000 characters of words, spaces and line breaks: Latin only (GSM-7, with an extension
+// character now and then), or Cyrillic and Latin mixed (UCS-2), in UTF-8 as Qt gives the memo.
+std::string memo(bool cyrillic) {
+    const std::vector<std::string> latin = {"Meet", "you", "at", "seven", "[ok]", "SMS", "a"};
+    const std::vector<std::string> russian = {"Привет", "мир", "сообщение", "Москва", "тест"};
+    std::mt19937 random(10000);
+    std::string text;
+    std::size_t characters = 0;
+    while (characters < 10000) {
+        const bool word = !cyrillic || random() % 2 == 0;
+        const std::string& piece =
+            word ? latin[random() % latin.size()] : russian[random() % russian.size()];
+        const std::string gap = random() % 10 == 0 ? "\r\n" : " ";
+        text += piece + gap;
+        characters += (word ? piece.size() : piece.size() / 2) + gap.size();
+    }
+    return text;
+}
+
+void BM_CountMemo(benchmark::State& state) {
+    const bool cyrillic = state.range(0) != 0;
+    const std::string utf8 = memo(cyrillic);
+    Gateway gate = koi8rGate("GateOne");
+    gate.coding = "auto";
+    MessageLength length;
+    for (auto _ : state) {
+        length = measureMessage(toWindows1251(utf8), gate);
+        benchmark::DoNotOptimize(length);
+    }
+    state.counters["units"] = double(length.units);
+    state.counters["parts"] = double(length.parts);
+}
+BENCHMARK(BM_CountMemo)->ArgName("cyrillic")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The count alone, of the memo already in Windows-1251.
+void BM_MeasureMessage(benchmark::State& state) {
+    const std::string text = toWindows1251(memo(state.range(0) != 0));
+    Gateway gate = koi8rGate("GateOne");
+    gate.coding = "auto";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(measureMessage(text, gate));
+    }
+}
+BENCHMARK(BM_MeasureMessage)->ArgName("cyrillic")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -59,10 +59,11 @@ struct Operator {
 };
 
 // One section of gates.ini. submitname, submitvalue, aditionalfields and deletefirst are
-// loaded and kept, but nothing reads them. The last five fields reach the gates of today:
-// the Content-type line's value, whether a Host line is sent, whether the connection is TLS,
-// a file of certificate authorities trusted besides the system's, and the seconds each phase
-// of the delivery may take.
+// loaded and kept, but nothing reads them. The fields from contenttype to timeout reach the
+// gates of today: the Content-type line's value, whether a Host line is sent, whether the
+// connection is TLS, a file of certificate authorities trusted besides the system's, and the
+// seconds each phase of the delivery may take. The last two say how the gateway sends the
+// text on as SMS (dispatch/MessageLength.h): the coding it uses, and how many parts it takes.
 struct Gateway {
     BoundedText<25> name;
     BoundedText<30> host;
@@ -81,10 +82,12 @@ struct Gateway {
     BoundedText<255> aditionalfields;
     std::int32_t deletefirst = 0;
     BoundedText<100> contenttype;
-    Switch hostheader;        // on: send a Host line
-    Switch tls;               // on: the connection is TLS
-    BoundedText<255> cafile;  // as written; a relative path is the catalogue directory's
-    std::int32_t timeout = 0; // seconds, at least 1
+    Switch hostheader;         // on: send a Host line
+    Switch tls;                // on: the connection is TLS
+    BoundedText<255> cafile;   // as written; a relative path is the catalogue directory's
+    std::int32_t timeout = 0;  // seconds, at least 1
+    BoundedText<10> coding;    // auto, gsm7, ucs2 or 8bit, as written
+    std::int32_t maxparts = 0; // the most SMS one message may take; 0: no limit
 };
 
 // Records 1 to `count` (indices 0 to count - 1) are in use, in file order; 0 <= count <= 200.

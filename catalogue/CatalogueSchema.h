@@ -27,6 +27,7 @@ enum class ValueRule : unsigned {
     noFormSeparator = 1u << 3, // neither "&" nor "=": the name of a form field
     codePage = 1u << 4,        // a code page that composition knows
     readableFile = 1u << 5,    // empty, or a file that can be read; relative to the catalogue
+    smsCoding = 1u << 6,       // a coding that the count of a message knows
 };
 
 [[nodiscard]] constexpr ValueRule operator|(ValueRule a, ValueRule b) noexcept {
@@ -243,6 +244,9 @@ struct RecordSchema<Gateway> {
         Text{"cafile", &Gateway::cafile, "", ValueRule::readableFile},
         // a gate must never wait for nothing or for ever: a value below 1 reads as 30
         Integer{"timeout", &Gateway::timeout, 30, ValueRule::anything, 1},
+        Text{"coding", &Gateway::coding, "auto", ValueRule::smsCoding},
+        // no limit below 0 either: a value below 0 reads as 0
+        Integer{"maxparts", &Gateway::maxparts, 0, ValueRule::anything, 0},
     };
 };
 

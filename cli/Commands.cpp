@@ -5,6 +5,7 @@
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/ClientSocket.h"
 #include "dispatch/FormEncoder.h"
+#include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
 
@@ -17,6 +18,7 @@
 #include <memory>
 #include <ostream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace telvoro::cli {
 namespace {
@@ -43,8 +45,11 @@ constexpr std::size_t kMaxTextBytes = 1 << 20;
                              "takes");
 }
 
-std::string readAll(std::FILE* file, const std::string& name) {
+// `expected`: the size the file gives itself, room for which is made at once; 0 for a
+// stream of unknown length.
+std::string readAll(std::FILE* file, const std::string& name, std::size_t expected = 0) {
     std::string bytes;
+    bytes.reserve(std::min(expected, kMaxTextBytes));
     std::array<char, 1 << 16> buffer;
     std::size_t got = 0;
     while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
@@ -80,7 +85,9 @@ std::string readTextFile(const std::string& path) {
     if (!file) {
         throw std::runtime_error("Can't read " + path + ": " + std::strerror(errno));
     }
-    return readAll(file.get(), path);
+    struct stat status {};
+    const bool sized = ::fstat(::fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode);
+    return readAll(file.get(), path, sized ? static_cast<std::size_t>(status.st_size) : 0);
 }
 
 // Hands the requests to the caller instead of the network, and holds activation to the
@@ -206,6 +213,24 @@ void composeRequests(const GatewayTable& gateways, const WindowValues& values,
     CollectingSocket socket(requests);
     TCyrCoder coder = sendConverter();
     sendmessage(gateways, values, coder, FormEncoder{}, socket);
+}
+
+void countMessage(const WindowValues& values, const GatewayTable* gateways, std::ostream& out) {
+    const Gateway* gate =
+        gateways != nullptr ? firstGateNamed(*gateways, values.gateText) : nullptr;
+    if (gateways != nullptr && gate == nullptr) {
+        throw std::runtime_error(noGateMessage(values.gateText));
+    }
+    const MessageLength length = gate != nullptr ? measureMessage(values.messageText, *gate)
+                                                 : measureMessage(values.messageText);
+    out << "coding: " << codingName(length.coding) << "\nunits: " << length.units
+        << "\nparts: " << length.parts << "\nleft: " << length.left << '\n';
+    if (length.replaced > 0) {
+        out << "replaced: " << length.replaced << '\n';
+    }
+    if (gateways != nullptr) {
+        requireWithinMaxParts(*gateways, values.gateText, values.messageText);
+    }
 }
 
 void convertStream(std::istream& in, std::ostream& out, std::string_view from,

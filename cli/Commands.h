@@ -44,6 +44,14 @@ struct ComposedRequest {
 void composeRequests(const GatewayTable& gateways, const WindowValues& values,
                      std::vector<ComposedRequest>& requests);
 
+// `count`: the length of values.messageText in SMS terms, one "name: value" line each:
+// "coding: " GSM-7, UCS-2 or 8-bit, "units: ", "parts: ", "left: ", and "replaced: " when
+// a fixed GSM-7 sends characters as "?". Without `gateways`, by the automatic rule; with
+// them, by the first gate in use named values.gateText, after which it raises what
+// requireWithinMaxParts() raises. Raises noGateMessage() before writing anything when no
+// gate bears the name, and what measureMessage() raises for that gate.
+void countMessage(const WindowValues& values, const GatewayTable* gateways, std::ostream& out);
+
 // `convert`: standard input to standard output, from the code page named `from` to the one
 // named `to`: between two of codePageNamed()'s through the converter's table, to or from
 // UTF-8 (namesUtf8()) through Windows-1251 as the window converts, a character that

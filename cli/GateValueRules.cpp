@@ -8,6 +8,7 @@
 #include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/FormEncoder.h"
+#include "dispatch/MessageLength.h"
 #include "dispatch/RequestComposer.h"
 
 #include <algorithm>
@@ -109,6 +110,15 @@ std::optional<std::string> codePageOf(std::string_view value, const Gateway& gat
     }
 }
 
+// The count of a message decides which names a `coding` may be.
+std::optional<std::string> smsCodingOf(std::string_view value) {
+    if (codingRuleNamed(value)) {
+        return std::nullopt;
+    }
+    return inQuotes(value) +
+           " is none of auto, gsm7, ucs2, 8bit: messages through this gate are counted as for auto";
+}
+
 std::optional<std::string> unreadableFile(std::string_view value, std::string_view directory) {
     if (value.empty()) {
         return std::nullopt;
@@ -172,6 +182,9 @@ private:
         }
         if (hasRule(rules, ValueRule::codePage)) {
             report(key, codePageOf(value, m_gate));
+        }
+        if (hasRule(rules, ValueRule::smsCoding)) {
+            report(key, smsCodingOf(value));
         }
         if (hasRule(rules, ValueRule::readableFile)) {
             report(key, unreadableFile(value, m_directory));

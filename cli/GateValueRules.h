@@ -17,7 +17,8 @@ using ValueReport = std::function<void(std::string_view key, std::string text)>;
 // `path`, an empty `method`, `path` or `host`, a control byte in `host`, `referer` or
 // `contenttype`, "&" or "=" in `numberfield` or `textfield`, an `encoding` that composition
 // refuses, a `tls` or `hostheader` that is neither on nor off, a `cafile` that cannot be read (a
-// relative one is looked for in `directory`, the catalogues', ending in its separator).
+// relative one is looked for in `directory`, the catalogues', ending in its separator), a
+// `coding` that names no rule of the count.
 void checkGateValues(const Gateway& gate, std::string_view directory, const ValueReport& report);
 
 } // namespace telvoro::cli

@@ -94,6 +94,18 @@ public:
         });
     }
 
+    // Without a gate no catalogue is needed, nor read.
+    int operator()(const Count& count) {
+        if (!count.throughGate) {
+            countMessage(messageValues(count.message), nullptr, std::cout);
+            return kSuccess;
+        }
+        return withCatalogue([&](const Catalogue& catalogue) {
+            countMessage(messageValues(count.message), &catalogue.gateways, std::cout);
+            return kSuccess;
+        });
+    }
+
     int operator()(const Check&) {
         CatalogueCheck check;
         return withCatalogue(

@@ -2,6 +2,7 @@
 
 #include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/MessageLength.h"
 
 #include <algorithm>
 #include <optional>
@@ -151,6 +152,7 @@ void sendmessage(const GatewayTable& gateways, const WindowValues& values, TCyrC
     if (std::ranges::none_of(records, named)) {
         throw std::runtime_error(noGateMessage(values.gateText));
     }
+    requireWithinMaxParts(gateways, values.gateText, values.messageText);
     // Every record is tried: two gates of the same name each get their own request.
     for (const Gateway& gate : records) {
         if (!named(gate)) {

@@ -55,9 +55,10 @@ namespace telvoro {
 // deactivates the socket, gives it the gate's host, port and delivery terms, and activates
 // it with that request, which is the socket's own from then on. Raises
 // std::runtime_error("No gate named \"NAME\"") (NAME in UTF-8) before anything is touched
-// when no gate bears the name; raises what composition raises, before that gate has touched
-// the socket, and what activation raises ("No address specified" for an empty host); earlier
-// gates of the same name have then already been handed over.
+// when no gate bears the name, and likewise what requireWithinMaxParts() raises for a text
+// that needs more SMS than one of the gates takes; raises what composition raises, before
+// that gate has touched the socket, and what activation raises ("No address specified" for
+// an empty host); earlier gates of the same name have then already been handed over.
 void sendmessage(const GatewayTable& gateways, const WindowValues& values, TCyrCoder& coder,
                  const FormEncoder& encoder, ClientSocket& socket);
 

@@ -55,16 +55,18 @@ _telvoro_cli() {
         ((${#COMPREPLY[@]})) && COMPREPLY=($(printf '%q\n' "${COMPREPLY[@]}"))
         return
         ;;
-    --phone | --text)
+    --phone | --text | --timeout)
         return
         ;;
     esac
 
     local choices
     case $command in
-    "") choices="show detect compose send convert check --catalogues --help --version" ;;
+    "") choices="show detect compose send count convert check --catalogues --help --version" ;;
     show) ((cword == i + 1)) && choices="operators gates" ;;
-    compose | send) choices="--gate --phone --text --text-file --russian --flash --help" ;;
+    compose) choices="--gate --phone --text --text-file --russian --flash --help" ;;
+    send) choices="--gate --phone --text --text-file --russian --flash --timeout --help" ;;
+    count) choices="--gate --text --text-file --help" ;;
     convert) choices="--from --to --help" ;;
     detect | check) choices="--help" ;;
     esac

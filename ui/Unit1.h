@@ -57,6 +57,12 @@ public:
     // "Sent: no answer"; empty at start, after a failure (which the error box reports) and
     // at the start of every Send.
     QLabel* StatusLine;
+    // Left of Send: how long the message is in SMS through the gate that the gate text names
+    // (by the automatic rule when none bears the name): "41 left · 1 SMS", in the warning
+    // colour when the message needs more SMS than a gate of the name takes; the tooltip names
+    // the coding and the units ("UCS-2, 71 of 134 in 2 parts"). Follows every edit of the
+    // message and every change of the gate.
+    QLabel* SmsCounter;
 
     // Loads both catalogues into the program's catalogue; a missing file gets its message
     // box and issues the ending request. Raises only what loading raises.
@@ -103,6 +109,10 @@ private:
     void connectHandlers();
     // Shows `text` in the status line, cut to its width; `whole` goes to its tooltip.
     void showStatus(const QString& text, const QString& whole = {});
+    // The message as the logic reads it: Windows-1251, line breaks as CR LF.
+    [[nodiscard]] std::string messageText() const;
+    // Brings the counter up to date with the message and the gate text.
+    void showMessageLength();
 
     std::string m_catalogueDirectory;
 };
