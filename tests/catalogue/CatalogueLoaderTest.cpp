@@ -56,6 +56,7 @@ private:
             return "missing " + std::to_string(missing.entry) + " of " +
                    std::to_string(missing.count) + (missing.countGiven ? "" : " default");
         }
+        std::string operator()(const finding::UnknownKey&) const { return "unknown"; }
         template <typename Fact>
         std::string operator()(const Fact&) const {
             return "another fact";
@@ -218,6 +219,7 @@ TEST(CatalogueLoader, ReportsWhatItDoesSilentlyWithTheFiguresOfTheFile) {
                                            "[Op] gate_1: missing 1 of 1 default",
                                            "[Op] prefix_2: beyond 1",
                                            "[Op] PREFIX_3: beyond 1",
+                                           "[Op] prefix_x: unknown",
                                            "record 0: keys from 0 first",
                                            "[op] : taken by 0",
                                            "record 1: keys from 0",
