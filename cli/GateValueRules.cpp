@@ -256,9 +256,9 @@ void checkTogether(const Gateway& gate, const ValueReport& report) {
                                  gatePrefix(gate) + "body with method=GET: a GET sends no body"));
     }
     // a template that names an account or a secret which the gate lacks
-    const auto uses = [&](std::string_view key, std::string_view value) {
+    const auto uses = [&](std::string_view key, std::string_view value, TemplatePlace place) {
         const auto missing = [&](std::string_view name, std::string_view needed) {
-            if (usesPlaceholder(value, name)) {
+            if (isPlaceholder(name, place) && usesPlaceholder(value, name)) {
                 report(key, "uses {" + std::string(name) + "}, but " + std::string(needed) +
                                 " is empty");
             }
@@ -272,11 +272,11 @@ void checkTogether(const Gateway& gate, const ValueReport& report) {
             missing("basic", "secret");
         }
     };
-    uses("path", gate.path.view());
-    uses("body", gate.body.view());
+    uses("path", gate.path.view(), TemplatePlace::path);
+    uses("body", gate.body.view(), TemplatePlace::body);
     const auto headers = gate.headersInUse();
     for (std::size_t n = 1; n <= headers.size(); ++n) {
-        uses(kHeaderKeys[n].text(), headers[n - 1].view());
+        uses(kHeaderKeys[n].text(), headers[n - 1].view(), TemplatePlace::header);
     }
 }
 
