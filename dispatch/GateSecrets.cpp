@@ -31,8 +31,8 @@ std::string gatePrefix(const Gateway& gate) {
     return "Gate " + fromWindows1251(gate.name.view()) + ": ";
 }
 
-[[noreturn]] void cannotRead(const std::string& path, int error) {
-    throw std::runtime_error("Can't read " + path + ": " + std::strerror(error));
+[[noreturn]] void cannotRead(const std::string& path, std::string_view reason) {
+    throw std::runtime_error("Can't read " + path + ": " + std::string(reason));
 }
 
 // Closes the descriptor with the object.
@@ -120,14 +120,14 @@ std::string fileSecret(const std::string& path) {
     // a FIFO would block the open, and the descriptor is what is checked and read
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0) {
-        cannotRead(path, errno);
+        cannotRead(path, std::strerror(errno));
     }
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) {
-        cannotRead(path, errno);
+        cannotRead(path, std::strerror(errno));
     }
     if (!S_ISREG(status.st_mode)) {
-        cannotRead(path, EINVAL);
+        cannotRead(path, "not a regular file");
     }
     if (status.st_uid != ::geteuid()) {
         throw std::runtime_error(path + " is not yours: a secret file must be the user's own");
@@ -143,7 +143,7 @@ std::string fileSecret(const std::string& path) {
             continue;
         }
         if (got < 0) {
-            cannotRead(path, errno);
+            cannotRead(path, std::strerror(errno));
         }
         secret.append(buffer.data(), static_cast<std::size_t>(got));
         if (got == 0 || secret.size() == buffer.size() || secret.find('\n') != std::string::npos) {

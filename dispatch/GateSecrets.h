@@ -64,7 +64,7 @@ private:
 // bytes. Raises std::runtime_error("PATH may be read by others: chmod 600 PATH") when the
 // group or others may read it, "PATH is not yours: a secret file must be the user's own"
 // when it belongs to another user, and "Can't read PATH: REASON" when it cannot be read or
-// is no regular file. PATH in the messages as given, UTF-8.
+// is no regular file ("not a regular file"). PATH in the messages as given, UTF-8.
 [[nodiscard]] std::string fileSecret(const std::string& path);
 
 // `name` as a shell reads it back: as it is when it holds only letters, digits and
