@@ -164,7 +164,8 @@ TEST_F(GateRequest, RefusesBeforeAnythingIsSent) {
          [](Gateway& g, WindowValues& v) {
              g.bodyformat = "xml";
              g.body = "<t>{text}</t>";
-             v.messageText = "\x1B";
+             // one byte assigned, not a literal: GCC 12 misjudges a short literal's copy at -O3
+             v.messageText.assign(1, '\x1B');
          },
          "Gate Api: {text} holds the byte 0x1b, which XML cannot carry"},
     };
