@@ -169,8 +169,9 @@ int run(int argc, char** argv) {
                   << "\nTry 'telvoro-cli --help' for more information.\n";
         return kUsage;
     }
-    // the module an install puts beside the program, and no other
+    // the modules an install puts beside the program, and no others
     setTlsModulePath(programDirectory() + std::string(kTlsModuleFromPrograms));
+    setKeyringModulePath(programDirectory() + std::string(kKeyringModuleFromPrograms));
     int status = kFailure;
     try {
         status = std::visit(Runner(invocation, argc, argv), invocation.command);

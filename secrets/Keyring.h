@@ -1,6 +1,5 @@
 #pragma once
 
-#include "catalogue/CatalogueRecords.h"
 #include "dispatch/GateSecrets.h"
 
 #include <optional>
@@ -9,23 +8,21 @@
 
 namespace telvoro {
 
-// The system keyring over the Secret Service (GNOME Keyring, KWallet, KeePassXC), through
-// QtKeychain: service "telvoro", a gate's name in UTF-8 as the key, the library's plain-file
-// fallback off. Each call waits for the keyring in an event loop of its own, so it needs the
-// process's QCoreApplication, and returns once the keyring has answered (a keyring that asks
-// its user to unlock it waits for the answer). A gate's `name` is Windows-1251, as stored.
-//
-// Each call raises std::runtime_error("No keyring reachable (no session bus): keep the secret
-// of gate X in secret=env:NAME or secret=file:PATH instead") when the process has no session
-// bus or no keyring answers on it, and "The keyring refused gate X: REASON" for any other
-// failure; X in UTF-8.
+// The absolute path of the keyring module, set by the program before its first use of the
+// keyring: an installed program names the module relative to its own directory, a test the
+// one its build made. The module (telvoro-keyring, over QtKeychain and Qt's D-Bus) is loaded
+// at the first use: a program that never reads the keyring never maps the libraries. Until
+// set, every call below fails with "can't load the keyring module: no telvoro-keyring module
+// is installed".
+void setKeyringModulePath(std::string path);
+
+// The system keyring, as KeyringStore describes it, for a gate named `name` in Windows-1251,
+// as the catalogue stores it. Each call needs the process's QCoreApplication and raises what
+// KeyringStore raises, the name in UTF-8, and "can't load the keyring module: REASON".
 namespace keyring {
 
-// The secret stored for the gate `name`; nullopt when none is.
 [[nodiscard]] std::optional<std::string> read(std::string_view name);
-// Stores `secret` for the gate `name`, replacing what was stored.
 void write(std::string_view name, std::string_view secret);
-// Removes the secret stored for the gate `name`; nothing when none is.
 void remove(std::string_view name);
 
 // read() for CatalogueSecrets.
