@@ -1,11 +1,11 @@
 // Operator detection over a full operator table (200 operators, 100 ten-digit prefixes and 20
 // gate names each) for a 15-character number, as on every keystroke, beside its floor: a plain
 // loop of memmem calls over the same prefixes. Then composition of a 160-letter Cyrillic
-// message through a KOI8-R gate, alone and as a send over a full gateway table. The
-// "allocs" counter is the number of heap allocations per iteration. Last, the count of a
-// 10,000-character memo in SMS terms as the window makes it at every keystroke: the memo's
-// UTF-8 converted to Windows-1251 and counted, and the count alone; goal: under a
-// millisecond.
+// message through a KOI8-R gate, alone and as a send over a full gateway table, and through a
+// UTF-8 gate as a form and as a JSON body with Basic authentication. The "allocs" counter is
+// the number of heap allocations per iteration. Last, the count of a 10,000-character memo in
+// SMS terms as the window makes it at every keystroke: the memo's UTF-8 converted to
+// Windows-1251 and counted, and the count alone; goal: under a millisecond.
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -158,6 +159,45 @@ void BM_ComposeRequest(benchmark::State& state) {
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_ComposeRequest);
+
+// The same letters through a UTF-8 gate of today: a form, and a JSON body with Basic
+// authentication whose secret comes from the environment, looked up on every send as a send
+// does. Goal: the JSON gate's request within 1.5 times the form gate's.
+Gateway utf8Gate(bool json) {
+    Gateway gate = koi8rGate("GateOne");
+    gate.encoding = "UTF8";
+    if (json) {
+        gate.body = R"({"from": "Telvoro", "to": "{number}", "text": "{text}"})";
+        gate.bodyformat = "json";
+        gate.contenttype = "application/json";
+        gate.user = "bench-account";
+        gate.secret = "env:TELVORO_BENCH_SECRET";
+        gate.headerscount = 1;
+        gate.headers[0] = "Authorization: Basic {basic}";
+    }
+    return gate;
+}
+
+void BM_ComposeUtf8(benchmark::State& state) {
+    const bool json = state.range(0) != 0;
+    ::setenv("TELVORO_BENCH_SECRET", "a secret of some 32 characters..", 1);
+    const Gateway gate = utf8Gate(json);
+    const WindowValues values = cyrillicMessage();
+    TCyrCoder coder = sendConverter();
+    const FormEncoder encoder;
+    CatalogueSecrets secrets("", [](const Gateway&) { return std::optional<std::string>(); });
+    std::size_t bytes = 0;
+    const std::size_t before = allocations.load();
+    for (auto _ : state) {
+        const GateRequest request = composeGateRequest(gate, values, coder, encoder, secrets);
+        bytes = request.bytes.size();
+        benchmark::DoNotOptimize(request.bytes.data());
+    }
+    state.counters["allocs"] =
+        benchmark::Counter(double(allocations.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_ComposeUtf8)->ArgName("json")->Arg(0)->Arg(1);
 
 // Takes each request and drops it, as the socket layer does once the bytes are out.
 class DiscardingSocket : public ClientSocket {

@@ -109,7 +109,8 @@ void requireOneText(std::string_view command, const Message& message) {
 // compose and send: returns nullopt when help was asked for. `timeout`, for send alone,
 // takes the value of --timeout.
 std::optional<Message> readMessage(std::string_view command, std::span<const std::string_view> args,
-                                   std::optional<std::string>* timeout = nullptr) {
+                                   std::optional<std::string>* timeout = nullptr,
+                                   bool* showSecrets = nullptr) {
     std::optional<std::string> gate;
     std::optional<std::string> phone;
     Message message;
@@ -121,6 +122,9 @@ std::optional<Message> readMessage(std::string_view command, std::span<const std
                                     {"--flash", nullptr, &message.flash}};
     if (timeout != nullptr) {
         options.push_back({"--timeout", timeout, nullptr, true});
+    }
+    if (showSecrets != nullptr) {
+        options.push_back({"--show-secrets", nullptr, showSecrets});
     }
     const auto positional = readArguments(args, options);
     if (!positional) {
@@ -184,11 +188,12 @@ Command readCommand(std::string_view command, std::span<const std::string_view> 
                     timeout ? std::optional(readTimeout(*timeout)) : std::nullopt};
     }
     if (command == "compose") {
-        auto message = readMessage(command, args);
+        bool showSecrets = false;
+        auto message = readMessage(command, args, nullptr, &showSecrets);
         if (!message) {
             return Help{};
         }
-        return Compose{std::move(*message)};
+        return Compose{std::move(*message), showSecrets};
     }
     if (command == "count") {
         auto count = readCount(args);
@@ -229,6 +234,16 @@ Command readCommand(std::string_view command, std::span<const std::string_view> 
     if (command == "check") {
         expectArguments(command, *positional, 0, "");
         return Check{};
+    }
+    if (command == "secret") {
+        if (positional->empty() ||
+            (positional->front() != "set" && positional->front() != "delete")) {
+            throw UsageError("secret takes 'set GATE' or 'delete GATE'");
+        }
+        const std::vector<std::string> gate(positional->begin() + 1, positional->end());
+        expectArguments("secret " + positional->front(), gate, 1, "a GATE");
+        requireUtf8("GATE", gate.front());
+        return Secret{positional->front() == "delete", gate.front()};
     }
     throw UsageError("unknown command '"s.append(command).append("'"));
 }
@@ -281,11 +296,13 @@ Commands:
         Print "operator: NAME" and one "gate: NAME" line for each gate offered for
         NUMBER; the first gate is the one the window would choose.
   compose --gate NAME --phone NUMBER (--text TEXT | --text-file FILE) [--russian] [--flash]
+          [--show-secrets]
         Write the exact request bytes that a send through the gate NAME would post, one
         request for each gate of that name. --text sends line breaks (LF or CR LF) as
         CR LF; --text-file FILE ("-" for standard input) takes its bytes as Windows-1251
-        exactly as they stand. A text that needs more SMS than a gate's maxparts is
-        refused before anything is written.
+        exactly as they stand. Every byte that came from the gate's secret ({secret},
+        {basic}) is written as "*", unless --show-secrets is given. A text that needs
+        more SMS than a gate's maxparts is refused before anything is written.
   send --gate NAME --phone NUMBER (--text TEXT | --text-file FILE) [--russian] [--flash]
        [--timeout SECONDS]
         Compose as above, deliver each request and read the gate's answer; prints
@@ -309,8 +326,15 @@ Commands:
   check
         Report, one line each, everything the loader would handle silently: cut values,
         counts above capacity or without their keys, numbers that fell back to their
-        default, keys never read, duplicate sections, gate names no gate bears, gates no
-        operator lists, unknown encodings, and UTF-8 where Windows-1251 is read.
+        default, keys never read or known to no table, duplicate sections, gate names no
+        gate bears, gates no operator lists, unknown encodings, values that cannot work
+        (templates, header lines, secret=, okstatus, JSON pointers), UTF-8 where
+        Windows-1251 is read, and a password in the clear in a gates.ini that others may
+        read.
+  secret set GATE | secret delete GATE
+        Store the secret of the gate GATE in the system keyring (for secret=keyring),
+        read from standard input up to its first line end, without echo on a terminal;
+        or remove it.
 
 Options:
   --catalogues DIR   read the catalogues from DIR alone

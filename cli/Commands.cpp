@@ -14,11 +14,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <istream>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace telvoro::cli {
 namespace {
@@ -100,17 +103,47 @@ public:
     void setHost(std::string_view host) override { m_host = host; }
     void setPort(std::uint16_t port) override { m_port = port; }
     void setDelivery(const DeliveryTerms&) override {}
+    void setSecretBytes(std::vector<ByteRange> ranges) override {
+        m_secretBytes = std::move(ranges);
+    }
     void activate(std::string request) override {
         if (m_host.empty()) {
             throw std::runtime_error("No address specified");
         }
-        m_requests.push_back({m_host, m_port, std::move(request)});
+        m_requests.push_back({m_host, m_port, std::move(request), std::move(m_secretBytes)});
+        m_secretBytes.clear();
     }
 
 private:
     std::vector<ComposedRequest>& m_requests;
     std::string m_host;
     std::uint16_t m_port = 0;
+    std::vector<ByteRange> m_secretBytes;
+};
+
+// Switches the terminal's echo off while it lives.
+class EchoOff {
+public:
+    explicit EchoOff(int terminal) : m_terminal(terminal) {
+        m_on = ::tcgetattr(m_terminal, &m_saved) == 0;
+        if (m_on) {
+            termios quiet = m_saved;
+            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            ::tcsetattr(m_terminal, TCSAFLUSH, &quiet);
+        }
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+    ~EchoOff() {
+        if (m_on) {
+            ::tcsetattr(m_terminal, TCSAFLUSH, &m_saved);
+        }
+    }
+
+private:
+    int m_terminal;
+    termios m_saved{};
+    bool m_on = false;
 };
 
 // What convert takes a name for: one of the converter's code pages, or UTF-8 (nullopt);
@@ -209,10 +242,29 @@ WindowValues messageValues(const Message& message) {
 }
 
 void composeRequests(const GatewayTable& gateways, const WindowValues& values,
-                     std::vector<ComposedRequest>& requests) {
+                     SecretSource& secrets, std::vector<ComposedRequest>& requests) {
     CollectingSocket socket(requests);
     TCyrCoder coder = sendConverter();
-    sendmessage(gateways, values, coder, FormEncoder{}, socket);
+    sendmessage(gateways, values, coder, FormEncoder{}, socket, secrets);
+}
+
+std::string readSecret(std::string_view gate) {
+    std::string secret;
+    if (::isatty(STDIN_FILENO) != 0) {
+        std::cerr << "Secret for gate " << gate << ": " << std::flush;
+        const EchoOff quiet(STDIN_FILENO);
+        std::getline(std::cin, secret);
+        std::cerr << '\n';
+    } else {
+        std::getline(std::cin, secret);
+    }
+    if (secret.ends_with('\r')) {
+        secret.pop_back();
+    }
+    if (secret.empty()) {
+        throw std::runtime_error("No secret on standard input");
+    }
+    return secret;
 }
 
 void countMessage(const WindowValues& values, const GatewayTable* gateways, std::ostream& out) {

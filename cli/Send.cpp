@@ -15,7 +15,8 @@ namespace telvoro::cli {
 
 int sendRequests(const GatewayTable& gateways, const WindowValues& values,
                  const std::string& catalogueDirectory, std::optional<int> timeout,
-                 std::ostream& out, std::ostream& err, int& argc, char** argv) {
+                 SecretSource& secrets, std::ostream& out, std::ostream& err, int& argc,
+                 char** argv) {
     QCoreApplication application(argc, argv);
     std::unique_ptr<GatewayTable> overridden;
     if (timeout) {
@@ -46,7 +47,8 @@ int sendRequests(const GatewayTable& gateways, const WindowValues& values,
 
         TCyrCoder coder = sendConverter();
         try {
-            sendmessage(overridden ? *overridden : gateways, values, coder, FormEncoder{}, socket);
+            sendmessage(overridden ? *overridden : gateways, values, coder, FormEncoder{}, socket,
+                        secrets);
         } catch (const std::exception& error) {
             err << error.what() << std::endl;
             failed = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/CatalogueRecords.h"
+#include "dispatch/GateSecrets.h"
 #include "dispatch/WindowValues.h"
 
 #include <iosfwd>
@@ -11,7 +12,8 @@ namespace telvoro::cli {
 
 // `send`: runs sendmessage over the gateway table with the event-loop socket, the connect
 // handler writing each request whole, and waits until no attempt is pending, each one's
-// answer judged. A relative `cafile` is read from `catalogueDirectory`; `timeout`, when
+// answer judged, each gate's secret from `secrets`. A relative `cafile` is read from
+// `catalogueDirectory`; `timeout`, when
 // given, replaces every gate's own. Writes to `out`, for every request delivered,
 // "sent N bytes to HOST:PORT: STATUS LINE" (the answer's printable first line) or
 // "sent N bytes to HOST:PORT: no answer", HOST:PORT as endpointText writes it, and each
@@ -22,6 +24,7 @@ namespace telvoro::cli {
 // `argv`.
 [[nodiscard]] int sendRequests(const GatewayTable& gateways, const WindowValues& values,
                                const std::string& catalogueDirectory, std::optional<int> timeout,
-                               std::ostream& out, std::ostream& err, int& argc, char** argv);
+                               SecretSource& secrets, std::ostream& out, std::ostream& err,
+                               int& argc, char** argv);
 
 } // namespace telvoro::cli

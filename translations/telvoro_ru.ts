@@ -2,6 +2,18 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru">
 <context>
+    <name>telvoro::SecretBox</name>
+    <message>
+        <source>Remember in the keyring</source>
+        <translation>Запомнить в связке ключей</translation>
+    </message>
+    <message>
+        <source>The secret of the gate %1:</source>
+        <extracomment>%1 is the gate&apos;s name</extracomment>
+        <translation>Секрет шлюза %1:</translation>
+    </message>
+</context>
+<context>
     <name>telvoro::TAboutBox</name>
     <message>
         <source>Version %1</source>

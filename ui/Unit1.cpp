@@ -4,12 +4,15 @@
 #include "connection/AsyncClientSocket.h"
 #include "connection/GateConnection.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/GateSecrets.h"
 #include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
+#include "secrets/Keyring.h"
 #include "ui/Application.h"
 #include "ui/ClickLabel.h"
 #include "ui/DialogMetrics.h"
+#include "ui/SecretBox.h"
 #include "ui/StartupCatalogue.h"
 #include "ui/Unit2.h"
 #include "ui/WarningColour.h"
@@ -190,8 +193,46 @@ void TForm1::varinit() {
 }
 
 void TForm1::sendmessage() {
-    telvoro::sendmessage(programCatalogue().gateways, readValues(), CyrCoder1, NMURL1,
-                         *ClientSocket1);
+    const WindowValues values = readValues();
+    const auto known = keyringSecrets(values.gateText);
+    if (!known) {
+        return;
+    }
+    CatalogueSecrets secrets(m_catalogueDirectory,
+                             [&](const Gateway& gate) -> std::optional<std::string> {
+                                 const auto found = known->find(std::string(gate.name.view()));
+                                 if (found == known->end()) {
+                                     return std::nullopt;
+                                 }
+                                 return found->second;
+                             });
+    telvoro::sendmessage(programCatalogue().gateways, values, CyrCoder1, NMURL1, *ClientSocket1,
+                         secrets);
+}
+
+std::optional<std::map<std::string, std::string>>
+TForm1::keyringSecrets(const std::string& gateText) {
+    std::map<std::string, std::string> known;
+    for (const Gateway& gate : programCatalogue().gateways.inUse()) {
+        const std::string name(gate.name.view());
+        if (name != gateText || known.contains(name) || !needsSecret(gate) ||
+            secretPlace(gate.secret.view()).kind != SecretPlace::Kind::keyring) {
+            continue;
+        }
+        if (auto stored = keyring::read(name)) {
+            known[name] = std::move(*stored);
+            continue;
+        }
+        SecretBox box(decoded(name), this);
+        if (box.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        known[name] = box.SecretEdit->text().toStdString();
+        if (box.RememberBox->isChecked()) {
+            keyring::write(name, known[name]);
+        }
+    }
+    return known;
 }
 
 void TForm1::SendButtonClick() {

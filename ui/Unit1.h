@@ -5,6 +5,8 @@
 #include "dispatch/WindowValues.h"
 
 #include <QWidget>
+#include <map>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -68,8 +70,10 @@ public:
     // box and issues the ending request. Raises only what loading raises.
     void varinit();
     // Composes the request for the gate that the gate text names and starts its connection.
-    // Raises "No gate named ..." when no gate bears that name, and what composition or
-    // activation raises.
+    // A gate that needs a secret kept in the keyring, which holds none for it, first asks for
+    // it in the secret box, and stores it there when "Remember in the keyring" stays ticked;
+    // Cancel sends nothing through any gate. Raises "No gate named ..." when no gate bears
+    // that name, and what the keyring, composition or activation raises.
     void sendmessage();
 
     // One send attempt: Send is disabled and redrawn, sendmessage runs, and Send is enabled
@@ -105,6 +109,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The keyring secrets that a send through the gates named `gateText` needs, by gate
+    // name: stored ones, and those the secret box asks for. nullopt when the user cancels a
+    // box.
+    [[nodiscard]] std::optional<std::map<std::string, std::string>>
+    keyringSecrets(const std::string& gateText);
     void buildControls();
     void connectHandlers();
     // Shows `text` in the status line, cut to its width; `whole` goes to its tooltip.

@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueDirectory.h"
 #include "connection/TlsSession.h"
+#include "secrets/Keyring.h"
 #include "telvoro/BuildInfo.h"
 #include "ui/Application.h"
 #include "ui/Program.h"
@@ -64,9 +65,11 @@ int main(int argc, char** argv) {
         catalogues = arguments.catalogues;
     }
     telvoro::Application app(argc, argv);
-    // the module an install puts beside the program, and no other
+    // the modules an install puts beside the program, and no others
     telvoro::setTlsModulePath(telvoro::programDirectory() +
                               std::string(telvoro::kTlsModuleFromPrograms));
+    telvoro::setKeyringModulePath(telvoro::programDirectory() +
+                                  std::string(telvoro::kKeyringModuleFromPrograms));
     return telvoro::runProgram(app,
                                telvoro::catalogueDirectory(catalogues, telvoro::systemPlaces()));
 }
