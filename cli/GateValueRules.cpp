@@ -1,5 +1,6 @@
 #include "cli/GateValueRules.h"
 
+#include "catalogue/CatalogueDirectory.h"
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/IniWriter.h"
 #include "cli/Commands.h"
@@ -8,11 +9,16 @@
 #include "connection/TlsSession.h"
 #include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/AnswerKeys.h"
 #include "dispatch/DeliveryTerms.h"
 #include "dispatch/FormEncoder.h"
+#include "dispatch/GateSecrets.h"
+#include "dispatch/GateTemplate.h"
+#include "dispatch/MessageLength.h"
 #include "dispatch/RequestComposer.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <stdexcept>
 
@@ -77,9 +83,9 @@ std::optional<std::string> formSeparatorIn(std::string_view value) {
 // Composition is what decides which names an `encoding` may be.
 std::optional<std::string> codePageOf(std::string_view value, const Gateway& gate) {
     // the gate's other values have rules of their own
-    Gateway encodingAlone = gate;
-    encodingAlone.tls = {};
-    encodingAlone.hostheader = {};
+    Gateway encodingAlone;
+    encodingAlone.name = gate.name;
+    encodingAlone.encoding = gate.encoding;
     try {
         TCyrCoder coder = sendConverter();
         (void)composeRequest(encodingAlone, WindowValues{}, coder, FormEncoder{});
@@ -90,6 +96,15 @@ std::optional<std::string> codePageOf(std::string_view value, const Gateway& gat
                "gate fails with " +
                inQuotes(error.what());
     }
+}
+
+// The count of a message decides which names a `coding` may be.
+std::optional<std::string> smsCodingOf(std::string_view value) {
+    if (codingRuleNamed(value)) {
+        return std::nullopt;
+    }
+    return inQuotes(value) +
+           " is none of auto, gsm7, ucs2, 8bit: messages through this gate are counted as for auto";
 }
 
 std::optional<std::string> portZero(std::uint16_t port) {
@@ -151,6 +166,147 @@ std::optional<std::string> notASwitch(const Gateway& gate, std::string_view key,
            inQuotes(toWindows1251(invalidSwitchMessage(gate, key, value)));
 }
 
+// `what`, and the message that a send through the gate then fails with, quoted.
+std::string failsWith(std::string_view what, const std::string& message) {
+    return std::string(what) + ": every send through this gate fails with " +
+           inQuotes(toWindows1251(message));
+}
+
+std::string gatePrefix(const Gateway& gate) {
+    return "Gate " + fromWindows1251(gate.name.view()) + ": ";
+}
+
+std::optional<std::string> strangeIn(std::string_view value, TemplatePlace place) {
+    const auto strange = strangePlaceholders(value, place);
+    if (strange.empty()) {
+        return std::nullopt;
+    }
+    return "holds " + std::string(strange.front()) +
+           ", which is no placeholder here: it goes out as it stands";
+}
+
+std::optional<std::string> notAHeaderLine(const Gateway& gate, std::string_view key,
+                                          std::string_view value) {
+    if (isHeaderLine(value)) {
+        return std::nullopt;
+    }
+    return failsWith("is not Name: value without control bytes",
+                     gatePrefix(gate) + std::string(key) + " is not a header line");
+}
+
+std::optional<std::string> notABodyFormat(const Gateway& gate, std::string_view value) {
+    for (const std::string_view format : {"form", "json", "xml"}) {
+        if (equalsIgnoringAsciiCase(value, format)) {
+            return std::nullopt;
+        }
+    }
+    return failsWith(inQuotes(value) + " is none of form, json, xml",
+                     gatePrefix(gate) + "bodyformat=" + fromWindows1251(value) +
+                         " is none of form, json, xml");
+}
+
+std::optional<std::string> notASecretPlace(std::string_view value, std::string_view directory) {
+    const SecretPlace place = secretPlace(value);
+    if (place.kind == SecretPlace::Kind::invalid) {
+        return inQuotes(value) +
+               " is none of keyring, env:NAME, file:PATH: the secret itself never goes here";
+    }
+    if (place.kind != SecretPlace::Kind::file) {
+        return std::nullopt;
+    }
+    try {
+        (void)fileSecret(catalogueValuePath(directory, place.where));
+        return std::nullopt;
+    } catch (const std::runtime_error& error) {
+        return toWindows1251(error.what());
+    }
+}
+
+std::optional<std::string> notAStatusList(std::string_view value) {
+    if (value.empty() || parseStatusList(value)) {
+        return std::nullopt;
+    }
+    return inQuotes(value) + " is no list of HTTP statuses such as 200-202,204";
+}
+
+std::optional<std::string> notAPointer(std::string_view value) {
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    const auto error = jsonPointerError(std::string(value));
+    if (!error) {
+        return std::nullopt;
+    }
+    return inQuotes(value) + " is no JSON pointer: it " + *error;
+}
+
+std::optional<std::string> notAReplyJson(std::string_view value) {
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    const auto rule = splitReplyJson(value);
+    if (!rule) {
+        return inQuotes(value) + " is not POINTER=VALUE";
+    }
+    const auto error = jsonPointerError(std::string(rule->pointer));
+    if (!error) {
+        return std::nullopt;
+    }
+    return "the pointer " + inQuotes(rule->pointer) + " " + *error;
+}
+
+// Whether `text` is nothing but placeholders of a template.
+bool onlyPlaceholders(std::string_view text) {
+    std::string rest;
+    std::vector<ByteRange> ignored;
+    expandTemplate(text, TemplatePlace::header, Escaping::none, PlaceholderValues{}, rest, ignored);
+    return rest.empty();
+}
+
+// The rules that tie one key to others.
+void checkTogether(const Gateway& gate, const ValueReport& report) {
+    const std::string_view format = gate.bodyformat.view();
+    const bool json = equalsIgnoringAsciiCase(format, "json");
+    if (json && !namesUtf8(gate.encoding.view())) {
+        report("bodyformat", failsWith("json with encoding=" + std::string(gate.encoding.view()) +
+                                           ", though JSON is UTF-8",
+                                       gatePrefix(gate) + "bodyformat=json needs encoding=UTF8"));
+    }
+    if ((json || equalsIgnoringAsciiCase(format, "xml")) && gate.body.empty()) {
+        report("bodyformat", inQuotes(format) +
+                                 " without a body: the form goes out, and nothing is escaped "
+                                 "as " +
+                                 std::string(format));
+    }
+    if (!gate.body.empty() && equalsIgnoringAsciiCase(gate.method.view(), "GET")) {
+        report("body", failsWith("set with method=GET",
+                                 gatePrefix(gate) + "body with method=GET: a GET sends no body"));
+    }
+    // a template that names an account or a secret which the gate lacks
+    const auto uses = [&](std::string_view key, std::string_view value, TemplatePlace place) {
+        const auto missing = [&](std::string_view name, std::string_view needed) {
+            if (isPlaceholder(name, place) && usesPlaceholder(value, name)) {
+                report(key, "uses {" + std::string(name) + "}, but " + std::string(needed) +
+                                " is empty");
+            }
+        };
+        if (gate.user.empty()) {
+            missing("user", "user");
+            missing("basic", "user");
+        }
+        if (gate.secret.empty()) {
+            missing("secret", "secret");
+            missing("basic", "secret");
+        }
+    };
+    uses("path", gate.path.view(), TemplatePlace::path);
+    uses("body", gate.body.view(), TemplatePlace::body);
+    const auto headers = gate.headersInUse();
+    for (std::size_t n = 1; n <= headers.size(); ++n) {
+        uses(kHeaderKeys[n].text(), headers[n - 1].view(), TemplatePlace::header);
+    }
+}
+
 // The rules of each key of a gate, as the schema gives them, applied to its value.
 class ValueCheck {
 public:
@@ -171,6 +327,22 @@ public:
     }
     void operator()(const Port<Gateway>& key) const {
         report(key.key.text(), portZero(m_gate.*key.field));
+    }
+    template <std::size_t Width, std::size_t Capacity>
+    void operator()(const NumberedList<Gateway, Width, Capacity>& list) const {
+        const auto& entries = m_gate.*list.entries;
+        const auto count = static_cast<std::size_t>(
+            std::clamp<std::int32_t>(m_gate.*list.count, 0, static_cast<std::int32_t>(Capacity)));
+        for (std::size_t n = 1; n <= count; ++n) {
+            const std::string_view key = (*list.keys)[n].text();
+            const std::string_view value = entries[n - 1].view();
+            if (hasRule(list.entryRules, ValueRule::headerLine)) {
+                report(key, notAHeaderLine(m_gate, key, value));
+            }
+            if (hasRule(list.entryRules, ValueRule::placeholders)) {
+                report(key, strangeIn(value, TemplatePlace::header));
+            }
+        }
     }
 
 private:
@@ -194,8 +366,30 @@ private:
         if (hasRule(rules, ValueRule::capitals)) {
             report(key, smallLetterIn(value));
         }
+        if (hasRule(rules, ValueRule::smsCoding)) {
+            report(key, smsCodingOf(value));
+        }
         if (hasRule(rules, ValueRule::readableFile)) {
             report(key, unusableAuthorities(value, m_gate, m_directory));
+        }
+        // path and body know the same placeholders
+        if (hasRule(rules, ValueRule::placeholders)) {
+            report(key, strangeIn(value, TemplatePlace::body));
+        }
+        if (hasRule(rules, ValueRule::bodyFormat)) {
+            report(key, notABodyFormat(m_gate, value));
+        }
+        if (hasRule(rules, ValueRule::secretPlace)) {
+            report(key, notASecretPlace(value, m_directory));
+        }
+        if (hasRule(rules, ValueRule::statusList)) {
+            report(key, notAStatusList(value));
+        }
+        if (hasRule(rules, ValueRule::replyJson)) {
+            report(key, notAReplyJson(value));
+        }
+        if (hasRule(rules, ValueRule::jsonPointer)) {
+            report(key, notAPointer(value));
         }
     }
     void report(std::string_view key, std::optional<std::string> text) const {
@@ -213,6 +407,47 @@ private:
 
 void checkGateValues(const Gateway& gate, std::string_view directory, const ValueReport& report) {
     forEachKey<Gateway>(ValueCheck(gate, directory, report));
+    checkTogether(gate, report);
+}
+
+bool holdsCredential(std::string_view value) {
+    constexpr std::array kMarks{"password=", "passwd=", "psw=", "api_key=", "apikey=", "token="};
+    std::string folded(value);
+    std::ranges::transform(folded, folded.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    for (const std::string_view mark : kMarks) {
+        for (std::size_t at = folded.find(mark); at != std::string::npos;
+             at = folded.find(mark, at + 1)) {
+            const std::string_view rest = value.substr(at + mark.size());
+            const std::string_view credential = rest.substr(0, rest.find_first_of("&;\"' \t<"));
+            if (!onlyPlaceholders(credential)) {
+                return true;
+            }
+        }
+    }
+    const bool authorization =
+        value.size() >= 14 && equalsIgnoringAsciiCase(value.substr(0, 14), "authorization:");
+    return authorization && !usesPlaceholder(value, "secret") && !usesPlaceholder(value, "basic");
+}
+
+void checkCredentials(const Gateway& gate, const ValueReport& report) {
+    forEachKey<Gateway>([&](const auto& entry) {
+        if constexpr (requires { entry.entries; }) {
+            const auto& lines = gate.*entry.entries;
+            const auto count = static_cast<std::size_t>(std::clamp<std::int32_t>(
+                gate.*entry.count, 0, static_cast<std::int32_t>(lines.size())));
+            for (std::size_t n = 1; n <= count; ++n) {
+                if (holdsCredential(lines[n - 1].view())) {
+                    report((*entry.keys)[n].text(), {});
+                }
+            }
+        } else if constexpr (requires { (gate.*entry.field).view(); }) {
+            if (holdsCredential((gate.*entry.field).view())) {
+                report(entry.key.text(), {});
+            }
+        }
+    });
 }
 
 } // namespace telvoro::cli

@@ -50,7 +50,8 @@ void print(const AttemptReport& report, std::ostream& out, std::ostream& err) {
 
 int sendRequests(const GatewayTable& gateways, const WindowValues& values,
                  const std::string& catalogueDirectory, std::optional<int> timeout,
-                 std::ostream& out, std::ostream& err, int& argc, char** argv) {
+                 SecretSource& secrets, std::ostream& out, std::ostream& err, int& argc,
+                 char** argv) {
     QCoreApplication application(argc, argv);
     std::unique_ptr<GatewayTable> overridden;
     if (timeout) {
@@ -74,7 +75,7 @@ int sendRequests(const GatewayTable& gateways, const WindowValues& values,
         TCyrCoder coder = sendConverter();
         try {
             sendmessage(overridden ? *overridden : gateways, values, coder, FormEncoder{}, socket,
-                        catalogueDirectory);
+                        catalogueDirectory, secrets);
         } catch (const std::exception& error) {
             err << error.what() << std::endl;
             worst = Outcome::notDelivered;

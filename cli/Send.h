@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/CatalogueRecords.h"
+#include "dispatch/GateSecrets.h"
 #include "dispatch/WindowValues.h"
 
 #include <iosfwd>
@@ -17,9 +18,9 @@ inline constexpr int kSomeNotConfirmed = 3;
 
 // `send`: runs sendmessage over the gateway table with the event-loop socket, the connect
 // handler writing each request whole, and waits until no attempt is pending, each one's
-// answer judged. The gates' paths are read in `catalogueDirectory`; `timeout`, when given,
-// replaces every gate's own. For each attempt, as it ends, writes one line (HOST:PORT as
-// endpointText writes it, N the bytes written):
+// answer judged, each gate's secret from `secrets`. The gates' paths are read in
+// `catalogueDirectory`; `timeout`, when given, replaces every gate's own. For each attempt,
+// as it ends, writes one line (HOST:PORT as endpointText writes it, N the bytes written):
 //   delivered        to `out`: "sent N bytes to HOST:PORT: STATUS LINE" (the message);
 //   not confirmed    to `out`: "sent N bytes to HOST:PORT: not confirmed: REASON";
 //   rejected, not delivered, and a failure of composition or activation: the message to
@@ -30,6 +31,7 @@ inline constexpr int kSomeNotConfirmed = 3;
 // QCoreApplication from `argc` and `argv`.
 [[nodiscard]] int sendRequests(const GatewayTable& gateways, const WindowValues& values,
                                const std::string& catalogueDirectory, std::optional<int> timeout,
-                               std::ostream& out, std::ostream& err, int& argc, char** argv);
+                               SecretSource& secrets, std::ostream& out, std::ostream& err,
+                               int& argc, char** argv);
 
 } // namespace telvoro::cli

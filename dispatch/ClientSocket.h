@@ -1,10 +1,12 @@
 #pragma once
 
 #include "dispatch/DeliveryTerms.h"
+#include "dispatch/GateTemplate.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace telvoro {
 
@@ -21,6 +23,10 @@ public:
     virtual void setHost(std::string_view host) = 0;
     virtual void setPort(std::uint16_t port) = 0;
     virtual void setDelivery(const DeliveryTerms& terms) = 0;
+    // Which bytes of the request that the next activation takes came from a secret, ranges
+    // in order: a socket that shows requests masks them; one that delivers them, as it
+    // does by default, has no use for them.
+    virtual void setSecretBytes(std::vector<ByteRange> ranges) { (void)ranges; }
     // Starts delivering `request` to the host and port set last and returns at once; the
     // request goes out whole once the connection stands, and the answer is then awaited.
     // sendmessage never activates with an empty host: it refuses a gate without one.

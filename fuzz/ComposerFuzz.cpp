@@ -246,7 +246,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gate.host = input.field();
     gate.port = port;
     gate.referer = input.field();
-    gate.path = input.field();
+    // a path with placeholders is a template, which template_fuzz checks; here every path
+    // is a form gate's as it always was
+    std::string path(input.field());
+    std::ranges::replace(path, '{', '(');
+    gate.path = path;
     gate.method = input.field();
     if ((more & 4) != 0) {
         gate.method = (more & 8) != 0 ? "GET" : "get";

@@ -1,6 +1,6 @@
 # bash completion for telvoro-cli: its commands, their options, the code pages, and the
 # names of the gates in the catalogues that the command line reads (a --catalogues given
-# before the command included).
+# before the command included), after --gate and after secret set or secret delete.
 
 _telvoro_cli_gates() {
     local program=$1
@@ -55,16 +55,29 @@ _telvoro_cli() {
         ((${#COMPREPLY[@]})) && COMPREPLY=($(printf '%q\n' "${COMPREPLY[@]}"))
         return
         ;;
-    --phone | --text)
+    --phone | --text | --timeout)
         return
         ;;
     esac
 
     local choices
     case $command in
-    "") choices="show detect compose send convert check --catalogues --help --version" ;;
+    "") choices="show detect compose send count convert check secret --catalogues --help --version" ;;
     show) ((cword == i + 1)) && choices="operators gates" ;;
-    compose | send) choices="--gate --phone --text --text-file --russian --flash --help" ;;
+    compose) choices="--gate --phone --text --text-file --russian --flash --show-secrets --help" ;;
+    send) choices="--gate --phone --text --text-file --russian --flash --timeout --help" ;;
+    count) choices="--gate --text --text-file --help" ;;
+    secret)
+        if ((cword == i + 1)); then
+            choices="set delete"
+        elif ((cword == i + 2)); then
+            local IFS=$'\n'
+            COMPREPLY=($(compgen -W "$(_telvoro_cli_gates "${words[0]}" "${catalogues[@]}")" \
+                -- "$cur"))
+            ((${#COMPREPLY[@]})) && COMPREPLY=($(printf '%q\n' "${COMPREPLY[@]}"))
+            return
+        fi
+        ;;
     convert) choices="--from --to --help" ;;
     detect | check) choices="--help" ;;
     esac

@@ -5,11 +5,15 @@
 #include "connection/GateAttempt.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/AttemptReport.h"
+#include "dispatch/GateSecrets.h"
+#include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
+#include "secrets/Keyring.h"
 #include "ui/Application.h"
 #include "ui/ClickLabel.h"
 #include "ui/DialogMetrics.h"
+#include "ui/SecretBox.h"
 #include "ui/StartupCatalogue.h"
 #include "ui/Unit2.h"
 #include "ui/WarningColour.h"
@@ -23,11 +27,13 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace telvoro {
@@ -84,12 +90,13 @@ TForm1::TForm1(std::string catalogueDirectory, QWidget* parent)
       Label4(new ClickLabel(QStringLiteral("?"), GroupBox1)),
       isRus(new QCheckBox(tr("Russian"), GroupBox2)),
       isFlash(new QCheckBox(tr("Flash SMS"), GroupBox2)), StatusLine(new QLabel(GroupBox1)),
-      m_catalogueDirectory(std::move(catalogueDirectory)) {
+      SmsCounter(new QLabel(GroupBox1)), m_catalogueDirectory(std::move(catalogueDirectory)) {
     // in place of the converter's own default target
     CyrCoder1 = sendConverter();
     buildControls();
     connectHandlers();
     guarded([this] { FormCreate(); });
+    guarded([this] { showMessageLength(); });
 }
 
 TForm1::~TForm1() = default;
@@ -145,6 +152,10 @@ void TForm1::buildControls() {
     // the free space right of Send, a line of text high, level with the button's caption
     StatusLine->setGeometry(px.rect(224, 22, 127, 13));
     StatusLine->setTextFormat(Qt::PlainText);
+    // the free space between the "?" and Send, level with the status line, against Send
+    SmsCounter->setGeometry(px.rect(12, 22, 130, 13));
+    SmsCounter->setTextFormat(Qt::PlainText);
+    SmsCounter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (QWidget* typesNoText : {static_cast<QWidget*>(SendButton), static_cast<QWidget*>(isRus),
                                  static_cast<QWidget*>(isFlash)}) {
         typesNoText->installEventFilter(this);
@@ -162,6 +173,10 @@ void TForm1::buildControls() {
 void TForm1::connectHandlers() {
     connect(PhoneNum, &QLineEdit::textChanged, this,
             [this] { guarded([this] { PhoneNumChange(); }); });
+    connect(SMSText, &QPlainTextEdit::textChanged, this,
+            [this] { guarded([this] { showMessageLength(); }); });
+    connect(Gate, &QComboBox::currentTextChanged, this,
+            [this] { guarded([this] { showMessageLength(); }); });
     connect(SendButton, &QPushButton::clicked, this,
             [this] { guarded([this] { SendButtonClick(); }); });
     connect(Label4, &ClickLabel::clicked, this, [this] { guarded([this] { Label4DblClick(); }); });
@@ -191,8 +206,46 @@ void TForm1::varinit() {
 }
 
 void TForm1::sendmessage() {
-    telvoro::sendmessage(programCatalogue().gateways, readValues(), CyrCoder1, NMURL1,
-                         *ClientSocket1, m_catalogueDirectory);
+    const WindowValues values = readValues();
+    const auto known = keyringSecrets(values.gateText);
+    if (!known) {
+        return;
+    }
+    CatalogueSecrets secrets(m_catalogueDirectory,
+                             [&](const Gateway& gate) -> std::optional<std::string> {
+                                 const auto found = known->find(std::string(gate.name.view()));
+                                 if (found == known->end()) {
+                                     return std::nullopt;
+                                 }
+                                 return found->second;
+                             });
+    telvoro::sendmessage(programCatalogue().gateways, values, CyrCoder1, NMURL1, *ClientSocket1,
+                         m_catalogueDirectory, secrets);
+}
+
+std::optional<std::map<std::string, std::string>>
+TForm1::keyringSecrets(const std::string& gateText) {
+    std::map<std::string, std::string> known;
+    for (const Gateway& gate : programCatalogue().gateways.inUse()) {
+        const std::string name(gate.name.view());
+        if (name != gateText || known.contains(name) || !needsSecret(gate) ||
+            secretPlace(gate.secret.view()).kind != SecretPlace::Kind::keyring) {
+            continue;
+        }
+        if (auto stored = keyring::read(name)) {
+            known[name] = std::move(*stored);
+            continue;
+        }
+        SecretBox box(decoded(name), this);
+        if (box.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        known[name] = box.SecretEdit->text().toStdString();
+        if (box.RememberBox->isChecked()) {
+            keyring::write(name, known[name]);
+        }
+    }
+    return known;
 }
 
 void TForm1::SendButtonClick() {
@@ -301,20 +354,67 @@ void TForm1::showStatus(const QString& text, const QString& whole, bool warns) {
     StatusLine->setPalette(colours);
 }
 
+void TForm1::showMessageLength() {
+    const std::string text = messageText();
+    const std::string gateText = encoded(Gate->currentText());
+    const GatewayTable& gateways = programCatalogue().gateways;
+    const Gateway* gate = firstGateNamed(gateways, gateText);
+    // no colour of its own but the warning, so the rest follows the window's palette
+    QPalette palette;
+    try {
+        const MessageLength length =
+            gate != nullptr ? measureMessage(text, *gate) : measureMessage(text);
+        if (maxPartsRefusal(gateways, gateText, text)) {
+            palette.setColor(QPalette::WindowText, warningColour(GroupBox1->palette()));
+        }
+        // a count of a hundred SMS and more may not fit: it loses its start, the SMS stay
+        //: %1 is how many characters still fit in the last SMS, %2 how many SMS the message takes
+        const QString count = tr("%1 left · %2 SMS").arg(length.left).arg(length.parts);
+        SmsCounter->setText(
+            SmsCounter->fontMetrics().elidedText(count, Qt::ElideLeft, SmsCounter->width()));
+        const QString coding = QString::fromLatin1(codingName(length.coding));
+        const QString units = QString::number(length.units);
+        const QString room = QString::number(length.room());
+        QString tip;
+        if (length.parts == 1) {
+            //: the coding (UCS-2, GSM-7, 8-bit), the units used, and the units one SMS holds
+            tip = tr("%1, %2 of %3 in 1 part").arg(coding, units, room);
+        } else {
+            //: the coding, the units used, the units that the parts hold together, the parts
+            tip = tr("%1, %2 of %3 in %4 parts")
+                      .arg(coding, units, room, QString::number(length.parts));
+        }
+        if (length.replaced > 0) {
+            //: %1 characters that the gate's GSM-7 has no place for go out as "?"
+            tip += tr(", %1 sent as ?").arg(length.replaced);
+        }
+        SmsCounter->setToolTip(tip);
+    } catch (const std::runtime_error& error) {
+        // a gate whose coding cannot be counted: Send will fail for the same reason
+        SmsCounter->clear();
+        SmsCounter->setToolTip(QString::fromStdString(error.what()));
+    }
+    SmsCounter->setPalette(palette);
+}
+
 void TForm1::Label4DblClick() {
     if (AboutBox != nullptr) {
         AboutBox->exec();
     }
 }
 
-WindowValues TForm1::readValues() const {
-    WindowValues values;
+std::string TForm1::messageText() const {
     // the raw text keeps a no-break space as typed, where toPlainText() would make it a space;
     // paragraphs (Enter) and line breaks (Shift+Enter) both go out as the CR LF of a memo
     QString message = SMSText->document()->toRawText();
     message.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"))
         .replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-    values.messageText = encoded(message);
+    return encoded(message);
+}
+
+WindowValues TForm1::readValues() const {
+    WindowValues values;
+    values.messageText = messageText();
     values.phoneNumber = encoded(PhoneNum->text());
     values.operatorName = encoded(Operator->text());
     for (int i = 0; i < Gate->count(); ++i) {

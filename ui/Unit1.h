@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <map>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -65,13 +67,21 @@ public:
     // of every Send. The tooltip lists each attempt's text, one a line: the gate's status
     // line, or "Not confirmed: " and the whole reason.
     QLabel* StatusLine;
+    // Left of Send: how long the message is in SMS through the gate that the gate text names
+    // (by the automatic rule when none bears the name): "41 left · 1 SMS", in the warning
+    // colour when the message needs more SMS than a gate of the name takes; the tooltip names
+    // the coding and the units ("UCS-2, 71 of 134 in 2 parts"). Follows every edit of the
+    // message and every change of the gate.
+    QLabel* SmsCounter;
 
     // Loads both catalogues into the program's catalogue; a missing file gets its message
     // box and issues the ending request. Raises only what loading raises.
     void varinit();
     // Composes the request for the gate that the gate text names and starts its connection.
-    // Raises "No gate named ..." when no gate bears that name, and what composition or
-    // activation raises.
+    // A gate that needs a secret kept in the keyring, which holds none for it, first asks for
+    // it in the secret box, and stores it there when "Remember in the keyring" stays ticked;
+    // Cancel sends nothing through any gate. Raises "No gate named ..." when no gate bears
+    // that name, and what the keyring, composition or activation raises.
     void sendmessage();
 
     // One press of Send: Send is disabled and redrawn, and sendmessage runs; Send stays
@@ -108,6 +118,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The keyring secrets that a send through the gates named `gateText` needs, by gate
+    // name: stored ones, and those the secret box asks for. nullopt when the user cancels a
+    // box.
+    [[nodiscard]] std::optional<std::map<std::string, std::string>>
+    keyringSecrets(const std::string& gateText);
     void buildControls();
     void connectHandlers();
     // Shows `text` in the status line, cut to its width, in the warning colour when `warns`;
@@ -116,6 +131,11 @@ private:
     // Ends the press: its outcome in the status line, Send enabled, and the focus back on
     // Send when the press took it away and the user has not moved it since.
     void endPress();
+
+    // The message as the logic reads it: Windows-1251, line breaks as CR LF.
+    [[nodiscard]] std::string messageText() const;
+    // Brings the counter up to date with the message and the gate text.
+    void showMessageLength();
 
     // What the press of Send under way has come to so far.
     struct Press {

@@ -41,6 +41,105 @@ TEST(CliCheck, CleanCataloguesPassSilently) {
     EXPECT_EQ(result.err, "");
 }
 
+// The keys that reach the gates of today, each bad in its own way, and keys no table knows.
+TEST(CliCheck, ReportsTheBadValuesOfTheKeysOfTodaysGates) {
+    const TempDirectory directory;
+    const std::string dir = directory.withSeparator();
+    directory.write("opsoses.ini", "[Op]\nprefixescount=1\nprefix_1=8\nsupportedgatescount=3\n"
+                                   "gate_1=Api\ngate_2=Xml\ngate_3=Get\ncolour=red\n"
+                                   "; a comment=with an equals sign\n");
+    directory.write("gates.ini",
+                    "[Api]\nhost=h\npath=/send/{phone}\n"
+                    "body={\"to\": \"{number}\", \"text\": \"{text}\", \"key\": \"{basic}\"}\n"
+                    "bodyformat=json\nencoding=KOI8R\nheaderscount=3\n"
+                    "header_1=Authorization Basic {basic}\nheader_2=X-Key: {secret}\n"
+                    "header_4=X: y\nsecret=vault:main\nokstatus=200-2x\nreplyjson=status\n"
+                    "messageid=id\nauthorization=Bearer x\n"
+                    "[Xml]\nhost=h\npath=/x\nbodyformat=xml\nsecret=file:open.txt\n"
+                    "okstatus=200-202, 204\nreplyjson=/messages/0/status=0\n"
+                    "messageid=/messages/0/message-id\n"
+                    "[Get]\nhost=h\npath=/g?u={user}\nmethod=GET\nbody=x\nbodyformat=yaml\n"
+                    "replyjson=/a~2=1\n");
+    std::filesystem::permissions(dir + "gates.ini", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
+    directory.write("open.txt", "s3cret\n");
+    std::filesystem::permissions(dir + "open.txt", std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::owner_write |
+                                                       std::filesystem::perms::others_read);
+    const std::string gates = dir + "gates.ini: ";
+    const CliResult result = runCli({"--catalogues", dir, "check"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(
+        result.out,
+        dir + "opsoses.ini: [Op] colour: not a key of opsoses.ini, never read\n" + gates +
+            "[Api] path: holds {phone}, which is no placeholder here: it goes out as it stands\n" +
+            gates +
+            "[Api] body: holds {basic}, which is no placeholder here: it goes out as it stands\n" +
+            gates +
+            "[Api] bodyformat: json with encoding=KOI8R, though JSON is UTF-8: every send "
+            "through this gate fails with \"Gate Api: bodyformat=json needs encoding=UTF8\"\n" +
+            gates + "[Api] header_3: missing, though headerscount is 3: entry 3 is empty\n" +
+            gates + "[Api] header_4: never read: headerscount is 3\n" + gates +
+            "[Api] header_1: is not Name: value without control bytes: every send through this "
+            "gate fails with \"Gate Api: header_1 is not a header line\"\n" +
+            gates +
+            "[Api] header_3: is not Name: value without control bytes: every send through this "
+            "gate fails with \"Gate Api: header_3 is not a header line\"\n" +
+            gates + "[Api] header_1: uses {basic}, but user is empty\n" + gates +
+            "[Api] secret: \"vault:main\" is none of keyring, env:NAME, file:PATH: the secret "
+            "itself never goes here\n" +
+            gates + "[Api] okstatus: \"200-2x\" is no list of HTTP statuses such as 200-202,204\n" +
+            gates + "[Api] replyjson: \"status\" is not POINTER=VALUE\n" + gates +
+            "[Api] messageid: \"id\" is no JSON pointer: it must be empty or begin with /\n" +
+            gates + "[Api] authorization: not a key of gates.ini, never read\n" + gates +
+            "[Xml] bodyformat: \"xml\" without a body: the form goes out, and nothing is "
+            "escaped as xml\n" +
+            gates + "[Xml] secret: " + dir + "open.txt may be read by others: chmod 600 " + dir +
+            "open.txt\n" + gates + "[Get] path: uses {user}, but user is empty\n" + gates +
+            "[Get] body: set with method=GET: every send through this gate fails with \"Gate "
+            "Get: body with method=GET: a GET sends no body\"\n" +
+            gates +
+            "[Get] bodyformat: \"yaml\" is none of form, json, xml: every send through this "
+            "gate fails with \"Gate Get: bodyformat=yaml is none of form, json, xml\"\n" +
+            gates +
+            "[Get] replyjson: the pointer \"/a~2\" holds a ~ followed by neither 0 nor 1\n");
+}
+
+// A password in the clear is worth a line only where others may read it.
+TEST(CliCheck, WarnsOfAPasswordInTheClearInAFileThatOthersMayRead) {
+    const TempDirectory directory;
+    const std::string dir = directory.withSeparator();
+    directory.write("opsoses.ini", "[Op]\nprefixescount=1\nprefix_1=8\nsupportedgatescount=5\n"
+                                   "gate_1=Query\ngate_2=Templated\ngate_3=Header\n"
+                                   "gate_4=Fine header\ngate_5=Body\n");
+    directory.write(
+        "gates.ini",
+        "[Query]\nhost=h\npath=/s?username=demo&PassWord=demo\n"
+        // placeholders alone, or nothing, hold no password
+        "[Templated]\nhost=h\npath=/s?user={user}&password={secret}&api_key=&token={secret}{user}"
+        "\nuser=u\nsecret=env:X\n"
+        "[Header]\nhost=h\npath=/p\nheaderscount=2\nheader_1=Authorization: Bearer abc123\n"
+        "header_2=X-Token: x\n"
+        "[Fine header]\nhost=h\npath=/p\nheaderscount=1\nheader_1=authorization: Bearer "
+        "{secret}\nsecret=env:X\n"
+        "[Body]\nhost=h\npath=/p\nbody={\"apikey\": \"k\", \"note\": \"Token=zz\"}\n");
+    namespace fs = std::filesystem;
+    fs::permissions(dir + "gates.ini",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::string line = dir + "gates.ini: gates.ini may be read by others, and [";
+    const std::string advice = " holds a password: move it into secret=, or chmod 600\n";
+    const CliResult readable = runCli({"--catalogues", dir, "check"});
+    EXPECT_EQ(readable.status, 1);
+    EXPECT_EQ(readable.out, line + "Query] path" + advice + line + "Header] header_1" + advice +
+                                line + "Body] body" + advice);
+
+    fs::permissions(dir + "gates.ini", fs::perms::owner_read | fs::perms::owner_write);
+    const CliResult own = runCli({"--catalogues", dir, "check"});
+    EXPECT_EQ(own.status, 0);
+    EXPECT_EQ(own.out, "");
+}
+
 // Every section past the tables and past the section list is named, however many there are.
 TEST(CliCheck, NamesEverySectionItLeavesOut) {
     const TempDirectory directory;

@@ -335,6 +335,20 @@ TEST_F(RequestComposer, ASwitchThatIsNeitherOnNorOffIsRefused) {
     EXPECT_TRUE(socket.requests.empty());
 }
 
+// A sender pays per part: a text that needs more parts than any gate of the name takes goes
+// to none of them, not to the gates before the one that refuses.
+TEST_F(RequestComposer, ATextOverAGatesMaxpartsGoesToNoGateOfTheName) {
+    addGate(*gates, "GateTwo").maxparts = 2;
+    gates->records[3].textfield = "msg";
+    values.messageText = std::string(307, 'a'); // three parts
+    EXPECT_THROW_MSG(send("GateTwo"), "The message needs 3 SMS; gate GateTwo takes at most 2");
+    EXPECT_THAT(socket.calls, IsEmpty());
+
+    values.messageText.pop_back();
+    send("GateTwo");
+    EXPECT_EQ(socket.requests.size(), 2U);
+}
+
 TEST_F(RequestComposer, AUtf8GateGetsTheTextAsUtf8) {
     values.messageText = toWindows1251("Привет №1");
     coder.Target = TCodePage::CP866;

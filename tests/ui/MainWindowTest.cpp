@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
@@ -85,6 +86,7 @@ TEST_F(MainWindow, LaysOutItsControlsOnTheDesignedGrid) {
         {"isRus", form->isRus, form->GroupBox2, px.rect(208, 40, 97, 17)},
         {"isFlash", form->isFlash, form->GroupBox2, px.rect(208, 56, 97, 17)},
         {"SendButton", form->SendButton, form->GroupBox1, px.rect(144, 16, 75, 25)},
+        {"SmsCounter", form->SmsCounter, form->GroupBox1, px.rect(12, 22, 130, 13)},
     };
     for (const auto& p : placed) {
         SCOPED_TRACE(p.name);
@@ -265,6 +267,92 @@ TEST_F(MainWindow, AGateTextThatNamesNoGateSendsNothingAndSaysSo) {
     EXPECT_EQ(closer.boxes()[0].text, QStringLiteral("No gate named \"LOOP\""));
     EXPECT_FALSE(waitForRequests(1, 300));
     EXPECT_TRUE(form->SendButton->isEnabled());
+}
+
+// The counter left of Send, through gates that fix the coding or limit the parts.
+class SmsCounter : public WindowFixture {
+protected:
+    [[nodiscard]] std::string moreGates() const override {
+        const std::string at =
+            "host=127.0.0.1\r\nport=" + std::to_string(gate.port()) + "\r\ntextfield=text\r\n";
+        return "[Seven]\r\ncoding=gsm7\r\n" + at + "[Narrow]\r\nmaxparts=1\r\n" + at +
+               "[Bytes]\r\ncoding=8bit\r\nencoding=UTF16\r\n" + at;
+    }
+    [[nodiscard]] QString shown() const { return form->SmsCounter->text(); }
+    [[nodiscard]] QString tip() const { return form->SmsCounter->toolTip(); }
+    [[nodiscard]] QColor colour() const {
+        return form->SmsCounter->palette().color(QPalette::WindowText);
+    }
+};
+
+TEST_F(SmsCounter, FollowsEveryEditOfTheMessage) {
+    EXPECT_EQ(shown(), QStringLiteral("160 left · 1 SMS"));
+    EXPECT_EQ(tip(), QStringLiteral("GSM-7, 0 of 160 in 1 part"));
+    EXPECT_TRUE(form->SmsCounter->isVisible());
+
+    type(form->SMSText, QStringLiteral("Hi"));
+    QTest::keyClick(form->SMSText, Qt::Key_Return); // CR LF
+    EXPECT_EQ(shown(), QStringLiteral("156 left · 1 SMS"));
+    type(form->SMSText, QString::fromUtf8("Ж"));
+    EXPECT_EQ(shown(), QStringLiteral("65 left · 1 SMS"));
+    EXPECT_EQ(tip(), QStringLiteral("UCS-2, 5 of 70 in 1 part"));
+
+    form->SMSText->setPlainText(QString(71, QChar(u'Ж')));
+    EXPECT_EQ(shown(), QStringLiteral("63 left · 2 SMS"));
+    EXPECT_EQ(tip(), QStringLiteral("UCS-2, 71 of 134 in 2 parts"));
+    form->SMSText->moveCursor(QTextCursor::End);
+    QTest::keyClick(form->SMSText, Qt::Key_Backspace);
+    EXPECT_EQ(shown(), QStringLiteral("0 left · 1 SMS"));
+
+    form->SMSText->clear();
+    EXPECT_EQ(shown(), QStringLiteral("160 left · 1 SMS"));
+}
+
+TEST_F(SmsCounter, FollowsTheGatesCodingAsTheGateChanges) {
+    const QColor normal = form->GroupBox1->palette().color(QPalette::WindowText);
+    form->SMSText->setPlainText(QString(71, QChar(u'Ж')));
+    form->Gate->setEditText(QStringLiteral("Seven"));
+    EXPECT_EQ(shown(), QStringLiteral("89 left · 1 SMS"));
+    EXPECT_EQ(tip(), QStringLiteral("GSM-7, 71 of 160 in 1 part, 71 sent as ?"));
+
+    // detection puts its gates into the list, the first chosen: Loop, of no coding of its own
+    QTest::keyClicks(form->PhoneNum, "8902");
+    ASSERT_EQ(form->Gate->currentText(), "Loop");
+    EXPECT_EQ(shown(), QStringLiteral("63 left · 2 SMS"));
+    EXPECT_EQ(colour(), normal);
+
+    // a coding that cannot be counted shows nothing, and says why
+    form->Gate->setEditText(QStringLiteral("Bytes"));
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(tip(), QStringLiteral("Found error in codepage settings"));
+}
+
+// Over the limit the counter warns, and Send refuses in the error box before anything goes out.
+TEST_F(SmsCounter, WarnsOfATextOverTheGatesLimitWhichSendRefuses) {
+    const QColor normal = form->GroupBox1->palette().color(QPalette::WindowText);
+    form->Gate->setEditText(QStringLiteral("Narrow"));
+    form->SMSText->setPlainText(QString(70, QChar(u'Ж')));
+    EXPECT_EQ(colour(), normal);
+
+    type(form->SMSText, QString::fromUtf8("Ж"));
+    EXPECT_EQ(shown(), QStringLiteral("63 left · 2 SMS"));
+    EXPECT_EQ(colour(), warningColour(form->GroupBox1->palette()));
+    EXPECT_NE(colour(), normal);
+
+    BoxCloser closer;
+    QTest::mouseClick(form->SendButton, Qt::LeftButton);
+    ASSERT_TRUE(closer.waitForBoxes(1));
+    EXPECT_EQ(closer.boxes()[0].text,
+              QStringLiteral("The message needs 2 SMS; gate Narrow takes at most 1."));
+    EXPECT_EQ(closer.boxes()[0].icon, QMessageBox::Critical);
+    EXPECT_FALSE(waitForRequests(1, 300));
+    EXPECT_TRUE(form->SendButton->isEnabled());
+
+    form->SMSText->moveCursor(QTextCursor::End);
+    QTest::keyClick(form->SMSText, Qt::Key_Backspace);
+    EXPECT_EQ(colour(), normal);
+    QTest::mouseClick(form->SendButton, Qt::LeftButton);
+    EXPECT_TRUE(waitForRequests(1));
 }
 
 // The status line beside Send, against gates that answer in each way a gate of today does.
