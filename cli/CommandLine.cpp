@@ -3,7 +3,9 @@
 #include "cyrcoder/Windows1251.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ struct OptionRule {
     std::optional<std::string>* value = nullptr;
     bool* flag = nullptr;
     bool word = false;
+    std::vector<std::string>* values = nullptr; // an option that may be given again
 };
 
 // What follows the command word: fills the options and returns the other arguments in
@@ -56,7 +59,9 @@ std::optional<std::vector<std::string>> readArguments(std::span<const std::strin
         if (rule == options.end()) {
             throw UsageError("unknown option '"s.append(arg).append("'"));
         }
-        const bool seen = rule->value != nullptr ? rule->value->has_value() : *rule->flag;
+        const bool seen = rule->value != nullptr  ? rule->value->has_value()
+                          : rule->flag != nullptr ? *rule->flag
+                                                  : false;
         if (seen) {
             throw UsageError("option '"s.append(arg).append("' given twice"));
         }
@@ -64,6 +69,8 @@ std::optional<std::vector<std::string>> readArguments(std::span<const std::strin
             *rule->flag = true;
         } else if (i + 1 == args.size() || (rule->word && args[i + 1].starts_with("--"))) {
             throw UsageError("option '"s.append(arg).append("' needs a value"));
+        } else if (rule->values != nullptr) {
+            rule->values->emplace_back(args[++i]);
         } else {
             *rule->value = std::string(args[++i]);
         }
@@ -106,36 +113,41 @@ void requireOneText(std::string_view command, const Message& message) {
     }
 }
 
-// compose and send: returns nullopt when help was asked for. `timeout`, for send alone,
-// takes the value of --timeout.
+// compose and send: returns nullopt when help was asked for. `phones`, for send alone,
+// takes every --phone, which may then be given again and is not required here; `extra` are
+// the command's own further options.
 std::optional<Message> readMessage(std::string_view command, std::span<const std::string_view> args,
-                                   std::optional<std::string>* timeout = nullptr,
-                                   bool* showSecrets = nullptr) {
+                                   std::vector<std::string>* phones = nullptr,
+                                   std::span<const OptionRule> extra = {}) {
     std::optional<std::string> gate;
     std::optional<std::string> phone;
     Message message;
     std::vector<OptionRule> options{{"--gate", &gate, nullptr, true},
-                                    {"--phone", &phone, nullptr, true},
                                     {"--text", &message.text},
                                     {"--text-file", &message.textFile},
                                     {"--russian", nullptr, &message.russian},
                                     {"--flash", nullptr, &message.flash}};
-    if (timeout != nullptr) {
-        options.push_back({"--timeout", timeout, nullptr, true});
+    if (phones != nullptr) {
+        options.push_back({"--phone", nullptr, nullptr, true, phones});
+    } else {
+        options.push_back({"--phone", &phone, nullptr, true});
     }
-    if (showSecrets != nullptr) {
-        options.push_back({"--show-secrets", nullptr, showSecrets});
-    }
+    options.insert(options.end(), extra.begin(), extra.end());
     const auto positional = readArguments(args, options);
     if (!positional) {
         return std::nullopt;
     }
     expectArguments(command, *positional, 0, "");
     message.gate = required(std::move(gate), command, "--gate NAME");
-    message.phone = required(std::move(phone), command, "--phone NUMBER");
+    if (phones == nullptr) {
+        message.phone = required(std::move(phone), command, "--phone NUMBER");
+    }
     requireOneText(command, message);
     requireUtf8("--gate", message.gate);
     requireUtf8("--phone", message.phone);
+    for (const std::string& each : phones != nullptr ? *phones : std::vector<std::string>()) {
+        requireUtf8("--phone", each);
+    }
     if (message.text) {
         requireUtf8("--text", *message.text);
     }
@@ -167,33 +179,121 @@ std::optional<Count> readCount(std::span<const std::string_view> args) {
     return count;
 }
 
+// A whole number in decimal from `least` to `most`; raises UsageError(`refusal` + " not 'X'").
+int readWhole(const std::string& value, int least, int most, std::string_view refusal) {
+    int number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || end != value.data() + value.size() || number < least ||
+        number > most) {
+        throw UsageError(std::string(refusal).append(", not '").append(value).append("'"));
+    }
+    return number;
+}
+
 // Whole seconds from 1 on, in decimal.
 int readTimeout(const std::string& value) {
-    int seconds = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-    if (error != std::errc() || end != value.data() + value.size() || seconds < 1) {
-        throw UsageError("--timeout takes whole seconds, at least 1, not '" + value + "'");
+    return readWhole(value, 1, std::numeric_limits<int>::max(),
+                     "--timeout takes whole seconds, at least 1");
+}
+
+// Messages a second: a decimal number above 0, "0.5" or "20"; no sign, exponent or
+// infinity.
+double readRate(const std::string& value) {
+    double rate = 0;
+    const auto [end, error] =
+        std::from_chars(value.data(), value.data() + value.size(), rate, std::chars_format::fixed);
+    if (value.empty() || !std::isdigit(static_cast<unsigned char>(value.front())) ||
+        error != std::errc() || end != value.data() + value.size() || !(rate > 0)) {
+        throw UsageError("--rate takes messages a second, a number above 0, not '" + value + "'");
     }
-    return seconds;
+    return rate;
+}
+
+std::optional<Send> readSend(std::span<const std::string_view> args) {
+    Send send;
+    std::optional<std::string> timeout;
+    std::optional<std::string> parallel;
+    std::optional<std::string> rate;
+    bool noTextInLog = false;
+    bool noLog = false;
+    const OptionRule extra[] = {{"--phones", &send.phonesFile},
+                                {"--timeout", &timeout, nullptr, true},
+                                {"--failover", nullptr, &send.failover},
+                                {"--parallel", &parallel, nullptr, true},
+                                {"--rate", &rate, nullptr, true},
+                                {"--failed", &send.failedFile},
+                                {"--no-text-in-log", nullptr, &noTextInLog},
+                                {"--no-log", nullptr, &noLog}};
+    auto message = readMessage("send", args, &send.phones, extra);
+    if (!message) {
+        return std::nullopt;
+    }
+    send.message = std::move(*message);
+    if (send.phones.empty() && !send.phonesFile) {
+        throw UsageError("send needs --phone NUMBER or --phones FILE");
+    }
+    if (send.phonesFile == "-" && send.message.textFile == "-") {
+        throw UsageError("send can't read both --phones and --text-file from standard input");
+    }
+    if (timeout) {
+        send.timeout = readTimeout(*timeout);
+    }
+    if (parallel) {
+        send.parallel = readWhole(*parallel, 1, 64, "--parallel takes a whole number from 1 to 64");
+    }
+    if (rate) {
+        send.rate = readRate(*rate);
+    }
+    send.textInLog = !noTextInLog;
+    send.log = !noLog;
+    return send;
+}
+
+std::optional<History> readHistory(std::span<const std::string_view> args) {
+    History history;
+    std::optional<std::string> last;
+    const OptionRule options[] = {{"--last", &last, nullptr, true},
+                                  {"--number", &history.number, nullptr, true},
+                                  {"--json", nullptr, &history.json}};
+    const auto positional = readArguments(args, options);
+    if (!positional) {
+        return std::nullopt;
+    }
+    expectArguments("history", *positional, 0, "");
+    if (last) {
+        history.last =
+            static_cast<std::size_t>(readWhole(*last, 1, std::numeric_limits<int>::max(),
+                                               "--last takes a whole number of at least 1"));
+    }
+    if (history.number) {
+        requireUtf8("--number", *history.number);
+    }
+    return history;
 }
 
 Command readCommand(std::string_view command, std::span<const std::string_view> args) {
     if (command == "send") {
-        std::optional<std::string> timeout;
-        auto message = readMessage(command, args, &timeout);
-        if (!message) {
+        auto send = readSend(args);
+        if (!send) {
             return Help{};
         }
-        return Send{std::move(*message),
-                    timeout ? std::optional(readTimeout(*timeout)) : std::nullopt};
+        return std::move(*send);
     }
     if (command == "compose") {
         bool showSecrets = false;
-        auto message = readMessage(command, args, nullptr, &showSecrets);
+        const OptionRule extra[] = {{"--show-secrets", nullptr, &showSecrets}};
+        auto message = readMessage(command, args, nullptr, extra);
         if (!message) {
             return Help{};
         }
         return Compose{std::move(*message), showSecrets};
+    }
+    if (command == "history") {
+        auto history = readHistory(args);
+        if (!history) {
+            return Help{};
+        }
+        return std::move(*history);
     }
     if (command == "count") {
         auto count = readCount(args);

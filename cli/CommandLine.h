@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace telvoro::cli {
 
@@ -42,9 +44,22 @@ struct Compose {
     bool showSecrets = false; // --show-secrets: the secrets' bytes as they are, not as "*"
 };
 
+// What send takes beyond the message: the numbers, the gates and how the numbers go out.
+// message.phone is unused: the numbers are `phones` and the list's.
 struct Send {
-    Message message;
+    Message message;                       // message.gate "auto": each number's own gate
+    std::vector<std::string> phones;       // each --phone, in order; UTF-8 as given
+    std::optional<std::string> phonesFile; // --phones FILE; "-" for standard input
     std::optional<int> timeout; // --timeout SECONDS, at least 1; nullopt: each gate's own
+    bool failover = false;      // --failover
+    int parallel = 4;           // --parallel N, 1 to 64
+    std::optional<double> rate; // --rate R, messages a second, above 0; nullopt: unlimited
+    std::optional<std::string> failedFile; // --failed FILE
+    bool textInLog = true;                 // false: --no-text-in-log
+    bool log = true;                       // false: --no-log
+
+    // One number alone: one --phone and no list, which sends and prints as a send always did.
+    [[nodiscard]] bool single() const noexcept { return phones.size() == 1 && !phonesFile; }
 };
 
 struct Convert {
@@ -66,8 +81,15 @@ struct Secret {
     std::string gate; // UTF-8, as given
 };
 
-using Command =
-    std::variant<Help, Version, Show, Detect, Compose, Send, Convert, Check, Count, Secret>;
+// `history`: the record of what was sent.
+struct History {
+    std::size_t last = 0;              // --last N, at least 1; 0: every record
+    std::optional<std::string> number; // --number NUMBER, UTF-8 as given
+    bool json = false;                 // --json: the record's own lines
+};
+
+using Command = std::variant<Help, Version, Show, Detect, Compose, Send, Convert, Check, Count,
+                             Secret, History>;
 
 struct Invocation {
     std::optional<std::string> catalogues; // --catalogues DIR; nullopt for the program directory
@@ -77,13 +99,21 @@ struct Invocation {
 // Parses the arguments after the program name. "--help" or "-h" in the place of an option,
 // before or after the command word, gives Help; "--version" before the command word gives
 // Version. Raises UsageError with a one-line reason
-// for a missing or unknown command, an unknown or repeated option, an option without its
+// for a missing or unknown command, an unknown or repeated option (send's --phone alone may
+// be given again), an option without its
 // value, a missing or surplus argument, a `show` of anything but "operators" or "gates",
-// compose or send without --gate or --phone, compose, send or count with neither or both of
-// --text and --text-file, --gate or --phone followed by an option instead of their value, a
-// --gate, --phone, --text or detect NUMBER that is not well-formed UTF-8 ("--phone is not
-// UTF-8 text"), a send --timeout that is not a whole number of at least 1 ("--timeout takes whole
-// seconds, at least 1, not 'X'"), convert without --from or --to, and a `secret` without
+// compose or send without --gate, compose without --phone, send with neither --phone nor
+// --phones ("send needs --phone NUMBER or --phones FILE"), compose, send or count with
+// neither or both of --text and --text-file, send with --phones - and --text-file - ("send
+// can't read both --phones and --text-file from standard input"), --gate or --phone
+// followed by an option instead of their value, a
+// --gate, --phone, --text, --number or detect NUMBER that is not well-formed UTF-8 ("--phone
+// is not UTF-8 text"), a send --timeout that is not a whole number of at least 1 ("--timeout
+// takes whole seconds, at least 1, not 'X'"), a --parallel that is not one from 1 to 64
+// ("--parallel takes a whole number from 1 to 64, not 'X'"), a --rate that is no decimal
+// number above 0 ("--rate takes messages a second, a number above 0, not 'X'"), a history
+// --last that is not a whole number of at least 1 ("--last takes a whole number of at least
+// 1, not 'X'"), convert without --from or --to, and a `secret` without
 // "set" or "delete" and one GATE, or with a GATE that is not UTF-8.
 [[nodiscard]] Invocation parseCommandLine(std::span<const std::string_view> args);
 

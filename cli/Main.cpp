@@ -6,10 +6,12 @@
 #include "cli/CatalogueCheck.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/HistoryCommand.h"
 #include "cli/Send.h"
 #include "connection/TlsSession.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/RequestComposer.h"
+#include "history/SentLog.h"
 #include "secrets/Keyring.h"
 #include "telvoro/BuildInfo.h"
 
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -98,8 +101,8 @@ public:
         return withCatalogue([&](const Catalogue& catalogue) {
             const WindowValues values = messageValues(send.message);
             CatalogueSecrets secrets(m_directory, keyring::reader());
-            return sendRequests(catalogue.gateways, values, m_directory, send.timeout, secrets,
-                                std::cout, std::cerr, m_argc, m_argv);
+            return sendMessages(catalogue, send, values, m_directory, secrets, std::cout, std::cerr,
+                                m_argc, m_argv);
         });
     }
 
@@ -131,6 +134,17 @@ public:
             countMessage(messageValues(count.message), &catalogue.gateways, std::cout);
             return kSuccess;
         });
+    }
+
+    // The record needs no catalogue.
+    int operator()(const History& history) const {
+        const auto path = sentLogPath(processEnvironment());
+        if (!path) {
+            throw std::runtime_error(
+                "No record of what was sent: neither XDG_STATE_HOME nor HOME is an absolute path");
+        }
+        printHistory(history, *path, std::cout, std::cerr);
+        return kSuccess;
     }
 
     int operator()(const Check&) {

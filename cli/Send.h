@@ -1,36 +1,42 @@
 #pragma once
 
 #include "catalogue/CatalogueRecords.h"
+#include "cli/CommandLine.h"
 #include "dispatch/GateSecrets.h"
 #include "dispatch/WindowValues.h"
 
 #include <iosfwd>
-#include <optional>
 #include <string>
 
 namespace telvoro::cli {
 
-// The exit status of a send: every request delivered; some rejected or not delivered (its
-// composition or activation failed among them); none of those, but some not confirmed.
+// The exit status of a send: every number's message delivered; some rejected or not
+// delivered (a number without a gate, a failure of composition or activation among them);
+// none of those, but some not confirmed; and a run stopped by SIGINT or SIGTERM, 128 and the
+// signal's number, whatever became of its numbers.
 inline constexpr int kAllDelivered = 0;
 inline constexpr int kSomeFailed = 1;
 inline constexpr int kSomeNotConfirmed = 3;
+inline constexpr int kSignalled = 128;
 
-// `send`: runs sendmessage over the gateway table with the event-loop socket, the connect
-// handler writing each request whole, and waits until no attempt is pending, each one's
-// answer judged, each gate's secret from `secrets`. The gates' paths are read in
-// `catalogueDirectory`; `timeout`, when given, replaces every gate's own. For each attempt,
-// as it ends, writes one line (HOST:PORT as endpointText writes it, N the bytes written):
-//   delivered        to `out`: "sent N bytes to HOST:PORT: STATUS LINE" (the message);
-//   not confirmed    to `out`: "sent N bytes to HOST:PORT: not confirmed: REASON";
-//   rejected, not delivered, and a failure of composition or activation: the message to
-//   `err`.
-// Returns kSomeFailed when any request was rejected or not delivered, else kSomeNotConfirmed
-// when any is not confirmed, else kAllDelivered; requests handed to the socket before a
-// failure of composition or activation still go out and count. Creates the process's
-// QCoreApplication from `argc` and `argv`.
-[[nodiscard]] int sendRequests(const GatewayTable& gateways, const WindowValues& values,
-                               const std::string& catalogueDirectory, std::optional<int> timeout,
+// `send`: the message of `values` (its text and options) to every number of `send` (its
+// --phone numbers, then its --phones list, read as they are sent) through BatchSend, with
+// the event-loop socket, the connect handler writing each request whole, each gate's secret
+// from `secrets` once. The gates' paths are read in `catalogueDirectory`; send.timeout, when
+// given, replaces every gate's own. Prints through RunOutput: one number alone as a send
+// always did, more one line each, the progress on a terminal, and the summary. Writes the
+// --failed list (FailedList), and unless send.log is off the record of every attempt
+// (SendRecorder), the texts unless send.textInLog is off; a record that cannot be written
+// is one warning on `err`. SIGINT and SIGTERM stop the run (BatchSend::stop).
+//
+// Returns kSignalled + the signal after a stop, else kSomeFailed when any number was
+// rejected or not delivered, or the list could not be read to its end (its message on
+// `err`), else kSomeNotConfirmed when any is not confirmed, else kAllDelivered. Raises
+// "Can't read LIST: REASON" and "Can't write FAILED: REASON" before anything is sent, and
+// the latter when the list did not reach its file. Creates the process's QCoreApplication
+// from `argc` and `argv`.
+[[nodiscard]] int sendMessages(const Catalogue& catalogue, const Send& send,
+                               const WindowValues& values, const std::string& catalogueDirectory,
                                SecretSource& secrets, std::ostream& out, std::ostream& err,
                                int& argc, char** argv);
 

@@ -35,4 +35,23 @@ AttemptReport reportAttempt(const AttemptEnd& end, std::string_view host, std::u
     return report;
 }
 
+AttemptReport reportBeforeSending(const Gateway* gate, std::string_view gateName,
+                                  std::string message) {
+    AttemptReport report;
+    report.outcome = Outcome::notDelivered;
+    report.message = std::move(message);
+    report.gateName = gateName;
+    if (gate != nullptr) {
+        report.host = gate->host.view();
+        report.port = gate->port;
+        report.gateName = gate->name.view();
+    }
+    return report;
+}
+
+std::optional<std::string> messageIdOf(const AttemptReport& /*report*/) {
+    // the answer's id is not read yet: no gate gives one
+    return std::nullopt;
+}
+
 } // namespace telvoro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/CatalogueRecords.h"
 #include "dispatch/AttemptFailure.h"
 #include "dispatch/DeliveryTerms.h"
 #include "dispatch/GateAnswer.h"
@@ -51,5 +52,16 @@ struct AttemptReport {
 // - it did, and bytes came: judgeAnswer's verdict, whatever ended the reading.
 [[nodiscard]] AttemptReport reportAttempt(const AttemptEnd& end, std::string_view host,
                                           std::uint16_t port, const DeliveryTerms& terms);
+
+// The report of a send through `gate` that failed before anything was handed to the socket
+// (its request could not be composed, its secret is missing, the text is over its maxparts):
+// not delivered with `message`, nothing written, the gate's host, port and name; without a
+// gate (none bears the name, or the number has none), an empty host and `gateName` as given.
+[[nodiscard]] AttemptReport reportBeforeSending(const Gateway* gate, std::string_view gateName,
+                                                std::string message);
+
+// The gate's id for the message, where its answer gave one; the one place that reads it from
+// a report, for the lines and the record. nullopt: the gate gave none.
+[[nodiscard]] std::optional<std::string> messageIdOf(const AttemptReport& report);
 
 } // namespace telvoro

@@ -126,6 +126,7 @@ void LoopbackGate::serve() {
 }
 
 LoopbackGate::Connection LoopbackGate::take(int descriptor) {
+    ++m_taken;
     Connection connection;
     // reads until the client closes: what it sent, and whether it closed first
     const auto untilClosed = [&] {
@@ -182,7 +183,10 @@ LoopbackGate::Connection LoopbackGate::take(int descriptor) {
     }
     std::this_thread::sleep_for(m_behaviour.answerDelay);
     // a client that has read enough closes, and the rest of a long answer fails to go out
-    const std::string& answer = m_behaviour.answer;
+    const std::size_t index = m_taken - 1;
+    const std::string& answer = index < m_behaviour.firstAnswers.size()
+                                    ? m_behaviour.firstAnswers[index]
+                                    : m_behaviour.answer;
     for (std::size_t sent = 0; sent < answer.size();) {
         const ssize_t n =
             ::send(descriptor, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);

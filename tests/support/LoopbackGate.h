@@ -22,6 +22,8 @@ struct GateBehaviour {
     bool reads = true;   // false: accepts, then neither reads nor answers until the client closes
     bool answers = true; // false: reads, then waits for the client to close
     std::string answer = kOkAnswer;           // written once the request is in
+    std::vector<std::string> firstAnswers{};  // written instead to the first connections, in
+                                              // order
     std::chrono::milliseconds answerDelay{0}; // between the request and the answer
     bool resetAfterAnswer = false;      // ends with an RST, a moment after the answer went out
     bool keepsOpen = false;             // after the answer, waits for the client to close
@@ -62,6 +64,7 @@ private:
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
     std::vector<Connection> m_connections;
+    std::size_t m_taken = 0; // connections accepted, of the serving thread alone
     std::thread m_thread;
 };
 

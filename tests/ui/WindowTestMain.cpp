@@ -1,3 +1,4 @@
+#include "TempDirectory.h"
 #include "ui/Application.h"
 
 #include <QtGlobal>
@@ -10,6 +11,12 @@
 // The test binary runs on Qt's offscreen platform unless told otherwise, also when CTest
 // lists its cases; the start-up cases run the whole program in a child process.
 int main(int argc, char** argv) {
+    // the record of what the windows send, and their settings, in directories of the test
+    // process's own, never in the user's
+    const telvoro::testing::TempDirectory state;
+    const telvoro::testing::TempDirectory config;
+    qputenv("XDG_STATE_HOME", state.path().c_str());
+    qputenv("XDG_CONFIG_HOME", config.path().c_str());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "batch/RecipientList.h"
+#include "batch/RunReport.h"
+#include "catalogue/CatalogueRecords.h"
+#include "cyrcoder/CyrCoder.h"
+#include "dispatch/AttemptReport.h"
+#include "dispatch/FormEncoder.h"
+#include "dispatch/GateSecrets.h"
+#include "dispatch/WindowValues.h"
+
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace telvoro {
+class AsyncClientSocket;
+}
+
+namespace telvoro::cli {
+
+class RecipientSource;
+
+// How one send goes to its numbers.
+struct BatchPlan {
+    const OperatorTable* operators = nullptr;
+    const GatewayTable* gateways = nullptr;
+    std::string catalogueDirectory;  // ending in its separator; empty: the working directory
+    WindowValues message;            // the text and the options; number and gate set per number
+    std::optional<std::string> gate; // Windows-1251; nullopt: each number's own (auto)
+    bool failover = false;
+    std::size_t parallel = 4;   // attempts under way at once
+    std::optional<double> rate; // attempts started a second; nullopt: as fast as they go
+};
+
+// What a run tells as it goes: to the output, the list of failed numbers and the record.
+class BatchObserver {
+public:
+    virtual ~BatchObserver() = default;
+    // Every attempt as its outcome is known, also one that is tried again or failed over,
+    // and a failure before anything was sent (a number without a gate among them). The
+    // operator is the number's, as detected, in Windows-1251.
+    virtual void attemptEnded(const Recipient& recipient, std::string_view operatorName,
+                              const AttemptReport& report) = 0;
+    // A 429 that the same gate gets once more after `delay`.
+    virtual void retrying(const Recipient& recipient, const AttemptReport& report,
+                          std::chrono::seconds delay) = 0;
+    // An attempt after which the message goes on to the gate `next` (Windows-1251).
+    virtual void failingOver(const Recipient& recipient, const AttemptReport& report,
+                             std::string_view next) = 0;
+    // A number has its outcome: `reports` are those of its last gate (several where records
+    // share its name), `worst` the first of them with the least good outcome.
+    virtual void numberEnded(const Recipient& recipient, std::span<const AttemptReport> reports,
+                             const AttemptReport& worst) = 0;
+    // A line of the list that names no number (its problem), a number given again, and one
+    // that an interrupted run never started.
+    virtual void problem(const Recipient& recipient) = 0;
+    virtual void duplicate(const Recipient& recipient) = 0;
+    virtual void notStarted(const Recipient& recipient) = 0;
+};
+
+// One message sent to the numbers of a source, on the event loop: at most plan.parallel
+// attempts under way, started no faster than plan.rate; each number's gates as gatesToTry()
+// gives them, the next one after an attempt that allowsFailover(), a 429 tried once more
+// through the same gate after retryDelay(); a number given again is not sent again. The
+// numbers are taken from the source as slots come free, so that a list of any length takes
+// the memory of the attempts under way (and the numbers seen, which it keeps to find those
+// given again).
+//
+// Every request goes through sendmessage() over the socket, its attempts told apart by the
+// terms' tag; the socket's `connected` must be wired to send the request. Each gate's secret
+// is asked of `secrets` once for the run.
+class BatchSend final : public QObject {
+    Q_OBJECT
+
+public:
+    BatchSend(BatchPlan plan, RecipientSource& source, AsyncClientSocket& socket,
+              SecretSource& secrets, BatchObserver& observer, QObject* parent = nullptr);
+    ~BatchSend() override;
+
+    // Starts from the event loop; `finished` follows once every number has its outcome.
+    void start();
+    // No new request starts: the attempts under way end as they do, a second try or another
+    // gate that a number waits for does not come, and `finished` follows with the numbers
+    // not started told (notStarted) and counted: those the source has at hand without
+    // waiting (the rest of a file, what a pipe holds).
+    void stop();
+
+    [[nodiscard]] const RunTally& tally() const noexcept { return m_tally; }
+
+signals:
+    void finished();
+
+private:
+    class TaggingSocket;
+    // A number under way.
+    struct Number {
+        Recipient recipient;
+        WindowValues values;                // detected; gateText the gate of the step under way
+        std::vector<std::string> gates;     // gatesToTry()
+        std::size_t step = 0;               // of gates
+        std::size_t underWay = 0;           // the step's attempts handed over and not ended
+        std::vector<AttemptReport> reports; // of the step that ended last, or is under way
+    };
+    // An attempt handed to the socket, kept for its second try after a 429.
+    struct Attempt {
+        std::uint64_t number = 0;
+        std::string host;
+        std::uint16_t port = 0;
+        DeliveryTerms terms;
+        std::string request;
+        bool retried = false;
+        AttemptReport refusal; // the 429, while the second try waits
+    };
+
+    void wake();
+    void process();
+    void pump();
+    [[nodiscard]] bool rateAllows();
+    // An attempt starts: the next may start 1/rate s later.
+    void takeStart();
+    void admit(Recipient recipient);
+    void startStep(std::uint64_t id);
+    void retry(std::uint64_t tag);
+    void attemptEnded(const AttemptReport& report);
+    void stepEnded(std::uint64_t id);
+    void endNumber(std::uint64_t id);
+    void giveUpWaiting();
+    void finishIfDone();
+
+    BatchPlan m_plan;
+    RecipientSource& m_source;
+    AsyncClientSocket& m_socket;
+    std::unique_ptr<SecretSource> m_secrets; // asks `secrets` once a gate
+    BatchObserver& m_observer;
+    TCyrCoder m_coder;
+    FormEncoder m_encoder;
+
+    std::unordered_map<std::uint64_t, Number> m_numbers;   // under way, by their own id
+    std::unordered_map<std::uint64_t, Attempt> m_attempts; // handed over, by tag
+    std::deque<std::uint64_t> m_readySteps;                // numbers due at their next gate
+    std::deque<std::uint64_t> m_readyRetries;              // attempts due a second time
+    std::map<std::uint64_t, QTimer*> m_waiting; // attempts until Retry-After, timers children
+    std::deque<AttemptReport> m_ended;          // not yet dealt with
+    std::unordered_set<std::string> m_seen;     // every number taken
+    std::size_t m_busy = 0;                     // attempts in the socket
+    std::uint64_t m_nextId = 1;
+    std::uint64_t m_nextTag = 1;
+
+    std::chrono::steady_clock::time_point m_nextStart;
+    QTimer m_wake;
+    QTimer m_rateTimer;
+    bool m_processing = false;
+    bool m_again = false;
+    bool m_stopping = false;
+    bool m_finished = false;
+    RunTally m_tally;
+};
+
+} // namespace telvoro::cli

@@ -1,0 +1,186 @@
+#include "cli/RecipientSource.h"
+
+#include <QSocketNotifier>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace telvoro::cli {
+namespace {
+
+constexpr std::size_t kReadSize = 64 * 1024;
+
+[[nodiscard]] std::string cannotRead(const std::string& name, int error) {
+    return "Can't read " + name + ": " + std::strerror(error);
+}
+
+// Whether `descriptor` has bytes (or its end) to give at once.
+[[nodiscard]] bool hasBytes(int descriptor) {
+    pollfd watched{descriptor, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&watched, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
+} // namespace
+
+RecipientSource::RecipientSource(std::vector<std::string> phones,
+                                 const std::optional<std::string>& list, QObject* parent)
+    : QObject(parent), m_phones(phones.begin(), phones.end()) {
+    if (!list) {
+        return;
+    }
+    m_listEnded = false;
+    if (*list == "-") {
+        m_name = "standard input";
+        m_descriptor = STDIN_FILENO;
+    } else {
+        m_name = *list;
+        m_descriptor = ::open(list->c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_descriptor < 0) {
+            throw std::runtime_error(cannotRead(m_name, errno));
+        }
+        m_ownDescriptor = true;
+    }
+    struct stat status {};
+    if (::fstat(m_descriptor, &status) != 0) {
+        const int error = errno;
+        if (m_ownDescriptor) {
+            ::close(m_descriptor);
+        }
+        throw std::runtime_error(cannotRead(m_name, error));
+    }
+    m_regular = S_ISREG(status.st_mode);
+    if (!m_regular) {
+        m_notifier = new QSocketNotifier(m_descriptor, QSocketNotifier::Read, this);
+        m_notifier->setEnabled(false);
+        connect(m_notifier, &QSocketNotifier::activated, this, &RecipientSource::becameReadable);
+    }
+}
+
+RecipientSource::~RecipientSource() {
+    delete m_notifier;
+    if (m_ownDescriptor) {
+        ::close(m_descriptor);
+    }
+}
+
+std::optional<Recipient> RecipientSource::next() {
+    if (!m_phones.empty()) {
+        Recipient recipient;
+        recipient.number = std::move(m_phones.front());
+        m_phones.pop_front();
+        return recipient;
+    }
+    // a regular file never keeps the reader waiting; anything else is read once it has bytes
+    while (m_ready.empty() && !m_listEnded && (m_regular || !m_waits)) {
+        if ((!m_regular && !hasBytes(m_descriptor)) || !readOnce()) {
+            endList();
+        }
+    }
+    if (m_ready.empty()) {
+        if (!m_listEnded && m_notifier != nullptr) {
+            m_notifier->setEnabled(true);
+        }
+        return std::nullopt;
+    }
+    Recipient recipient = std::move(m_ready.front());
+    m_ready.pop_front();
+    return recipient;
+}
+
+bool RecipientSource::ended() const noexcept {
+    return m_phones.empty() && m_ready.empty() && m_listEnded;
+}
+
+std::optional<std::size_t> RecipientSource::count() const {
+    std::size_t total = m_phones.size() + m_ready.size();
+    if (m_listEnded) {
+        return total;
+    }
+    if (!m_regular) {
+        return std::nullopt;
+    }
+    // pread leaves the descriptor's position where the sends' reading has it
+    off_t offset = ::lseek(m_descriptor, 0, SEEK_CUR);
+    if (offset < 0) {
+        return std::nullopt;
+    }
+    RecipientListReader counter = m_reader;
+    std::vector<Recipient> recipients;
+    std::array<char, kReadSize> buffer;
+    for (;;) {
+        const ssize_t got = ::pread(m_descriptor, buffer.data(), buffer.size(), offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        offset += got;
+        counter.feed({buffer.data(), static_cast<std::size_t>(got)}, recipients);
+        total += recipients.size();
+        recipients.clear();
+    }
+    counter.finish(recipients);
+    return total + recipients.size();
+}
+
+void RecipientSource::stopWaiting() {
+    m_waits = false;
+    if (m_notifier != nullptr) {
+        m_notifier->setEnabled(false);
+    }
+}
+
+bool RecipientSource::readOnce() {
+    std::array<char, kReadSize> buffer;
+    ssize_t got = 0;
+    do {
+        got = ::read(m_descriptor, buffer.data(), buffer.size());
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        m_error = cannotRead(m_name, errno);
+        return false;
+    }
+    if (got == 0) {
+        return false;
+    }
+    m_reader.feed({buffer.data(), static_cast<std::size_t>(got)}, m_read);
+    for (Recipient& recipient : m_read) {
+        m_ready.push_back(std::move(recipient));
+    }
+    m_read.clear();
+    return true;
+}
+
+void RecipientSource::endList() {
+    m_reader.finish(m_read);
+    for (Recipient& recipient : m_read) {
+        m_ready.push_back(std::move(recipient));
+    }
+    m_read.clear();
+    m_listEnded = true;
+    if (m_notifier != nullptr) {
+        m_notifier->setEnabled(false);
+    }
+}
+
+void RecipientSource::becameReadable() {
+    if (!readOnce()) {
+        endList();
+    }
+    if (!m_ready.empty() || m_listEnded) {
+        m_notifier->setEnabled(false);
+        emit readable();
+    }
+}
+
+} // namespace telvoro::cli

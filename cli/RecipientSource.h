@@ -1,0 +1,73 @@
+#pragma once
+
+#include "batch/RecipientList.h"
+
+#include <QObject>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace telvoro::cli {
+
+// The numbers of one send as they are asked for: those of --phone, then those of the
+// --phones list (RecipientListReader), read from its file or standard input only as far as
+// they are needed. A regular file is read as asked; a pipe or a terminal only once it has
+// bytes (a notifier watches it), so that a list that comes slowly never holds up the
+// attempts under way on the event loop.
+class RecipientSource final : public QObject {
+    Q_OBJECT
+
+public:
+    // `list`: the path of the list, "-" for standard input; nullopt for none. Raises
+    // std::runtime_error("Can't read LIST: REASON") when it cannot be opened.
+    RecipientSource(std::vector<std::string> phones, const std::optional<std::string>& list,
+                    QObject* parent = nullptr);
+    ~RecipientSource() override;
+    RecipientSource(const RecipientSource&) = delete;
+    RecipientSource& operator=(const RecipientSource&) = delete;
+
+    // The next recipient; nullopt when none is at hand: the numbers have ended (ended()), or
+    // the list's next bytes have not come yet and `readable` follows once they have.
+    [[nodiscard]] std::optional<Recipient> next();
+    [[nodiscard]] bool ended() const noexcept;
+    // Why the list ended before its end: "Can't read LIST: REASON"; empty when it did not.
+    [[nodiscard]] const std::string& error() const noexcept { return m_error; }
+
+    // How many recipients there are in all (the numbers, and a list's lines but blank ones
+    // and comments), when that can be known without waiting: a list that is a regular file
+    // is read through once for it, from where reading stands, without keeping its lines.
+    // nullopt for a pipe or a terminal.
+    [[nodiscard]] std::optional<std::size_t> count() const;
+
+    // From now on next() never waits: a pipe or a terminal gives what it holds at once, and
+    // then ends.
+    void stopWaiting();
+
+signals:
+    void readable();
+
+private:
+    // Reads once what the list holds, at most one buffer; false at its end or an error.
+    bool readOnce();
+    void endList();
+    void becameReadable();
+
+    std::deque<std::string> m_phones;
+    std::deque<Recipient> m_ready;
+    std::vector<Recipient> m_read; // what one read completed
+    RecipientListReader m_reader;
+    std::string m_name; // of the list, for its messages
+    int m_descriptor = -1;
+    bool m_ownDescriptor = false;
+    bool m_regular = false;
+    bool m_waits = true;
+    bool m_listEnded = true;
+    QSocketNotifier* m_notifier = nullptr;
+    std::string m_error;
+};
+
+} // namespace telvoro::cli

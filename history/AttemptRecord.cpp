@@ -1,0 +1,45 @@
+#include "history/AttemptRecord.h"
+
+#include "cyrcoder/Windows1251.h"
+#include "dispatch/HostAddress.h"
+
+namespace telvoro {
+
+std::string_view outcomeName(Outcome outcome) noexcept {
+    switch (outcome) {
+    case Outcome::delivered:
+        return "delivered";
+    case Outcome::notConfirmed:
+        return "unconfirmed";
+    case Outcome::rejected:
+        return "rejected";
+    case Outcome::notDelivered:
+        break;
+    }
+    return "undelivered";
+}
+
+SentRecord attemptRecord(const AttemptReport& report, const AttemptSubject& subject,
+                         std::chrono::sys_seconds time) {
+    SentRecord record;
+    record.time = time;
+    record.number = fromWindows1251(subject.number);
+    record.name = subject.name;
+    record.operatorName = fromWindows1251(subject.operatorName);
+    record.gate = fromWindows1251(report.gateName);
+    if (!report.host.empty()) {
+        record.server = endpointText(report.host, report.port);
+    }
+    record.outcome = outcomeName(report.outcome);
+    record.status = report.statusLine;
+    record.id = messageIdOf(report);
+    if (report.outcome != Outcome::delivered) {
+        record.error = report.message;
+    }
+    if (subject.text) {
+        record.text = fromWindows1251(*subject.text);
+    }
+    return record;
+}
+
+} // namespace telvoro

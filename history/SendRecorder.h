@@ -1,0 +1,34 @@
+#pragma once
+
+#include "dispatch/AttemptReport.h"
+#include "history/AttemptRecord.h"
+#include "history/SentLog.h"
+
+#include <optional>
+#include <string>
+
+namespace telvoro {
+
+// The record as a send keeps it, for both programs: each attempt appended as soon as its
+// outcome is known, so that a crash loses at most what was under way. A record that cannot
+// be written is never a reason not to send: the program is told of the first failure once,
+// and goes on.
+class SendRecorder {
+public:
+    // Appends to the file at `path` (sentLogPath()); nullopt, where the environment names no
+    // place for it, fails every append.
+    explicit SendRecorder(std::optional<std::string> path);
+
+    // Appends the record of `report` for `subject`, timed now (attemptRecord). Returns, the
+    // first time an append fails, "Can't keep the record of what was sent: " and why (the
+    // file and the system's reason, or "neither XDG_STATE_HOME nor HOME is an absolute
+    // path"); nullopt every other time. Every later append is tried again.
+    [[nodiscard]] std::optional<std::string> record(const AttemptReport& report,
+                                                    const AttemptSubject& subject) noexcept;
+
+private:
+    std::optional<SentLog> m_log;
+    bool m_warned = false;
+};
+
+} // namespace telvoro
