@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QProcess>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,9 +30,35 @@ struct CliProgram {
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 };
 
-// Runs `program` with `args`, exactly the bytes given, `input` on its standard input, and
-// waits for it (at most 60 s, then kills it). A child that cannot become `program.user`
-// exits with 126.
+// `program` with `args`, exactly the bytes given, `input` on its standard input, running
+// while the test goes on, as for a signal in the middle of its work. A child that cannot
+// become `program.user` exits with 126. Killed with the object when still running.
+class RunningCli {
+public:
+    RunningCli(const std::vector<std::string>& args, std::string_view input = {},
+               const CliProgram& program = {});
+    ~RunningCli();
+    RunningCli(const RunningCli&) = delete;
+    RunningCli& operator=(const RunningCli&) = delete;
+
+    // Reads what the program writes until `condition` holds, at most `timeoutMs`; whether it
+    // held.
+    bool readUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+    // Sends the program `signal` (SIGINT, SIGTERM).
+    void signal(int signal);
+    // Waits for the program's end, at most 60 s, then kills it.
+    [[nodiscard]] CliResult wait();
+
+private:
+    std::vector<std::string> m_words;
+    std::vector<std::string> m_variables;
+    std::vector<char*> m_argv;
+    std::vector<char*> m_envp;
+    std::unique_ptr<QProcess> m_process;
+    CliResult m_result;
+};
+
+// Runs `program` as RunningCli does and waits for it (at most 60 s, then kills it).
 [[nodiscard]] CliResult runCli(const std::vector<std::string>& args, std::string_view input = {},
                                const CliProgram& program = {});
 

@@ -1,0 +1,87 @@
+// telvoro-cli history: the record of what was sent, as a table or as its own lines.
+
+#include "CliTestSupport.h"
+#include "TempDirectory.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace telvoro::testing {
+namespace {
+
+// Three records of two numbers and a line torn by a crash, in UTC, read in UTC.
+class CliHistory : public ::testing::Test {
+protected:
+    CliHistory() {
+        std::filesystem::create_directories(m_state.path() / "telvoro");
+        m_state.write("telvoro/sent.log", std::string(kDelivered) + "\n" + kTorn + "\n" +
+                                              kRejected + "\n" + kUnconfirmed + "\n");
+        m_program.environment = {{"XDG_STATE_HOME", m_state.path().string()}, {"TZ", "UTC"}};
+    }
+    CliResult history(Args more = {}) {
+        Args args{"history"};
+        args.insert(args.end(), more.begin(), more.end());
+        return runCli(args, {}, m_program);
+    }
+    [[nodiscard]] std::string logPath() const {
+        return (m_state.path() / "telvoro/sent.log").string();
+    }
+
+    static constexpr const char* kDelivered =
+        R"({"time":"2026-12-20T14:31:05Z","number":"89021234567","operator":"Northwind Mobile",)"
+        R"("gate":"Northwind Web","server":"127.0.0.1:8125","outcome":"delivered",)"
+        R"("status":"HTTP/1.1 200 OK","error":"","text":"Hi"})";
+    static constexpr const char* kTorn = R"({"time":"2026-12-20T14:32:00Z","numb)";
+    static constexpr const char* kRejected =
+        R"({"time":"2026-12-20T14:33:00Z","number":"89110000000","name":"Анна",)"
+        R"("operator":"","gate":"Шлюз","server":"gate.example:80","outcome":"rejected",)"
+        R"("status":"HTTP/1.1 403 Forbidden","id":"m-17",)"
+        R"("error":"Gate Шлюз answered \"HTTP/1.1 403 Forbidden\""})";
+    static constexpr const char* kUnconfirmed =
+        R"({"time":"2026-12-21T09:05:59Z","number":"89021234567","operator":"Northwind Mobile",)"
+        R"("gate":"Northwind Web","server":"127.0.0.1:8125","outcome":"unconfirmed",)"
+        R"("status":"","error":"no answer\u001b[2J"})";
+
+    TempDirectory m_state;
+    CliProgram m_program;
+};
+
+TEST_F(CliHistory, PrintsATableNewestLastAndNamesTheLineItSkips) {
+    const CliResult result = history();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(
+        result.out,
+        "2026-12-20 14:31  89021234567         Northwind Web  delivered    HTTP/1.1 200 OK\n"
+        "2026-12-20 14:33  89110000000 (Анна)  Шлюз           rejected     Gate Шлюз answered "
+        "\"HTTP/1.1 403 Forbidden\", id m-17\n"
+        "2026-12-21 09:05  89021234567         Northwind Web  unconfirmed  no "
+        "answer\\x1B[2J\n");
+    EXPECT_EQ(result.err, logPath() + ": line 2 is no record, skipped\n");
+}
+
+TEST_F(CliHistory, TakesTheLastRecordsOfANumberAndTheLinesAsTheyStand) {
+    const CliResult last = history({"--last", "1", "--number", "89021234567", "--json"});
+    EXPECT_EQ(last.status, 0);
+    EXPECT_EQ(last.out, std::string(kUnconfirmed) + "\n");
+    const CliResult all = history({"--json"});
+    EXPECT_EQ(all.out, std::string(kDelivered) + "\n" + kRejected + "\n" + kUnconfirmed + "\n");
+    const CliResult none = history({"--number", "1"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "");
+
+    // the local time of the reader
+    m_program.environment.back().second = "Europe/Moscow";
+    EXPECT_TRUE(history({"--last", "1"}).out.starts_with("2026-12-21 12:05  "));
+}
+
+TEST_F(CliHistory, NoRecordYetIsNothingToPrint) {
+    std::filesystem::remove(logPath());
+    const CliResult result = history();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+}
+
+} // namespace
+} // namespace telvoro::testing
