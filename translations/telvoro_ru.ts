@@ -2,6 +2,57 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru">
 <context>
+    <name>telvoro::HistoryBox</name>
+    <message>
+        <source>Sent</source>
+        <translation>Отправлено</translation>
+    </message>
+    <message>
+        <source>Not confirmed</source>
+        <translation>Не подтверждено</translation>
+    </message>
+    <message>
+        <source>Rejected</source>
+        <translation>Отклонено</translation>
+    </message>
+    <message>
+        <source>Not sent</source>
+        <translation>Не отправлено</translation>
+    </message>
+    <message>
+        <source>Log message texts</source>
+        <translation>Сохранять тексты сообщений</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>История</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Number</source>
+        <translation>Номер</translation>
+    </message>
+    <message>
+        <source>Gate</source>
+        <translation>Шлюз</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Итог</translation>
+    </message>
+    <message>
+        <source>Keep the texts of the messages sent in the record, as well as whom they went to</source>
+        <translation>Сохранять в истории не только получателей, но и тексты отправленных сообщений</translation>
+    </message>
+    <message>
+        <source>There is no record: neither XDG_STATE_HOME nor HOME is set.</source>
+        <translation>Истории нет: не задана ни XDG_STATE_HOME, ни HOME.</translation>
+    </message>
+</context>
+<context>
     <name>telvoro::SecretBox</name>
     <message>
         <source>Remember in the keyring</source>
@@ -107,6 +158,19 @@
         <source>, %1 sent as ?</source>
         <extracomment>%1 characters that the gate&apos;s GSM-7 has no place for go out as &quot;?&quot;</extracomment>
         <translation>, заменено на «?»: %1</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>История</translation>
+    </message>
+    <message>
+        <source>Messages sent, and how each went (Ctrl+H)</source>
+        <extracomment>the tooltip of the History label</extracomment>
+        <translation>Отправленные сообщения и их итог (Ctrl+H)</translation>
+    </message>
+    <message>
+        <source>History not saved</source>
+        <translation>История не записана</translation>
     </message>
 </context>
 </TS>

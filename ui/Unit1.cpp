@@ -9,10 +9,12 @@
 #include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
+#include "history/SentLog.h"
 #include "secrets/Keyring.h"
 #include "ui/Application.h"
 #include "ui/ClickLabel.h"
 #include "ui/DialogMetrics.h"
+#include "ui/HistoryBox.h"
 #include "ui/SecretBox.h"
 #include "ui/StartupCatalogue.h"
 #include "ui/Unit2.h"
@@ -30,6 +32,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <algorithm>
@@ -90,7 +93,9 @@ TForm1::TForm1(std::string catalogueDirectory, QWidget* parent)
       Label4(new ClickLabel(QStringLiteral("?"), GroupBox1)),
       isRus(new QCheckBox(tr("Russian"), GroupBox2)),
       isFlash(new QCheckBox(tr("Flash SMS"), GroupBox2)), StatusLine(new QLabel(GroupBox1)),
-      SmsCounter(new QLabel(GroupBox1)), m_catalogueDirectory(std::move(catalogueDirectory)) {
+      SmsCounter(new QLabel(GroupBox1)), HistoryLabel(new ClickLabel(tr("History"), GroupBox1)),
+      m_catalogueDirectory(std::move(catalogueDirectory)),
+      m_recorder(sentLogPath(processEnvironment())) {
     // in place of the converter's own default target
     CyrCoder1 = sendConverter();
     buildControls();
@@ -156,9 +161,25 @@ void TForm1::buildControls() {
     SmsCounter->setGeometry(px.rect(12, 22, 130, 13));
     SmsCounter->setTextFormat(Qt::PlainText);
     SmsCounter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // under the status line, level with its start; a link's colour and underline and the
+    // hand over it say that it opens something
+    QFont underlined = HistoryLabel->font();
+    underlined.setUnderline(true);
+    HistoryLabel->setFont(underlined);
+    placeLabel(HistoryLabel, px.point(224, 35));
+    QPalette link;
+    link.setColor(QPalette::WindowText, link.color(QPalette::Link));
+    HistoryLabel->setPalette(link);
+    HistoryLabel->setCursor(Qt::PointingHandCursor);
+    //: the tooltip of the History label
+    HistoryLabel->setToolTip(tr("Messages sent, and how each went (Ctrl+H)"));
     for (QWidget* typesNoText : {static_cast<QWidget*>(SendButton), static_cast<QWidget*>(isRus),
                                  static_cast<QWidget*>(isFlash)}) {
         typesNoText->installEventFilter(this);
+    }
+    for (QWidget* typesText : {static_cast<QWidget*>(SMSText), static_cast<QWidget*>(PhoneNum),
+                               static_cast<QWidget*>(Gate->lineEdit())}) {
+        typesText->installEventFilter(this);
     }
 
     // GroupBox1 (Send) comes before GroupBox2 (phone, gate, options)
@@ -180,6 +201,11 @@ void TForm1::connectHandlers() {
     connect(SendButton, &QPushButton::clicked, this,
             [this] { guarded([this] { SendButtonClick(); }); });
     connect(Label4, &ClickLabel::clicked, this, [this] { guarded([this] { Label4DblClick(); }); });
+    connect(HistoryLabel, &ClickLabel::clicked, this,
+            [this] { guarded([this] { HistoryLabelClick(); }); });
+    auto* history = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    connect(history, &QShortcut::activated, this,
+            [this] { guarded([this] { HistoryLabelClick(); }); });
     connect(Label4, &ClickLabel::doubleClicked, this,
             [this] { guarded([this] { Label4DblClick(); }); });
     connect(ClientSocket1, &AsyncClientSocket::connected, this,
@@ -250,6 +276,10 @@ TForm1::keyringSecrets(const std::string& gateText) {
 
 void TForm1::SendButtonClick() {
     m_press = Press{};
+    const WindowValues values = readValues();
+    m_subject =
+        AttemptSubject{values.phoneNumber, std::nullopt, values.operatorName,
+                       logsMessageTexts() ? std::optional(values.messageText) : std::nullopt};
     // Qt moves the focus away from a control that it disables; it comes back at the end of
     // the press, unless the user has moved it meanwhile
     m_press.sendHadFocus = SendButton->hasFocus();
@@ -266,13 +296,21 @@ void TForm1::SendButtonClick() {
     };
     try {
         sendmessage();
-    } catch (...) {
+    } catch (const std::exception& error) {
         // the attempts started before it still end, and the press with them
         m_press.worst = Outcome::notDelivered;
+        record(reportBeforeSending(firstGateNamed(programCatalogue().gateways, values.gateText),
+                                   values.gateText, error.what()));
         settle();
         throw;
     }
     settle();
+}
+
+void TForm1::record(const AttemptReport& report) {
+    if (auto warning = m_recorder.record(report, m_subject)) {
+        m_recordWarning = std::move(warning);
+    }
 }
 
 void TForm1::FormCreate() {
@@ -290,6 +328,7 @@ void TForm1::ClientSocket1Connect(AsyncClientSocket* /*Sender*/, GateAttempt* So
 }
 
 void TForm1::ClientSocket1AttemptEnded(const AttemptReport& report) {
+    record(report);
     QString status;
     QString text;
     switch (report.outcome) {
@@ -329,7 +368,13 @@ void TForm1::ClientSocket1Idle() {
 }
 
 void TForm1::endPress() {
-    if (failed(m_press.worst)) {
+    if (m_recordWarning) {
+        // once, in place of the press's outcome, which the tooltip still lists
+        QStringList whole{QString::fromLocal8Bit(*m_recordWarning)};
+        whole.append(m_press.attempts);
+        showStatus(tr("History not saved"), whole.join(QChar('\n')), true);
+        m_recordWarning.reset();
+    } else if (failed(m_press.worst)) {
         showStatus({});
     } else {
         showStatus(m_press.status, m_press.attempts.join(QChar('\n')),
@@ -403,6 +448,17 @@ void TForm1::Label4DblClick() {
     }
 }
 
+void TForm1::HistoryLabelClick() {
+    HistoryBox box(sentLogPath(processEnvironment()), this);
+    if (execModal(box) != QDialog::Accepted) {
+        return;
+    }
+    PhoneNum->setText(box.chosenNumber());
+    if (box.chosenText()) {
+        SMSText->setPlainText(*box.chosenText());
+    }
+}
+
 std::string TForm1::messageText() const {
     // the raw text keeps a no-break space as typed, where toPlainText() would make it a space;
     // paragraphs (Enter) and line breaks (Shift+Enter) both go out as the CR LF of a memo
@@ -446,7 +502,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
+    // a text field would take Ctrl+H for a key of its own (the memo deletes a character
+    // with it); History's shortcut comes first
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        return key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_H);
+    }
+    const bool typesNoText = watched == SendButton || watched == isRus || watched == isFlash;
+    if (typesNoText && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<const QKeyEvent*>(event);
         const auto others = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
         const bool plain = others == Qt::NoModifier;

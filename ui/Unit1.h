@@ -4,6 +4,8 @@
 #include "dispatch/FormEncoder.h"
 #include "dispatch/Outcome.h"
 #include "dispatch/WindowValues.h"
+#include "history/AttemptRecord.h"
+#include "history/SendRecorder.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -73,6 +75,9 @@ public:
     // the coding and the units ("UCS-2, 71 of 134 in 2 parts"). Follows every edit of the
     // message and every change of the gate.
     QLabel* SmsCounter;
+    // Below the status line: "History", drawn as a link is, which opens the history box
+    // (HistoryBox) as Ctrl+H does from anywhere in the window.
+    ClickLabel* HistoryLabel;
 
     // Loads both catalogues into the program's catalogue; a missing file gets its message
     // box and issues the ending request. Raises only what loading raises.
@@ -87,7 +92,12 @@ public:
     // One press of Send: Send is disabled and redrawn, and sendmessage runs; Send stays
     // disabled until every attempt that the press started has its outcome, so that a second
     // press cannot send the same message twice, and is enabled at once when none was
-    // started. An error that sendmessage raises goes on.
+    // started. An error that sendmessage raises goes on, and the record keeps it as an
+    // attempt through the gate that the gate text names that sent nothing. Each record holds
+    // the number, the operator and, while "Log message texts" is ticked, the text as they
+    // were at the press. The first record that cannot be written is said once, in the
+    // status line at the end of its press, in the warning colour ("History not saved", the
+    // reason in the tooltip).
     void SendButtonClick();
     void FormCreate();
     // Operator detection on the phone number: rewrites the operator and the gate list and
@@ -95,13 +105,16 @@ public:
     void PhoneNumChange();
     // Writes the attempt's request; the socket then awaits the gate's answer.
     void ClientSocket1Connect(AsyncClientSocket* Sender, GateAttempt* Socket);
-    // An attempt of the press under way has its outcome; a rejection's or failure's message
-    // then goes to the error box.
+    // An attempt of the press under way has its outcome, which the record keeps; a
+    // rejection's or failure's message then goes to the error box.
     void ClientSocket1AttemptEnded(const AttemptReport& report);
     // Every attempt has its outcome: the status line shows the press's, and Send is enabled.
     void ClientSocket1Idle();
     // Shows the About box modally; its result is not used.
     void Label4DblClick();
+    // Shows the history box modally; a record chosen there puts its number into the phone
+    // field (detection follows) and its text, where the record kept one, into the message.
+    void HistoryLabelClick();
 
     // What the logic sees of the window, every text in Windows-1251 (a character that
     // Windows-1251 lacks reads as "?").
@@ -114,7 +127,8 @@ protected:
     // Closing the window issues the ending request.
     void closeEvent(QCloseEvent* event) override;
     // Send's accelerator letter alone (S) presses Send while the focus is on Send or a check
-    // box, Enter while it is on Send, as on a dialog whose focused control takes no typed text.
+    // box, Enter while it is on Send, as on a dialog whose focused control takes no typed text;
+    // Ctrl+H opens History from the text fields too.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -147,8 +161,15 @@ private:
         QPointer<QWidget> focusAfterDisabling; // where Qt moved the focus from Send
     };
 
+    // Keeps `report` of the press under way; a failure to keep it waits for the end of the
+    // press, to be said once.
+    void record(const AttemptReport& report);
+
     std::string m_catalogueDirectory;
     Press m_press;
+    AttemptSubject m_subject; // of the press under way
+    SendRecorder m_recorder;
+    std::optional<std::string> m_recordWarning; // not yet shown
 };
 
 // The program's main window while it runs; null before and after.

@@ -32,6 +32,8 @@ TEST_F(RussianWindow, ShowsEveryTextInRussianAndWhole) {
     EXPECT_EQ(TForm1::tr("Not confirmed"), utf8("Не подтверждено"));
     EXPECT_EQ(TForm1::tr("Not confirmed: %1", "status line"), utf8("Не подтв.: %1"));
     EXPECT_EQ(TForm1::tr("Not confirmed: %1"), utf8("Не подтверждено: %1"));
+    EXPECT_EQ(form->HistoryLabel->text(), utf8("История"));
+    EXPECT_EQ(TForm1::tr("History not saved"), utf8("История не записана"));
     EXPECT_EQ(form->SmsCounter->text(), utf8("осталось 160 · 1 SMS"));
     EXPECT_EQ(form->SmsCounter->toolTip(), utf8("GSM-7, 0 из 160, одна часть"));
     // a hundred SMS and more: what may not fit loses its start, never the SMS

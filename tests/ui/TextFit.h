@@ -62,11 +62,18 @@ inline void expectTextsFit(const TForm1& form) {
     EXPECT_TRUE(form.GroupBox1->contentsRect().contains(form.StatusLine->geometry()));
     for (const QString& status :
          {TForm1::tr("Sending…"), TForm1::tr("Not confirmed"),
-          TForm1::tr("Not confirmed: %1", "status line").arg(QStringLiteral("302"))}) {
+          TForm1::tr("Not confirmed: %1", "status line").arg(QStringLiteral("302")),
+          TForm1::tr("History not saved")}) {
         SCOPED_TRACE(qPrintable(status));
         EXPECT_LE(form.StatusLine->fontMetrics().horizontalAdvance(status),
                   form.StatusLine->width());
     }
+    // History under the status line, whole, inside the frame, clear of Send
+    const QLabel& history = *form.HistoryLabel;
+    EXPECT_EQ(history.size(), history.sizeHint());
+    EXPECT_TRUE(form.GroupBox1->contentsRect().contains(history.geometry()));
+    EXPECT_GT(history.y(), form.StatusLine->geometry().bottom());
+    EXPECT_GT(history.x(), form.SendButton->geometry().right());
     // the counter between the "?" and Send, whole up to 99 SMS (6,600 letters and more)
     const QLabel& counter = *form.SmsCounter;
     EXPECT_TRUE(form.GroupBox1->contentsRect().contains(counter.geometry()));
