@@ -1,11 +1,11 @@
 #include "history/SentLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -65,7 +65,21 @@ SentLog::~SentLog() {
     }
 }
 
+// Whether the descriptor no longer stands for the file at `path`: the file was removed or
+// replaced (a user who clears the record, a rotation) while a long-running window kept it
+// open, and its records would go nowhere.
+bool SentLog::fileGone() const {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(m_descriptor, &held) != 0 || ::stat(m_path.c_str(), &named) != 0 ||
+           held.st_dev != named.st_dev || held.st_ino != named.st_ino;
+}
+
 void SentLog::append(const SentRecord& record) {
+    if (m_descriptor >= 0 && fileGone()) {
+        ::close(m_descriptor);
+        m_descriptor = -1;
+    }
     if (m_descriptor < 0) {
         if (const int error = makeDirectories(std::filesystem::path(m_path).parent_path());
             error != 0) {
@@ -90,38 +104,177 @@ void SentLog::append(const SentRecord& record) {
     }
 }
 
+namespace {
+
+constexpr std::size_t kBlock = 64 * 1024;
+
+// Closes a descriptor when it goes.
+struct Descriptor {
+    int value;
+    ~Descriptor() { ::close(value); }
+};
+
+// Whether `line` (line `number` of the file) holds a record that `query` asks for: then
+// appended to `kept`; a line that holds none is named in `skipped`, an empty one not.
+bool take(std::string_view line, std::size_t number, const HistoryQuery& query,
+          std::deque<HistoryEntry>& kept, std::vector<std::size_t>& skipped) {
+    if (line.empty()) {
+        return false;
+    }
+    auto record = parseRecordLine(line);
+    if (!record) {
+        skipped.push_back(number);
+        return false;
+    }
+    if (query.number && record->number != *query.number) {
+        return false;
+    }
+    kept.push_back({number, std::string(line), std::move(*record)});
+    return true;
+}
+
+// Reads `length` bytes at `offset`, whole.
+void readAt(int descriptor, char* into, std::size_t length, off_t offset, const std::string& path) {
+    while (length > 0) {
+        const ssize_t got = ::pread(descriptor, into, length, offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            throw failure(got < 0 ? errno : EIO, path);
+        }
+        into += got;
+        offset += got;
+        length -= static_cast<std::size_t>(got);
+    }
+}
+
+// The line ends in the first `length` bytes of the file.
+std::size_t lineEnds(int descriptor, off_t length, const std::string& path) {
+    std::vector<char> block(kBlock);
+    std::size_t ends = 0;
+    for (off_t offset = 0; offset < length;) {
+        const auto size = static_cast<std::size_t>(std::min<off_t>(length - offset, kBlock));
+        readAt(descriptor, block.data(), size, offset, path);
+        ends += static_cast<std::size_t>(
+            std::count(block.data(), block.data() + static_cast<std::ptrdiff_t>(size), '\n'));
+        offset += static_cast<off_t>(size);
+    }
+    return ends;
+}
+
+// The whole file, line by line from its start.
+std::vector<HistoryEntry> readForward(int descriptor, off_t size, const HistoryQuery& query,
+                                      std::vector<std::size_t>& skipped, const std::string& path) {
+    std::deque<HistoryEntry> kept;
+    std::vector<char> block(kBlock);
+    std::string line;
+    std::size_t number = 1;
+    for (off_t offset = 0; offset < size;) {
+        const auto length = static_cast<std::size_t>(std::min<off_t>(size - offset, kBlock));
+        readAt(descriptor, block.data(), length, offset, path);
+        offset += static_cast<off_t>(length);
+        for (std::size_t at = 0; at < length;) {
+            const auto end = std::find(block.begin() + static_cast<std::ptrdiff_t>(at),
+                                       block.begin() + static_cast<std::ptrdiff_t>(length), '\n');
+            line.append(block.begin() + static_cast<std::ptrdiff_t>(at), end);
+            at = static_cast<std::size_t>(end - block.begin());
+            if (at == length) {
+                break;
+            }
+            take(line, number++, query, kept, skipped);
+            line.clear();
+            ++at;
+        }
+    }
+    take(line, number, query, kept, skipped);
+    return {std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end())};
+}
+
+// The last query.last records, the lines taken apart from the file's end back until that
+// many are found: the window's box of the last hundred reads a few kilobytes of a record of
+// years. The line numbers come from counting the line ends before the first line read.
+std::vector<HistoryEntry> readBackward(int descriptor, off_t size, const HistoryQuery& query,
+                                       std::vector<std::size_t>& skipped, const std::string& path) {
+    std::deque<HistoryEntry> kept; // newest first
+    std::vector<std::size_t> skippedFromEnd;
+    std::vector<std::size_t> keptFromEnd;
+    std::string pending; // the bytes from `offset` on not yet taken apart
+    off_t offset = size;
+    std::size_t fromEnd = 0; // the lines taken apart, the last line being 1
+    bool whole = false;      // every line was taken apart
+    while (kept.size() < query.last) {
+        const std::size_t cut = pending.rfind('\n');
+        if (cut == std::string::npos && offset > 0) {
+            const auto length = static_cast<std::size_t>(std::min<off_t>(offset, kBlock));
+            offset -= static_cast<off_t>(length);
+            std::string block(length, '\0');
+            readAt(descriptor, block.data(), length, offset, path);
+            // a line end that ends the file ends its last line, and starts none
+            const bool last = pending.empty() && offset + static_cast<off_t>(length) == size;
+            pending.insert(0, block);
+            if (last && pending.ends_with('\n')) {
+                pending.pop_back();
+            }
+            continue;
+        }
+        const std::size_t start = cut == std::string::npos ? 0 : cut + 1;
+        std::deque<HistoryEntry> one;
+        std::vector<std::size_t> bad;
+        ++fromEnd;
+        if (take(std::string_view(pending).substr(start), 0, query, one, bad)) {
+            kept.push_back(std::move(one.front()));
+            keptFromEnd.push_back(fromEnd);
+        } else if (!bad.empty()) {
+            skippedFromEnd.push_back(fromEnd);
+        }
+        if (cut == std::string::npos) {
+            whole = true;
+            break;
+        }
+        pending.resize(cut);
+    }
+    // the lines before the first one taken apart: those of `pending`, and before it
+    const std::size_t before =
+        whole ? 0
+              : lineEnds(descriptor, offset, path) +
+                    static_cast<std::size_t>(std::ranges::count(pending, '\n')) + 1;
+    const auto lineNumber = [&](std::size_t back) { return before + fromEnd - back + 1; };
+    std::vector<HistoryEntry> entries;
+    entries.reserve(kept.size());
+    for (std::size_t i = kept.size(); i-- > 0;) {
+        kept[i].lineNumber = lineNumber(keptFromEnd[i]);
+        entries.push_back(std::move(kept[i]));
+    }
+    for (auto back = skippedFromEnd.rbegin(); back != skippedFromEnd.rend(); ++back) {
+        skipped.push_back(lineNumber(*back));
+    }
+    return entries;
+}
+
+} // namespace
+
 std::vector<HistoryEntry> readSentLog(const std::string& path, const HistoryQuery& query,
                                       std::vector<std::size_t>& skipped) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (opened < 0) {
         if (errno == ENOENT) {
             return {};
         }
         throw failure(errno, path);
     }
-    std::deque<HistoryEntry> kept;
-    std::string line;
-    for (std::size_t number = 1; std::getline(in, line); ++number) {
-        if (line.empty()) {
-            continue;
-        }
-        auto record = parseRecordLine(line);
-        if (!record) {
-            skipped.push_back(number);
-            continue;
-        }
-        if (query.number && record->number != *query.number) {
-            continue;
-        }
-        kept.push_back({number, line, std::move(*record)});
-        if (query.last != 0 && kept.size() > query.last) {
-            kept.pop_front();
-        }
-    }
-    if (in.bad()) {
+    const Descriptor descriptor{opened};
+    struct stat status {};
+    if (::fstat(descriptor.value, &status) != 0) {
         throw failure(errno, path);
     }
-    return {std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end())};
+    if (status.st_size == 0) {
+        return {};
+    }
+    if (query.last == 0) {
+        return readForward(descriptor.value, status.st_size, query, skipped, path);
+    }
+    return readBackward(descriptor.value, status.st_size, query, skipped, path);
 }
 
 } // namespace telvoro

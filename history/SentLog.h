@@ -22,8 +22,9 @@ using Environment = std::function<std::optional<std::string>(const char* name)>;
 [[nodiscard]] std::optional<std::string> sentLogPath(const Environment& environment);
 
 // Appends records to the file at `path`. The file is opened at the first append and kept
-// open; it is created with mode 0600, and its directory, and the directories above it that
-// are missing, with mode 0700, since the record holds numbers and texts that are the user's
+// open, and opened anew when the path no longer names it (removed, or replaced by another);
+// it is created with mode 0600, and its directory, and the directories above it that are
+// missing, with mode 0700, since the record holds numbers and texts that are the user's
 // alone.
 class SentLog {
 public:
@@ -41,6 +42,8 @@ public:
     void append(const SentRecord& record);
 
 private:
+    [[nodiscard]] bool fileGone() const;
+
     std::string m_path;
     int m_descriptor = -1;
 };
@@ -60,9 +63,11 @@ struct HistoryEntry {
 
 // The records of the file at `path` that `query` asks for, in file order (newest last). A
 // line that does not parse (parseRecordLine) is left out, and its number appended to
-// `skipped`; an empty line too, silently. A missing file has no records. Raises
-// std::system_error, its what() naming the file, when the file is there but cannot be read.
-// Holds no more than `query.last` records at a time when it is set.
+// `skipped` (in file order); an empty line too, silently. With `query.last`, the lines are
+// read from the file's end back until that many records are found, and only the lines read
+// can be skipped: those from the first record returned on, or every line when fewer are
+// found. A missing file has no records. Raises std::system_error, its what() naming the
+// file, when the file is there but cannot be read.
 [[nodiscard]] std::vector<HistoryEntry>
 readSentLog(const std::string& path, const HistoryQuery& query, std::vector<std::size_t>& skipped);
 

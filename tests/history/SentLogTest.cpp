@@ -2,9 +2,11 @@
 
 #include "TempDirectory.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -148,6 +150,29 @@ TEST(SentLog, MakesItsFileForTheUserAloneAndAppends) {
     EXPECT_TRUE(skipped.empty());
 }
 
+// The window keeps its log open for as long as it runs; a record cleared or rotated
+// meanwhile must not swallow what comes after.
+TEST(SentLog, AppendsToTheFileThatThePathNamesNow) {
+    const testing::TempDirectory directory;
+    const auto path = directory.path() / "sent.log";
+    SentLog log(path.string());
+    log.append(sample());
+    std::filesystem::rename(path, directory.path() / "sent.log.1");
+    SentRecord second = sample();
+    second.number = "2";
+    log.append(second);
+    std::filesystem::remove(path);
+    SentRecord third = sample();
+    third.number = "3";
+    log.append(third);
+    std::vector<std::size_t> skipped;
+    const auto entries = readSentLog(path.string(), {}, skipped);
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0].record.number, "3");
+    const auto rotated = readSentLog((directory.path() / "sent.log.1").string(), {}, skipped);
+    EXPECT_EQ(rotated.size(), 1U);
+}
+
 TEST(SentLog, AFileThatCannotBeMadeIsAnErrorThatNamesIt) {
     const testing::TempDirectory directory;
     const auto blocker = directory.write("state", "a file where a directory should be");
@@ -189,6 +214,71 @@ TEST(SentLog, ReadsTheLastRecordsOfANumberAndNamesTheLinesItSkips) {
 
     std::vector<std::size_t> none;
     EXPECT_TRUE(readSentLog((directory.path() / "missing.log").string(), {}, none).empty());
+}
+
+// The last records read from the file's end back are those that reading it whole ends
+// with, with the same line numbers, whatever the lines' lengths against the blocks read,
+// torn and empty lines among them, with and without a line end at the end.
+TEST(SentLog, TheLastRecordsReadFromTheEndAreTheLastOfTheWhole) {
+    const testing::TempDirectory directory;
+    const auto line = [](std::size_t i, std::size_t textLength) {
+        SentRecord record = sample();
+        record.number = i % 3 == 0 ? "1" : "2";
+        record.id = std::to_string(i);
+        record.text = std::string(textLength, 'x');
+        return recordLine(record);
+    };
+    std::string many;
+    std::string longLines;
+    for (std::size_t i = 0; i < 2000; ++i) {
+        many += line(i, 100);
+        if (i % 97 == 0) {
+            many += "{\"torn\n\n";
+        }
+        if (i < 6) {
+            longLines += line(i, i % 2 == 0 ? 70000 : 10) + (i == 3 ? "not a record\n" : "");
+        }
+    }
+    const struct {
+        const char* name;
+        std::string file;
+    } files[] = {
+        {"two thousand records across blocks", many},
+        {"lines longer than a block", longLines},
+        {"no line end at the end", longLines.substr(0, longLines.size() - 1)},
+        {"a torn last line", many + "{\"time\":\"2026"},
+        {"one record", line(1, 5)},
+        {"empty lines only", "\n\n\n"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const std::string path = directory.write("sent.log", f.file).string();
+        for (const std::optional<std::string>& number :
+             {std::optional<std::string>(), std::optional<std::string>("1")}) {
+            std::vector<std::size_t> allSkipped;
+            const auto all = readSentLog(path, {.last = 0, .number = number}, allSkipped);
+            for (const std::size_t last : {1U, 2U, 5U, 1000U, 5000U}) {
+                SCOPED_TRACE(last);
+                std::vector<std::size_t> skipped;
+                const auto tail = readSentLog(path, {.last = last, .number = number}, skipped);
+                const std::size_t expected = std::min(last, all.size());
+                ASSERT_EQ(tail.size(), expected);
+                for (std::size_t i = 0; i < expected; ++i) {
+                    const HistoryEntry& whole = all[all.size() - expected + i];
+                    EXPECT_EQ(tail[i].lineNumber, whole.lineNumber);
+                    EXPECT_EQ(tail[i].line, whole.line);
+                    EXPECT_EQ(tail[i].record.id, whole.record.id);
+                }
+                // the lines skipped are those of the whole from the first record returned on
+                const std::size_t from =
+                    expected == all.size() || tail.empty() ? 0 : tail.front().lineNumber;
+                std::vector<std::size_t> wholeSkipped;
+                std::ranges::copy_if(allSkipped, std::back_inserter(wholeSkipped),
+                                     [&](std::size_t n) { return n > from; });
+                EXPECT_EQ(skipped, wholeSkipped);
+            }
+        }
+    }
 }
 
 // Each record is one write to a file opened for appending: two programs that write at once
