@@ -5,7 +5,8 @@
 namespace telvoro {
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
+// the CR of a line that Windows ended counts as a blank, wherever blanks are trimmed
+constexpr std::string_view kBlanks = " \t\r";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 [[nodiscard]] std::string_view trimmed(std::string_view text) noexcept {
@@ -21,9 +22,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 std::optional<Recipient> readRecipientLine(std::string_view line, std::size_t number) {
     if (number == 1 && line.starts_with(kByteOrderMark)) {
         line.remove_prefix(kByteOrderMark.size());
-    }
-    if (line.ends_with('\r')) {
-        line.remove_suffix(1);
     }
     const std::string_view content = trimmed(line);
     if (content.empty() || content.front() == '#') {

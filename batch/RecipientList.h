@@ -15,7 +15,7 @@ inline constexpr std::size_t kMaxRecipientLine = 4096;
 
 // One number to send to. Texts in UTF-8, as given.
 struct Recipient {
-    std::string number;              // the blanks (spaces, tabs) around it removed
+    std::string number;              // the blanks (spaces, tabs, CRs) around it removed
     std::optional<std::string> name; // what followed the first ",", likewise; nullopt when
                                      // nothing but blanks did
     std::size_t line = 0;            // of the list, from 1; 0 for a number of the command line
@@ -26,9 +26,9 @@ struct Recipient {
 
 // The recipient of one line of a list (without its line end), line number `line`: nullopt
 // for a line that holds only blanks and for a comment, whose first byte after its blanks is
-// "#". Otherwise NUMBER or NUMBER,NAME; a line of Windows' CR LF loses its CR, the first line
-// its UTF-8 byte-order mark (as an editor of Windows writes it). A line that is not UTF-8 or
-// whose NUMBER is empty comes back with its problem, its number as given.
+// "#". Otherwise NUMBER or NUMBER,NAME; a line of Windows' CR LF loses its CR as a blank, the
+// first line its UTF-8 byte-order mark (as an editor of Windows writes it). A line that is not
+// UTF-8 or whose NUMBER is empty comes back with its problem, its number as given.
 [[nodiscard]] std::optional<Recipient> readRecipientLine(std::string_view line, std::size_t number);
 
 // The line of a list that names `recipient` again, ready for another send: "NUMBER\n", or
