@@ -403,16 +403,36 @@ Commands:
         exactly as they stand. Every byte that came from the gate's secret ({secret},
         {basic}) is written as "*", unless --show-secrets is given. A text that needs
         more SMS than a gate's maxparts is refused before anything is written.
-  send --gate NAME --phone NUMBER (--text TEXT | --text-file FILE) [--russian] [--flash]
-       [--timeout SECONDS]
+  send --gate NAME|auto (--phone NUMBER | --phones FILE) ...
+       (--text TEXT | --text-file FILE) [--russian] [--flash] [--timeout SECONDS]
+       [--failover] [--parallel N] [--rate R] [--failed FILE] [--no-text-in-log] [--no-log]
         Compose as above, deliver each request and read the gate's answer until it is
-        whole; prints "sent N bytes to HOST:PORT: STATUS LINE" (the answer's first line)
-        for each request the gate took (a 2xx, with its replystring where one is set),
-        and "sent N bytes to HOST:PORT: not confirmed: REASON" for one that went out but
-        that no answer confirms ("no answer", "HTTP/1.1 302 Found, to /login"). A gate
-        that answers with a status of 400 or above, or a 2xx without its replystring,
-        rejected the request: its message goes to standard error, as every failure's
-        does. --timeout replaces every gate's own timeout (whole seconds, at least 1).
+        whole. One number alone (one --phone, no --phones) prints "sent N bytes to
+        HOST:PORT: STATUS LINE" (the answer's first line) for each request the gate took
+        (a 2xx, with its replystring where one is set), and "sent N bytes to HOST:PORT:
+        not confirmed: REASON" for one that went out but that no answer confirms ("no
+        answer", "HTTP/1.1 302 Found, to /login"). A gate that answers with a status of
+        400 or above, or a 2xx without its replystring, rejected the request: its message
+        goes to standard error, as every failure's does. --timeout replaces every gate's
+        own timeout (whole seconds, at least 1).
+        --phone may be given again; --phones FILE ("-" for standard input) reads one
+        NUMBER or NUMBER,NAME a line, skipping blank lines and lines starting with "#",
+        as the numbers are sent. A number given again is sent once. --gate auto sends
+        each number through its own operator's first gate, as the window detects it.
+        From two numbers on, one line a number: "NUMBER: sent via GATE: STATUS",
+        "NUMBER: not confirmed via GATE: REASON", "NUMBER: failed: MESSAGE", then the
+        summary "N numbers: N sent, N not confirmed, N failed"; on a terminal a
+        progress line on standard error meanwhile. --failover tries the operator's next
+        gate when nothing can have been taken (not delivered before the request went out
+        whole, a failure before sending, or a 408, 429 or 5xx), printing "NUMBER: GATE:
+        MESSAGE, trying NEXT" on standard error; a 429 is first tried once more through
+        the same gate after its Retry-After (1 s without one) when that fits the gate's
+        timeout. --parallel N requests at once (1 to 64, default 4); --rate R starts at
+        most R a second. --failed FILE writes the numbers that failed, and those an
+        interruption left, as a list for --phones. SIGINT or SIGTERM starts no new
+        request, lets those under way end, and prints the summary with the numbers not
+        started. Every attempt is appended to the record (see history), its text
+        unless --no-text-in-log; --no-log writes nothing.
   count [--gate NAME] (--text TEXT | --text-file FILE)
         Print how long the text is in SMS terms, taken as compose takes it: its coding
         ("coding: GSM-7", "UCS-2" or "8-bit"), the units it takes ("units: N": septets,
@@ -433,6 +453,13 @@ Commands:
         (templates, header lines, secret=, okstatus, JSON pointers), UTF-8 where
         Windows-1251 is read, and a password in the clear in a gates.ini that others may
         read.
+  history [--last N] [--number NUMBER] [--json]
+        Print the record of what was sent, from $XDG_STATE_HOME/telvoro/sent.log
+        (~/.local/state/telvoro/sent.log), newest last, one line a send attempt: the
+        local time, the number, the gate, the outcome (delivered, rejected, unconfirmed,
+        undelivered) and the status or error; --last the last N, --number those of one
+        number, --json the record's own JSON lines. A line that holds no record is named
+        on standard error and skipped.
   secret set GATE | secret delete GATE
         Store the secret of the gate GATE in the system keyring (for secret=keyring),
         read from standard input up to its first line end, without echo on a terminal;
@@ -443,9 +470,10 @@ Options:
   -h, --help         print this help
   --version          print the name and version
 
-Exit status: 0 on success (for send: every request delivered), 1 when the command fails,
-check reports anything or send had a request rejected or not delivered, 2 for a usage
-error, 3 when send had none of those but a request not confirmed.
+Exit status: 0 on success (for send: every number's message delivered), 1 when the
+command fails, check reports anything or send had a number rejected or not delivered, 2
+for a usage error, 3 when send had none of those but one not confirmed; a send stopped
+by SIGINT exits with 130, by SIGTERM with 143, after its summary.
 )";
 }
 

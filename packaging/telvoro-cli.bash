@@ -1,6 +1,7 @@
 # bash completion for telvoro-cli: its commands, their options, the code pages, and the
 # names of the gates in the catalogues that the command line reads (a --catalogues given
-# before the command included), after --gate and after secret set or secret delete.
+# before the command included), after --gate (with send's "auto") and after secret set or
+# secret delete; files after --text-file, --phones and --failed.
 
 _telvoro_cli_gates() {
     local program=$1
@@ -37,7 +38,7 @@ _telvoro_cli() {
         _filedir -d
         return
         ;;
-    --text-file)
+    --text-file | --phones | --failed)
         _filedir
         return
         ;;
@@ -49,23 +50,28 @@ _telvoro_cli() {
         return
         ;;
     --gate)
-        local IFS=$'\n'
-        COMPREPLY=($(compgen -W "$(_telvoro_cli_gates "${words[0]}" "${catalogues[@]}")" \
-            -- "$cur"))
+        local IFS=$'\n' gates
+        gates=$(_telvoro_cli_gates "${words[0]}" "${catalogues[@]}")
+        [[ $command == send ]] && gates+=$'\nauto'
+        COMPREPLY=($(compgen -W "$gates" -- "$cur"))
         ((${#COMPREPLY[@]})) && COMPREPLY=($(printf '%q\n' "${COMPREPLY[@]}"))
         return
         ;;
-    --phone | --text | --timeout)
+    --phone | --text | --timeout | --parallel | --rate | --last | --number)
         return
         ;;
     esac
 
     local choices
     case $command in
-    "") choices="show detect compose send count convert check secret --catalogues --help --version" ;;
+    "") choices="show detect compose send count convert check secret history --catalogues --help --version" ;;
     show) ((cword == i + 1)) && choices="operators gates" ;;
     compose) choices="--gate --phone --text --text-file --russian --flash --show-secrets --help" ;;
-    send) choices="--gate --phone --text --text-file --russian --flash --timeout --help" ;;
+    send)
+        choices="--gate --phone --phones --text --text-file --russian --flash --timeout"
+        choices+=" --failover --parallel --rate --failed --no-text-in-log --no-log --help"
+        ;;
+    history) choices="--last --number --json --help" ;;
     count) choices="--gate --text --text-file --help" ;;
     secret)
         if ((cword == i + 1)); then

@@ -1,14 +1,18 @@
-// Pictures of the two windows for the README: the main window with a number and a message
-// typed in, on the catalogues of a directory, and the About box.
+// Pictures of the windows for the README: the main window with a number and a message typed
+// in, on the catalogues of a directory, the About box, and the history box over a record of
+// a few sends made up for it.
 //
 //     telvoro_screenshot <catalogue directory> <output directory> [LANGUAGE]
 //
-// writes main-window.png and about-box.png into the output directory; with a LANGUAGE (ru),
+// writes main-window.png, about-box.png and history-box.png into the output directory; with a
+// LANGUAGE (ru),
 // main-window-LANGUAGE.png, the main window in that language. Run it under a real display
 // (scripts/screenshot uses xvfb-run), so that fonts render as on a desktop, and in the C
 // locale, which the pictures without a LANGUAGE show.
 
+#include "history/SentLog.h"
 #include "ui/Application.h"
+#include "ui/HistoryBox.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -18,6 +22,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 
@@ -37,6 +42,40 @@ bool save(QWidget& window, const QString& path) {
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+// A record of a few sends of an afternoon, in `directory`; returns its path.
+std::string madeUpRecord(const QTemporaryDir& directory) {
+    using namespace std::chrono_literals;
+    const std::string path = directory.filePath(QStringLiteral("sent.log")).toStdString();
+    telvoro::SentLog log(path);
+    const auto day = std::chrono::sys_days(std::chrono::year(2026) / 12 / 20);
+    const struct {
+        std::chrono::minutes at;
+        const char* number;
+        const char* gate;
+        const char* outcome;
+        const char* status;
+        const char* error;
+    } sends[] = {
+        {14h + 31min, "89021234567", "Northwind Web", "delivered", "HTTP/1.0 200 OK", ""},
+        {14h + 32min, "89111234567", "Reka Form", "unconfirmed", "", "no answer within 30 s"},
+        {14h + 40min, "89011234567", "Northwind Web", "rejected", "HTTP/1.1 403 Forbidden",
+         "Gate Northwind Web answered \"HTTP/1.1 403 Forbidden\""},
+        {14h + 41min, "89011234567", "Northwind HTTP API", "delivered", "HTTP/1.0 200 OK", ""},
+    };
+    for (const auto& send : sends) {
+        telvoro::SentRecord record;
+        record.time = day + send.at;
+        record.number = send.number;
+        record.gate = send.gate;
+        record.outcome = send.outcome;
+        record.status = send.status;
+        record.error = send.error;
+        record.text = "Привет! Meet you at seven.";
+        log.append(record);
+    }
+    return path;
 }
 
 } // namespace
@@ -68,5 +107,11 @@ int main(int argc, char** argv) {
     }
     form.hide();
     telvoro::TAboutBox about;
-    return save(about, output.filePath(QStringLiteral("about-box.png"))) ? 0 : 1;
+    if (!save(about, output.filePath(QStringLiteral("about-box.png")))) {
+        return 1;
+    }
+    about.hide();
+    const QTemporaryDir state;
+    telvoro::HistoryBox history(madeUpRecord(state));
+    return save(history, output.filePath(QStringLiteral("history-box.png"))) ? 0 : 1;
 }
