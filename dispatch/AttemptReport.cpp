@@ -50,7 +50,7 @@ AttemptReport reportBeforeSending(const Gateway* gate, std::string_view gateName
 }
 
 std::optional<std::string> messageIdOf(const AttemptReport& /*report*/) {
-    // the answer's id is not read yet: no gate gives one
+    // no rule of the answer reads a gate's id into the report: there is none to give
     return std::nullopt;
 }
 
