@@ -1,5 +1,6 @@
 #include "cli/RunOutput.h"
 
+#include "cyrcoder/TextBytes.h"
 #include "dispatch/HostAddress.h"
 
 #include <ostream>
@@ -38,12 +39,16 @@ void RunOutput::numberEnded(const Recipient& recipient, std::span<const AttemptR
             return "sent " + std::to_string(report.bytesSent) + " bytes to " +
                    endpointText(report.host, report.port) + ": ";
         };
+        const auto id = [&] {
+            const auto given = messageIdOf(report);
+            return given ? ", id " + escapedBytes(*given, HighBytes::kept) : std::string();
+        };
         switch (report.outcome) {
         case Outcome::delivered:
-            toOut(sent() + report.message);
+            toOut(sent() + report.message + id());
             break;
         case Outcome::notConfirmed:
-            toOut(sent() + "not confirmed: " + report.message);
+            toOut(sent() + "not confirmed: " + report.message + id());
             break;
         case Outcome::rejected:
         case Outcome::notDelivered:

@@ -223,7 +223,8 @@ TEST(SentLog, TheLastRecordsReadFromTheEndAreTheLastOfTheWhole) {
     const testing::TempDirectory directory;
     const auto line = [](std::size_t i, std::size_t textLength) {
         SentRecord record = sample();
-        record.number = i % 3 == 0 ? "1" : "2";
+        // one byte assigned: GCC 12 misjudges a one-byte literal here at -O3
+        record.number.assign(1, i % 3 == 0 ? '1' : '2');
         record.id = std::to_string(i);
         record.text = std::string(textLength, 'x');
         return recordLine(record);
