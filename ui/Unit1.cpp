@@ -1,5 +1,6 @@
 #include "ui/Unit1.h"
 
+#include "catalogue/CatalogueLoader.h"
 #include "catalogue/CatalogueRecords.h"
 #include "connection/AsyncClientSocket.h"
 #include "connection/GateConnection.h"
@@ -9,12 +10,13 @@
 #include "ui/Application.h"
 #include "ui/ClickLabel.h"
 #include "ui/DialogMetrics.h"
-#include "ui/StartupCatalogue.h"
 #include "ui/Unit2.h"
 
+#include <QByteArray>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -46,6 +48,17 @@ public:
 
 private:
     int m_rowHeight;
+};
+
+// A missing or unreadable catalogue is named in the application's message box, and the
+// ending request is issued once the user has closed it.
+class WindowLoaderHost final : public LoaderFrontEnd {
+public:
+    void showMissingFile(const std::string& message) override {
+        // the message names a path, whose bytes are in the file system's encoding
+        Application::instance().showMessage(QFile::decodeName(QByteArray::fromStdString(message)));
+    }
+    void requestEnd() override { Application::instance().requestEnd(); }
 };
 
 [[nodiscard]] QString decoded(std::string_view windows1251) {
@@ -173,7 +186,8 @@ void TForm1::connectHandlers() {
 }
 
 void TForm1::varinit() {
-    loadProgramCatalogue(m_catalogueDirectory);
+    WindowLoaderHost host;
+    loadCatalogue(m_catalogueDirectory, programCatalogue(), host);
 }
 
 void TForm1::sendmessage() {
