@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "cyrcoder/CyrCoder.h"
 #include "cyrcoder/Windows1251.h"
 
 #include <algorithm>
@@ -173,6 +174,16 @@ Command readCommand(std::string_view command, std::span<const std::string_view> 
         return Convert{required(std::move(from), command, "--from CP"),
                        required(std::move(to), command, "--to CP")};
     }
+    if (command == "check") {
+        Check check;
+        const OptionRule options[] = {{"--strict", nullptr, &check.strict}};
+        const auto positional = readArguments(args, options);
+        if (!positional) {
+            return Help{};
+        }
+        expectArguments(command, *positional, 0, "");
+        return check;
+    }
     const auto positional = readArguments(args, {});
     if (!positional) {
         return Help{};
@@ -190,11 +201,27 @@ Command readCommand(std::string_view command, std::span<const std::string_view> 
         requireUtf8("NUMBER", positional->front());
         return Detect{positional->front()};
     }
-    if (command == "check") {
-        expectArguments(command, *positional, 0, "");
-        return Check{};
-    }
     throw UsageError("unknown command '"s.append(command).append("'"));
+}
+
+// The encoding names as a sentence gives them: a code page's other names in brackets after
+// its first, "and" before the last ("CP1251 (or WIN1251), ... and UTF8 (or UTF-8)").
+std::string encodingNamesInWords() {
+    std::vector<std::string> pages;
+    const EncodingName* previous = nullptr;
+    for (const EncodingName& encoding : kEncodingNames) {
+        if (previous != nullptr && previous->page == encoding.page) {
+            pages.back().append(" (or ").append(encoding.name).append(")");
+        } else {
+            pages.emplace_back(encoding.name);
+        }
+        previous = &encoding;
+    }
+    std::string words;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        words.append(i == 0 ? "" : i + 1 == pages.size() ? " and " : ", ").append(pages[i]);
+    }
+    return words;
 }
 
 } // namespace
@@ -228,8 +255,8 @@ Invocation parseCommandLine(std::span<const std::string_view> args) {
     return invocation;
 }
 
-std::string_view usageText() noexcept {
-    return R"(Usage: telvoro-cli [--catalogues DIR] COMMAND ...
+std::string usageText() {
+    std::string text = R"(Usage: telvoro-cli [--catalogues DIR] COMMAND ...
 
 Reads opsoses.ini and gates.ini as the desktop program does, and works with what it made
 of them. They are read from DIR, or else from the first of these directories that holds
@@ -258,23 +285,29 @@ Commands:
         request: its message goes to standard error, as every failure's does. --timeout
         replaces every gate's own timeout (whole seconds, at least 1).
   convert --from CP --to CP
-        Re-encode standard input to standard output between the code pages CP1251
-        (or WIN1251), KOI8R, CP866, ISO8859 and UTF8 (or UTF-8), named in any letter
-        case.
-  check
+        Re-encode standard input to standard output between the code pages
+        )";
+    text.append(encodingNamesInWords());
+    text.append(R"(,
+        named in any letter case.
+  check [--strict]
         Report, one line each, everything the loader would handle silently: cut values,
         counts above capacity or without their keys, numbers that fell back to their
         default, keys never read, duplicate sections, gate names no gate bears, gates no
-        operator lists, unknown encodings, and UTF-8 where Windows-1251 is read.
+        operator lists, unknown encodings, and UTF-8 where Windows-1251 is read. A
+        byte-order mark, and a file read under a name in other letter case, are notes
+        ("note:" before the text): the file is read as it was meant. --strict counts the
+        notes as problems.
 
 Options:
   --catalogues DIR   read the catalogues from DIR alone
   -h, --help         print this help
   --version          print the name and version
 
-Exit status: 0 on success, 1 when the command fails or check reports anything, 2 for a
-usage error.
-)";
+Exit status: 0 on success, 1 when the command fails or check reports a problem (with
+--strict, a note too), 2 for a usage error.
+)");
+    return text;
 }
 
 } // namespace telvoro::cli

@@ -51,7 +51,9 @@ struct Convert {
     std::string to;
 };
 
-struct Check {};
+struct Check {
+    bool strict = false; // --strict: notes count as problems
+};
 
 using Command = std::variant<Help, Version, Show, Detect, Compose, Send, Convert, Check>;
 
@@ -73,6 +75,6 @@ struct Invocation {
 [[nodiscard]] Invocation parseCommandLine(std::span<const std::string_view> args);
 
 // The text that --help prints.
-[[nodiscard]] std::string_view usageText() noexcept;
+[[nodiscard]] std::string usageText();
 
 } // namespace telvoro::cli

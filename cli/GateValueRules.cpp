@@ -5,6 +5,7 @@
 #include "catalogue/IniWriter.h"
 #include "cli/Commands.h"
 #include "cli/FindingWords.h"
+#include "cyrcoder/CyrCoder.h"
 #include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/FormEncoder.h"
@@ -102,10 +103,8 @@ std::optional<std::string> codePageOf(std::string_view value, const Gateway& gat
         (void)composeRequest(encodingAlone, WindowValues{}, coder, FormEncoder{});
         return std::nullopt;
     } catch (const std::runtime_error& error) {
-        return inQuotes(value) +
-               " is none of CP1251, WIN1251, KOI8R, CP866, ISO8859, UTF8: a send through this "
-               "gate fails with " +
-               inQuotes(error.what());
+        return inQuotes(value) + " is none of " + offeredEncodingNames(", ") +
+               ": a send through this gate fails with " + inQuotes(error.what());
     }
 }
 

@@ -114,12 +114,79 @@ TEST(CliCheck, ReadsUtf16LittleEndianAsItsWindows1251Twin) {
     EXPECT_EQ(runCli(withCatalogues(unicode.path(), {"show", "gates"})).out,
               runCli(withCatalogues(twin.path(), {"show", "gates"})).out);
     const CliResult check = runCli(withCatalogues(unicode.path(), {"check"}));
-    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.status, 0);
     EXPECT_EQ(check.out, unicode.withSeparator() +
-                             "gates.ini: starts with a UTF-16LE byte-order mark: read as "
+                             "gates.ini: note: starts with a UTF-16LE byte-order mark: read as "
                              "UTF-16LE (saved as \"Unicode\"), every character that "
                              "Windows-1251 lacks becoming \"?\"\n");
-    EXPECT_EQ(runCli(withCatalogues(twin.path(), {"check"})).status, 0);
+    EXPECT_EQ(runCli(withCatalogues(twin.path(), {"check"})).out, "");
+}
+
+// How a file was read is a note, which alone passes unless --strict counts it; anything else
+// is a problem either way.
+TEST(CliCheck, NotesAlonePassUnlessStrict) {
+    const std::string clean = "[Op]\nprefix_1=1\ngate_1=G\n";
+    const std::string gates = "[G]\nhost=h\npath=/p\n";
+    const struct {
+        const char* name;
+        const char* operatorsFile;
+        std::string operators;
+        std::vector<std::string> lines; // each after the directory
+        int status;
+        int strictStatus;
+    } cases[] = {
+        {"clean", "opsoses.ini", clean, {}, 0, 0},
+        {"a byte-order mark",
+         "opsoses.ini",
+         "\xEF\xBB\xBF" + clean,
+         {"opsoses.ini: note: starts with a UTF-8 byte-order mark: read as UTF-8, every "
+          "character that Windows-1251 lacks becoming \"?\""},
+         0,
+         1},
+        {"a name in other letter case",
+         "OPSOSES.INI",
+         clean,
+         {"OPSOSES.INI: note: read as opsoses.ini, since no file bears that name in that letter "
+          "case"},
+         0,
+         1},
+        {"a note and a problem",
+         "Opsoses.ini",
+         clean + "prefix_2=2\n",
+         {"Opsoses.ini: note: read as opsoses.ini, since no file bears that name in that letter "
+          "case",
+          "Opsoses.ini: [Op] prefix_2: never read: prefixescount, which the section lacks, reads "
+          "as 1"},
+         1,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDirectory directory;
+        directory.write(c.operatorsFile, c.operators);
+        directory.write("gates.ini", gates);
+        std::string expected;
+        for (const std::string& line : c.lines) {
+            expected += directory.withSeparator() + line + "\n";
+        }
+        const CliResult result = runCli(withCatalogues(directory.path(), {"check"}));
+        EXPECT_EQ(result.out, expected);
+        EXPECT_EQ(result.status, c.status);
+        const CliResult strict = runCli(withCatalogues(directory.path(), {"check", "--strict"}));
+        EXPECT_EQ(strict.out, expected);
+        EXPECT_EQ(strict.status, c.strictStatus);
+        EXPECT_EQ(result.err + strict.err, "");
+    }
+}
+
+// The README's example: the shipped catalogues hold notes only.
+TEST(CliCheck, TheShippedExamplesPass) {
+    const CliResult result = runCli({"--catalogues", TELVORO_EXAMPLES, "check"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, std::string(TELVORO_EXAMPLES) +
+                              "/opsoses.ini: note: starts with a UTF-8 byte-order mark: read as "
+                              "UTF-8, every character that Windows-1251 lacks becoming \"?\"\n");
+    EXPECT_EQ(result.err, "");
 }
 
 // Run as a user that cannot read the file: as root, which reads every file, the child

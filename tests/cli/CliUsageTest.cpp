@@ -70,6 +70,8 @@ TEST(CliUsage, WrongArgumentsExitWithTwoAndSayWhy) {
          "option '--timeout' needs a value"},
         {{"compose", "--gate", "G", "--phone", "1", "--text", "a", "--timeout", "5"},
          "unknown option '--timeout'"},
+        {{"check", "--strict", "--strict"}, "option '--strict' given twice"},
+        {{"check", "--strict", "all"}, "unexpected argument 'all' after check"},
         {{"convert", "--from", "CP1251"}, "convert needs --to CP"},
         {{"convert", "--from", "CP1251", "--to", "KOI8R", "extra"},
          "unexpected argument 'extra' after convert"},
@@ -90,6 +92,11 @@ TEST(CliUsage, HelpGoesToStandardOutputWhereverAsked) {
         const CliResult result = runCli(args);
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(result.out.starts_with("Usage: telvoro-cli [--catalogues DIR] COMMAND ...\n"))
+            << result.out;
+        // the names of the converter's table, each page's spellings together
+        EXPECT_NE(result.out.find("\n        CP1251 (or WIN1251), KOI8R, CP866, ISO8859 and UTF8 "
+                                  "(or UTF-8),\n"),
+                  std::string::npos)
             << result.out;
         EXPECT_EQ(result.err, "");
     }
