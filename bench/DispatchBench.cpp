@@ -1,8 +1,19 @@
 // Operator detection over a full operator table (200 operators, 100 ten-digit prefixes and 20
 // gate names each) for a 15-character number, as on every keystroke, beside its floor: a plain
 // loop of memmem calls over the same prefixes. Then composition of a 160-letter Cyrillic
-// message through a KOI8-R gate, alone and as a send over a full gateway table. The
-// "allocs" counter is the number of heap allocations per iteration.
+// message through a KOI8-R gate, alone and as a send over a full gateway table, and through a
+// UTF-8 gate as a form and as a JSON body with Basic authentication. Then reading and judging
+// a chunked answer of 64 KiB as it comes in one piece and as a gate that trickles it byte by
+// byte sends it: a call for each byte costs more per byte, but as the reader looks at each
+// byte once, no more for a longer answer (a reader that started over at each piece would take
+// seconds). Last, the count of a 10,000-character memo in SMS terms as the window makes it at
+// every keystroke: the memo's UTF-8 converted to Windows-1251 and counted, and the count
+// alone; goal: under a millisecond. The "allocs" counter is the number of heap allocations
+// per iteration.
+#include "cyrcoder/Windows1251.h"
+#include "dispatch/AnswerRules.h"
+#include "dispatch/GateAnswer.h"
+#include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
 
@@ -12,8 +23,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -153,6 +166,45 @@ void BM_ComposeRequest(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeRequest);
 
+// The same letters through a UTF-8 gate of today: a form, and a JSON body with Basic
+// authentication whose secret comes from the environment, looked up on every send as a send
+// does. Goal: the JSON gate's request within 1.5 times the form gate's.
+Gateway utf8Gate(bool json) {
+    Gateway gate = koi8rGate("GateOne");
+    gate.encoding = "UTF8";
+    if (json) {
+        gate.body = R"({"from": "Telvoro", "to": "{number}", "text": "{text}"})";
+        gate.bodyformat = "json";
+        gate.contenttype = "application/json";
+        gate.user = "bench-account";
+        gate.secret = "env:TELVORO_BENCH_SECRET";
+        gate.headerscount = 1;
+        gate.headers[0] = "Authorization: Basic {basic}";
+    }
+    return gate;
+}
+
+void BM_ComposeUtf8(benchmark::State& state) {
+    const bool json = state.range(0) != 0;
+    ::setenv("TELVORO_BENCH_SECRET", "a secret of some 32 characters..", 1);
+    const Gateway gate = utf8Gate(json);
+    const WindowValues values = cyrillicMessage();
+    TCyrCoder coder = sendConverter();
+    const FormEncoder encoder;
+    CatalogueSecrets secrets("", [](const Gateway&) { return std::optional<std::string>(); });
+    std::size_t bytes = 0;
+    const std::size_t before = allocations.load();
+    for (auto _ : state) {
+        const GateRequest request = composeGateRequest(gate, values, coder, encoder, secrets);
+        bytes = request.bytes.size();
+        benchmark::DoNotOptimize(request.bytes.data());
+    }
+    state.counters["allocs"] =
+        benchmark::Counter(double(allocations.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_ComposeUtf8)->ArgName("json")->Arg(0)->Arg(1);
+
 // Takes each request and drops it, as the socket layer does once the bytes are out.
 class DiscardingSocket : public ClientSocket {
 public:
@@ -175,10 +227,82 @@ void BM_SendOverFullGatewayTable(benchmark::State& state) {
     const FormEncoder encoder;
     DiscardingSocket socket;
     for (auto _ : state) {
-        sendmessage(*gates, values, coder, encoder, socket);
+        sendmessage(*gates, values, coder, encoder, socket, {});
     }
 }
 BENCHMARK(BM_SendOverFullGatewayTable);
+
+// A chunked answer that fills the whole limit, in chunks of 100 bytes, the reply string last.
+std::string chunkedAnswer() {
+    std::string answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string chunk = "64\r\n" + std::string(100, 'x') + "\r\n";
+    while (answer.size() + chunk.size() + 32 < kAnswerLimit) {
+        answer += chunk;
+    }
+    return answer + "8\r\naccepted\r\n0\r\n\r\n";
+}
+
+void BM_ReadAndJudgeAnswer(benchmark::State& state) {
+    const std::string answer = chunkedAnswer();
+    const auto piece = static_cast<std::size_t>(state.range(0));
+    DeliveryTerms terms;
+    terms.replyString = "accepted";
+    for (auto _ : state) {
+        AnswerReader reader;
+        for (std::size_t at = 0; at < answer.size(); at += piece) {
+            reader.append(std::string_view(answer).substr(at, piece));
+        }
+        const Verdict verdict = judgeAnswer(reader.answer(), terms);
+        benchmark::DoNotOptimize(verdict.outcome);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(answer.size()));
+}
+BENCHMARK(BM_ReadAndJudgeAnswer)->Arg(64 * 1024)->Arg(1);
+
+// 10,000 characters of words, spaces and line breaks: Latin only (GSM-7, with an extension
+// character now and then), or Cyrillic and Latin mixed (UCS-2), in UTF-8 as Qt gives the memo.
+std::string memo(bool cyrillic) {
+    const std::vector<std::string> latin = {"Meet", "you", "at", "seven", "[ok]", "SMS", "a"};
+    const std::vector<std::string> russian = {"Привет", "мир", "сообщение", "Москва", "тест"};
+    std::mt19937 random(10000);
+    std::string text;
+    std::size_t characters = 0;
+    while (characters < 10000) {
+        const bool word = !cyrillic || random() % 2 == 0;
+        const std::string& piece =
+            word ? latin[random() % latin.size()] : russian[random() % russian.size()];
+        const std::string gap = random() % 10 == 0 ? "\r\n" : " ";
+        text += piece + gap;
+        characters += (word ? piece.size() : piece.size() / 2) + gap.size();
+    }
+    return text;
+}
+
+void BM_CountMemo(benchmark::State& state) {
+    const bool cyrillic = state.range(0) != 0;
+    const std::string utf8 = memo(cyrillic);
+    Gateway gate = koi8rGate("GateOne");
+    gate.coding = "auto";
+    MessageLength length;
+    for (auto _ : state) {
+        length = measureMessage(toWindows1251(utf8), gate);
+        benchmark::DoNotOptimize(length);
+    }
+    state.counters["units"] = double(length.units);
+    state.counters["parts"] = double(length.parts);
+}
+BENCHMARK(BM_CountMemo)->ArgName("cyrillic")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The count alone, of the memo already in Windows-1251.
+void BM_MeasureMessage(benchmark::State& state) {
+    const std::string text = toWindows1251(memo(state.range(0) != 0));
+    Gateway gate = koi8rGate("GateOne");
+    gate.coding = "auto";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(measureMessage(text, gate));
+    }
+}
+BENCHMARK(BM_MeasureMessage)->ArgName("cyrillic")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 namespace telvoro {
 
@@ -13,7 +14,8 @@ namespace telvoro {
 // without notice: the catalogue's field widths rely on exactly that.
 template <std::size_t Max>
 class BoundedText {
-    static_assert(Max >= 10 && Max <= 255, "bounded texts hold between 10 and 255 characters");
+    static_assert(Max >= 10 && Max <= 4096, "bounded texts hold between 10 and 4096 characters");
+    using Length = std::conditional_t<(Max <= 255), std::uint8_t, std::uint16_t>;
 
 public:
     static constexpr std::size_t capacity = Max;
@@ -23,7 +25,7 @@ public:
 
     // Stores the first `Max` characters of `value`.
     constexpr void assign(std::string_view value) noexcept {
-        m_length = static_cast<std::uint8_t>(std::min(value.size(), Max));
+        m_length = static_cast<Length>(std::min(value.size(), Max));
         std::copy_n(value.data(), m_length, m_chars.data());
     }
     constexpr BoundedText& operator=(std::string_view value) noexcept {
@@ -43,7 +45,7 @@ public:
     }
 
 private:
-    std::uint8_t m_length = 0;
+    Length m_length = 0;
     std::array<char, Max> m_chars{};
 };
 

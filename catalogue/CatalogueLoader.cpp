@@ -126,6 +126,14 @@ void finishKey(const Port<Record>& key, const IniFile::Keys& section, Record& re
     }
 }
 
+template <typename Record, std::size_t Width>
+void finishKey(const DerivedText<Record, Width>& key, const IniFile::Keys& section,
+               Record& record) {
+    if (!section.lookup(key.key)) {
+        record.*key.field = key.fallbackOf(record);
+    }
+}
+
 template <typename Key, typename Record>
 void finishKey(const Key&, const IniFile::Keys&, Record&) {}
 
@@ -141,6 +149,16 @@ void reportUnasked(const NumberedList<Record, Width, Capacity>& list, const IniF
 template <typename Key>
 void reportUnasked(const Key&, const IniFile::Keys&, const KeyReport&) {}
 
+// Keys with a value that no entry of the table bears.
+template <typename Record>
+void reportUnknown(const IniFile::Keys& section, const KeyReport& report) {
+    for (const std::string_view key : section.keyNames()) {
+        if (!key.starts_with(';') && section.lookup(key) && !isKeyOfRecord<Record>(key)) {
+            report(key, finding::UnknownKey{});
+        }
+    }
+}
+
 // -- records and tables
 
 template <typename Record>
@@ -149,6 +167,7 @@ void loadRecord(Record& record, const IniFile::Keys& section, const KeyReport& r
     forEachKey<Record>([&](const auto& key) { finishKey(key, section, record); });
     if (report.listening()) {
         forEachKey<Record>([&](const auto& key) { reportUnasked(key, section, report); });
+        reportUnknown<Record>(section, report);
     }
 }
 

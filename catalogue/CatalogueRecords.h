@@ -39,6 +39,7 @@ inline constexpr std::size_t kMaxOperators = 200;
 inline constexpr std::size_t kMaxGateways = 200;
 inline constexpr std::size_t kMaxPrefixes = 100;
 inline constexpr std::size_t kMaxOperatorGates = 20;
+inline constexpr std::size_t kMaxHeaderLines = 10;
 
 // One section of opsoses.ini. Entry N of `prefixes` and `gates` (counted from 1) sits at
 // index N - 1; only entries 1 to the matching count are meaningful, and a count of 0 or
@@ -59,10 +60,14 @@ struct Operator {
 };
 
 // One section of gates.ini. submitname, submitvalue, aditionalfields and deletefirst are
-// loaded and kept, but nothing reads them. The last five fields reach the gates of today:
-// the Content-type line's value, whether a Host line is sent, whether the connection is TLS,
-// a file of certificate authorities trusted besides the system's, and the seconds each phase
-// of the delivery may take.
+// loaded and kept, but nothing reads them. The fields from contenttype on reach the gates of
+// today: the Content-type line's value, whether a Host line is sent, whether the connection
+// is TLS, a file of certificate authorities trusted besides the system's, the seconds each
+// phase of the delivery may take; a body template and how values are escaped into it, extra
+// header lines (entry N of `headers`, from 1, at index N - 1, only the first `headerscount`
+// meaningful), the account name and where its secret is kept; what a taken message's
+// answer holds; and how the gateway sends the text on as SMS (dispatch/MessageLength.h): the
+// coding it uses, and how many parts it takes.
 struct Gateway {
     BoundedText<25> name;
     BoundedText<30> host;
@@ -85,6 +90,21 @@ struct Gateway {
     Switch tls;               // on: the connection is TLS
     BoundedText<255> cafile;  // as written; a relative path is the catalogue directory's
     std::int32_t timeout = 0; // seconds, at least 1
+    BoundedText<1024> body;   // a template; empty: the form is the body
+    BoundedText<10> bodyformat;
+    std::int32_t headerscount = 0;
+    std::array<BoundedText<255>, kMaxHeaderLines> headers;
+    BoundedText<100> user;
+    BoundedText<255> secret; // "keyring", "env:NAME" or "file:PATH": where, never what
+    BoundedText<100> okstatus;
+    BoundedText<255> replyjson;
+    BoundedText<100> messageid;
+    BoundedText<10> coding;    // auto, gsm7, ucs2 or 8bit, as written
+    std::int32_t maxparts = 0; // the most SMS one message may take; 0: no limit
+
+    [[nodiscard]] constexpr auto headersInUse() const noexcept {
+        return detail::leading(headers, headerscount);
+    }
 };
 
 // Records 1 to `count` (indices 0 to count - 1) are in use, in file order; 0 <= count <= 200.

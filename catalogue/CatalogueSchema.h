@@ -5,9 +5,11 @@
 #include "catalogue/IniFile.h"
 #include "cyrcoder/TextBytes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string_view>
 #include <tuple>
@@ -26,7 +28,17 @@ enum class ValueRule : unsigned {
     noControl = 1u << 2,       // no control byte (00 to 1F, 7F): a piece of a header line
     noFormSeparator = 1u << 3, // neither "&" nor "=": the name of a form field
     codePage = 1u << 4,        // a code page that composition knows
-    readableFile = 1u << 5,    // empty, or a file that can be read; relative to the catalogue
+    readableFile = 1u << 5,    // empty, or a regular file of PEM certificates of at most 1
+                               // MiB that can be read; relative to the catalogue
+    placeholders = 1u << 6,    // every "{word}" in it is a placeholder of its place
+    headerLine = 1u << 7,      // "Name: value", a token name, no control byte
+    bodyFormat = 1u << 8,      // one of the body formats
+    secretPlace = 1u << 9,     // empty, or where a secret is kept (keyring, env:, file:)
+    statusList = 1u << 10,     // empty, or HTTP status codes and ranges
+    replyJson = 1u << 11,      // empty, or a JSON pointer, "=" and a value
+    jsonPointer = 1u << 12,    // empty, or a JSON pointer
+    smsCoding = 1u << 13,      // a coding that the count of a message knows
+    capitals = 1u << 14,       // no small ASCII letter: a method, which servers take as written
 };
 
 [[nodiscard]] constexpr ValueRule operator|(ValueRule a, ValueRule b) noexcept {
@@ -52,6 +64,20 @@ struct Text {
     BoundedText<Width> Record::*field;
     std::string_view fallback;
     ValueRule rules;
+};
+
+// A text key whose default depends on other keys: when the section lacks it, once every key
+// is read, `fallbackOf(record)` replaces `fallback`. The loader tells the two cases apart;
+// everything else treats it as the Text it is.
+template <typename Record, std::size_t Width>
+struct DerivedText : Text<Record, Width> {
+    constexpr DerivedText(IniFile::Name name, BoundedText<Width> Record::*target,
+                          std::string_view defaultValue,
+                          std::string_view (*derivedDefault)(const Record&),
+                          ValueRule valueRules = ValueRule::anything) noexcept
+        : Text<Record, Width>(name, target, defaultValue, valueRules), fallbackOf(derivedDefault) {}
+
+    std::string_view (*fallbackOf)(const Record&);
 };
 
 // A text key whose default is another field as already stored: a gate's referer is its host.
@@ -181,25 +207,41 @@ private:
 
 // A count and the numbered list it counts: `countKey` read as an Integer (default
 // `countFallback`) and stored as read but at most Capacity; then entries 1 to that count from
-// the keys of `keys`, each a text defaulting to empty and cut to Width. A count of 0 or below
-// reads no entry.
+// the keys of `keys`, each a text defaulting to empty and cut to Width, whose value must keep
+// `entryRules`. A count of 0 or below reads no entry.
 template <typename Record, std::size_t Width, std::size_t Capacity>
 struct NumberedList {
     constexpr NumberedList(IniFile::Name name, std::int32_t Record::*counter,
                            std::int32_t defaultCount, const NumberedKeys<Capacity>& entryKeys,
-                           std::array<BoundedText<Width>, Capacity> Record::*target) noexcept
+                           std::array<BoundedText<Width>, Capacity> Record::*target,
+                           ValueRule valueRules = ValueRule::anything) noexcept
         : countKey(name), count(counter), countFallback(defaultCount), keys(&entryKeys),
-          entries(target) {}
+          entries(target), entryRules(valueRules) {}
 
     IniFile::Name countKey;
     std::int32_t Record::*count;
     std::int32_t countFallback;
     const NumberedKeys<Capacity>* keys;
     std::array<BoundedText<Width>, Capacity> Record::*entries;
+    ValueRule entryRules;
 };
 
 inline constexpr NumberedKeys<kMaxPrefixes> kPrefixKeys("prefix_");
 inline constexpr NumberedKeys<kMaxOperatorGates> kGateKeys("gate_");
+inline constexpr NumberedKeys<kMaxHeaderLines> kHeaderKeys("header_");
+
+// The Content-type of a gate whose section has no contenttype key: with a body of its own,
+// the type that its bodyformat names (json, xml, in any letter case); else a stream of bytes,
+// whatever the form holds.
+[[nodiscard]] inline std::string_view defaultContentType(const Gateway& gate) noexcept {
+    if (!gate.body.empty() && equalsIgnoringAsciiCase(gate.bodyformat.view(), "json")) {
+        return "application/json";
+    }
+    if (!gate.body.empty() && equalsIgnoringAsciiCase(gate.bodyformat.view(), "xml")) {
+        return "application/xml";
+    }
+    return "application/octet-stream";
+}
 
 // One record's table: `name` is the field that the section name fills, `keys` its keys in
 // the order they are read and written.
@@ -224,8 +266,8 @@ struct RecordSchema<Gateway> {
         // HTTPS has its own well-known port
         Port{"port", &Gateway::port, 80, &Gateway::tls, 443},
         TextOrField{"referer", &Gateway::referer, &Gateway::host, ValueRule::noControl},
-        Text{"path", &Gateway::path, "", kRequestWord},
-        Text{"method", &Gateway::method, "POST", kRequestWord},
+        Text{"path", &Gateway::path, "", kRequestWord | ValueRule::placeholders},
+        Text{"method", &Gateway::method, "POST", kRequestWord | ValueRule::capitals},
         Text{"russian", &Gateway::russian, ""},
         Text{"flash", &Gateway::flash, ""},
         Text{"numberfield", &Gateway::numberfield, "phone", ValueRule::noFormSeparator},
@@ -236,13 +278,25 @@ struct RecordSchema<Gateway> {
         Text{"replystring", &Gateway::replystring, ""},
         Text{"aditionalfields", &Gateway::aditionalfields, ""},
         Integer{"deletefirst", &Gateway::deletefirst, 0},
-        Text{"contenttype", &Gateway::contenttype, "application/octet-stream",
-             ValueRule::noControl},
+        DerivedText{"contenttype", &Gateway::contenttype, "application/octet-stream",
+                    &defaultContentType, ValueRule::noControl},
         OnOff{"hostheader", &Gateway::hostheader},
         OnOff{"tls", &Gateway::tls},
         Text{"cafile", &Gateway::cafile, "", ValueRule::readableFile},
         // a gate must never wait for nothing or for ever: a value below 1 reads as 30
         Integer{"timeout", &Gateway::timeout, 30, ValueRule::anything, 1},
+        Text{"body", &Gateway::body, "", ValueRule::placeholders},
+        Text{"bodyformat", &Gateway::bodyformat, "form", ValueRule::bodyFormat},
+        NumberedList{"headerscount", &Gateway::headerscount, 0, kHeaderKeys, &Gateway::headers,
+                     ValueRule::headerLine | ValueRule::placeholders},
+        Text{"user", &Gateway::user, ""},
+        Text{"secret", &Gateway::secret, "", ValueRule::secretPlace},
+        Text{"okstatus", &Gateway::okstatus, "", ValueRule::statusList},
+        Text{"replyjson", &Gateway::replyjson, "", ValueRule::replyJson},
+        Text{"messageid", &Gateway::messageid, "", ValueRule::jsonPointer},
+        Text{"coding", &Gateway::coding, "auto", ValueRule::smsCoding},
+        // no limit below 0 either: a value below 0 reads as 0
+        Integer{"maxparts", &Gateway::maxparts, 0, ValueRule::anything, 0},
     };
 };
 
@@ -250,6 +304,34 @@ struct RecordSchema<Gateway> {
 template <typename Record, typename Visit>
 constexpr void forEachKey(Visit&& visit) {
     std::apply([&](const auto&... key) { (visit(key), ...); }, RecordSchema<Record>::keys);
+}
+
+// Whether `key` (in any letter case) is a key of `entry`: its own, or for a numbered list its
+// count or its word followed by decimal digits, leading zeros and numbers beyond the capacity
+// included.
+template <typename Entry>
+[[nodiscard]] bool isKeyOf(const Entry& entry, std::string_view key) noexcept {
+    return sameProfileName(entry.key.text(), key);
+}
+
+template <typename Record, std::size_t Width, std::size_t Capacity>
+[[nodiscard]] bool isKeyOf(const NumberedList<Record, Width, Capacity>& list,
+                           std::string_view key) noexcept {
+    const std::string_view word = list.keys->word();
+    if (sameProfileName(list.countKey.text(), key)) {
+        return true;
+    }
+    return key.size() > word.size() && sameProfileName(key.substr(0, word.size()), word) &&
+           std::all_of(key.begin() + static_cast<std::ptrdiff_t>(word.size()), key.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether some key of Record's table is `key`, as isKeyOf() tells.
+template <typename Record>
+[[nodiscard]] bool isKeyOfRecord(std::string_view key) noexcept {
+    bool known = false;
+    forEachKey<Record>([&](const auto& entry) { known = known || isKeyOf(entry, key); });
+    return known;
 }
 
 } // namespace telvoro::schema

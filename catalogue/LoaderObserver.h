@@ -123,6 +123,9 @@ struct BeyondCount {
 // A numbered key with a leading zero ("prefix_01", "gate_0"): never read, since the loader
 // asks for numbers from 1 without leading zeros.
 struct LeadingZero {};
+// A key with a value that no key of the record's table bears ("authorization"): never read.
+// A line whose name starts with ";" is a comment, as profile files are commented.
+struct UnknownKey {};
 
 } // namespace finding
 
@@ -132,7 +135,7 @@ using FindingKind =
                  finding::NameCut, finding::NameTaken, finding::Utf8Text, finding::CutAtZero,
                  finding::ValueCut, finding::NotANumber, finding::HighBitsLost, finding::BelowLeast,
                  finding::CountAboveCapacity, finding::NegativeCount, finding::NumberedMissing,
-                 finding::BeyondCount, finding::LeadingZero>;
+                 finding::BeyondCount, finding::LeadingZero, finding::UnknownKey>;
 
 // One thing the loader did without a word, and where.
 struct Finding {

@@ -9,7 +9,9 @@
 #include "cyrcoder/Windows1251.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
+#include <sys/stat.h>
 #include <tuple>
 
 namespace telvoro::cli {
@@ -51,6 +53,17 @@ std::size_t keyRank(CatalogueFile file, std::string_view key) {
         forEachKey<Gateway>(visit);
     }
     return found != 0 ? found : rank + 1;
+}
+
+// Whether someone other than the owner may read the file at `path`.
+bool othersMayRead(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
+// The last part of `path`, Windows-1251 as a finding's text is.
+std::string fileName(const std::string& path) {
+    return toWindows1251(std::filesystem::path(path).filename().string());
 }
 
 } // namespace
@@ -126,6 +139,7 @@ std::vector<CheckLine> CatalogueCheck::findings(const Catalogue& catalogue,
         }
     }
     std::set<std::string_view> unlisted;
+    const bool othersRead = !m_gateways.empty() && othersMayRead(m_gateways.front().path);
     for (std::size_t i = 0; i < m_gateways.size(); ++i) {
         const KeptSource& source = m_gateways[i];
         const Gateway& gate = catalogue.gateways.records[i];
@@ -136,6 +150,20 @@ std::vector<CheckLine> CatalogueCheck::findings(const Catalogue& catalogue,
         if (source.firstRead) {
             checkGateValues(gate, directory, [&](std::string_view key, std::string text) {
                 onKey(CatalogueFile::gateways, i, key, std::move(text));
+            });
+        }
+        if (source.firstRead && othersRead) {
+            checkCredentials(gate, [&](std::string_view key, const std::string&) {
+                // a line on the whole file, among the findings of the section
+                all.push_back({CatalogueFile::gateways, *source.keysPosition + 1,
+                               keyRank(CatalogueFile::gateways, key),
+                               CheckLine{source.path,
+                                         {},
+                                         {},
+                                         fileName(source.path) + " may be read by others, and [" +
+                                             source.keysSection + "] " + std::string(key) +
+                                             " holds a password: move it into secret=, or chmod "
+                                             "600"}});
             });
         }
     }

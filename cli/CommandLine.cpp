@@ -100,10 +100,18 @@ void requireUtf8(std::string_view what, std::string_view value) {
     }
 }
 
+void requireOneText(std::string_view command, const Message& message) {
+    if (message.text.has_value() == message.textFile.has_value()) {
+        throw UsageError(
+            std::string(command).append(" needs exactly one of --text TEXT and --text-file FILE"));
+    }
+}
+
 // compose and send: returns nullopt when help was asked for. `timeout`, for send alone,
 // takes the value of --timeout.
 std::optional<Message> readMessage(std::string_view command, std::span<const std::string_view> args,
-                                   std::optional<std::string>* timeout = nullptr) {
+                                   std::optional<std::string>* timeout = nullptr,
+                                   bool* showSecrets = nullptr) {
     std::optional<std::string> gate;
     std::optional<std::string> phone;
     Message message;
@@ -116,6 +124,9 @@ std::optional<Message> readMessage(std::string_view command, std::span<const std
     if (timeout != nullptr) {
         options.push_back({"--timeout", timeout, nullptr, true});
     }
+    if (showSecrets != nullptr) {
+        options.push_back({"--show-secrets", nullptr, showSecrets});
+    }
     const auto positional = readArguments(args, options);
     if (!positional) {
         return std::nullopt;
@@ -123,16 +134,38 @@ std::optional<Message> readMessage(std::string_view command, std::span<const std
     expectArguments(command, *positional, 0, "");
     message.gate = required(std::move(gate), command, "--gate NAME");
     message.phone = required(std::move(phone), command, "--phone NUMBER");
-    if (message.text.has_value() == message.textFile.has_value()) {
-        throw UsageError(
-            std::string(command).append(" needs exactly one of --text TEXT and --text-file FILE"));
-    }
+    requireOneText(command, message);
     requireUtf8("--gate", message.gate);
     requireUtf8("--phone", message.phone);
     if (message.text) {
         requireUtf8("--text", *message.text);
     }
     return message;
+}
+
+// count: the text as compose takes it, and the gate when named; nullopt when help was asked
+// for.
+std::optional<Count> readCount(std::span<const std::string_view> args) {
+    std::optional<std::string> gate;
+    Count count;
+    const OptionRule options[] = {{"--gate", &gate, nullptr, true},
+                                  {"--text", &count.message.text},
+                                  {"--text-file", &count.message.textFile}};
+    const auto positional = readArguments(args, options);
+    if (!positional) {
+        return std::nullopt;
+    }
+    expectArguments("count", *positional, 0, "");
+    requireOneText("count", count.message);
+    if (gate) {
+        requireUtf8("--gate", *gate);
+        count.message.gate = std::move(*gate);
+        count.throughGate = true;
+    }
+    if (count.message.text) {
+        requireUtf8("--text", *count.message.text);
+    }
+    return count;
 }
 
 // Whole seconds from 1 on, in decimal.
@@ -156,11 +189,19 @@ Command readCommand(std::string_view command, std::span<const std::string_view> 
                     timeout ? std::optional(readTimeout(*timeout)) : std::nullopt};
     }
     if (command == "compose") {
-        auto message = readMessage(command, args);
+        bool showSecrets = false;
+        auto message = readMessage(command, args, nullptr, &showSecrets);
         if (!message) {
             return Help{};
         }
-        return Compose{std::move(*message)};
+        return Compose{std::move(*message), showSecrets};
+    }
+    if (command == "count") {
+        auto count = readCount(args);
+        if (!count) {
+            return Help{};
+        }
+        return std::move(*count);
     }
     if (command == "convert") {
         std::optional<std::string> from;
@@ -200,6 +241,16 @@ Command readCommand(std::string_view command, std::span<const std::string_view> 
         expectArguments(command, *positional, 1, "a NUMBER");
         requireUtf8("NUMBER", positional->front());
         return Detect{positional->front()};
+    }
+    if (command == "secret") {
+        if (positional->empty() ||
+            (positional->front() != "set" && positional->front() != "delete")) {
+            throw UsageError("secret takes 'set GATE' or 'delete GATE'");
+        }
+        const std::vector<std::string> gate(positional->begin() + 1, positional->end());
+        expectArguments("secret " + positional->front(), gate, 1, "a GATE");
+        requireUtf8("GATE", gate.front());
+        return Secret{positional->front() == "delete", gate.front()};
     }
     throw UsageError("unknown command '"s.append(command).append("'"));
 }
@@ -272,18 +323,31 @@ Commands:
         Print "operator: NAME" and one "gate: NAME" line for each gate offered for
         NUMBER; the first gate is the one the window would choose.
   compose --gate NAME --phone NUMBER (--text TEXT | --text-file FILE) [--russian] [--flash]
+          [--show-secrets]
         Write the exact request bytes that a send through the gate NAME would post, one
         request for each gate of that name. --text sends line breaks (LF or CR LF) as
         CR LF; --text-file FILE ("-" for standard input) takes its bytes as Windows-1251
-        exactly as they stand.
+        exactly as they stand. Every byte that came from the gate's secret ({secret},
+        {basic}) is written as "*", unless --show-secrets is given. A text that needs
+        more SMS than a gate's maxparts is refused before anything is written.
   send --gate NAME --phone NUMBER (--text TEXT | --text-file FILE) [--russian] [--flash]
        [--timeout SECONDS]
-        Compose as above, deliver each request and read the gate's answer; prints
-        "sent N bytes to HOST:PORT: STATUS LINE" (the answer's first line) or
-        "sent N bytes to HOST:PORT: no answer" for each request the gate took. A gate that
-        answers with a status of 400 or above, or without its replystring, rejected the
-        request: its message goes to standard error, as every failure's does. --timeout
-        replaces every gate's own timeout (whole seconds, at least 1).
+        Compose as above, deliver each request and read the gate's answer until it is
+        whole; prints "sent N bytes to HOST:PORT: STATUS LINE" (the answer's first line)
+        for each request the gate took (a 2xx, with its replystring where one is set),
+        and "sent N bytes to HOST:PORT: not confirmed: REASON" for one that went out but
+        that no answer confirms ("no answer", "HTTP/1.1 302 Found, to /login"). A gate
+        that answers with a status of 400 or above, or a 2xx without its replystring,
+        rejected the request: its message goes to standard error, as every failure's
+        does. --timeout replaces every gate's own timeout (whole seconds, at least 1).
+  count [--gate NAME] (--text TEXT | --text-file FILE)
+        Print how long the text is in SMS terms, taken as compose takes it: its coding
+        ("coding: GSM-7", "UCS-2" or "8-bit"), the units it takes ("units: N": septets,
+        16-bit units or bytes), the SMS it goes out as ("parts: N"), the units still
+        free in the last one ("left: N"), and "replaced: N" for characters that a gate
+        with coding=gsm7 sends as "?". GSM-7 when every character is in the GSM 03.38
+        alphabet, UCS-2 otherwise; with --gate, that gate's coding, and its maxparts:
+        a text that needs more SMS fails, as compose and send do.
   convert --from CP --to CP
         Re-encode standard input to standard output between the code pages
         )";
@@ -293,19 +357,26 @@ Commands:
   check [--strict]
         Report, one line each, everything the loader would handle silently: cut values,
         counts above capacity or without their keys, numbers that fell back to their
-        default, keys never read, duplicate sections, gate names no gate bears, gates no
-        operator lists, unknown encodings, and UTF-8 where Windows-1251 is read. A
-        byte-order mark, and a file read under a name in other letter case, are notes
-        ("note:" before the text): the file is read as it was meant. --strict counts the
-        notes as problems.
+        default, keys never read or known to no table, duplicate sections, gate names no
+        gate bears, gates no operator lists, unknown encodings, values that cannot work
+        (templates, header lines, secret=, okstatus, JSON pointers), UTF-8 where
+        Windows-1251 is read, and a password in the clear in a gates.ini that others may
+        read. A byte-order mark, and a file read under a name in other letter case, are
+        notes ("note:" before the text): the file is read as it was meant. --strict
+        counts the notes as problems.
+  secret set GATE | secret delete GATE
+        Store the secret of the gate GATE in the system keyring (for secret=keyring),
+        read from standard input up to its first line end, without echo on a terminal;
+        or remove it.
 
 Options:
   --catalogues DIR   read the catalogues from DIR alone
   -h, --help         print this help
   --version          print the name and version
 
-Exit status: 0 on success, 1 when the command fails or check reports a problem (with
---strict, a note too), 2 for a usage error.
+Exit status: 0 on success (for send: every request delivered), 1 when the command fails,
+check reports a problem (with --strict, a note too) or send had a request rejected or not
+delivered, 2 for a usage error, 3 when send had none of those but a request not confirmed.
 )");
     return text;
 }

@@ -39,6 +39,7 @@ struct Message {
 
 struct Compose {
     Message message;
+    bool showSecrets = false; // --show-secrets: the secrets' bytes as they are, not as "*"
 };
 
 struct Send {
@@ -55,7 +56,20 @@ struct Check {
     bool strict = false; // --strict: notes count as problems
 };
 
-using Command = std::variant<Help, Version, Show, Detect, Compose, Send, Convert, Check>;
+// What count takes: the text as compose takes it, and the gate whose rules apply, if any.
+struct Count {
+    Message message;
+    bool throughGate = false; // --gate given
+};
+
+// `secret set GATE` or `secret delete GATE`.
+struct Secret {
+    bool remove = false;
+    std::string gate; // UTF-8, as given
+};
+
+using Command =
+    std::variant<Help, Version, Show, Detect, Compose, Send, Convert, Check, Count, Secret>;
 
 struct Invocation {
     std::optional<std::string> catalogues; // --catalogues DIR; nullopt for the program directory
@@ -67,11 +81,12 @@ struct Invocation {
 // Version. Raises UsageError with a one-line reason
 // for a missing or unknown command, an unknown or repeated option, an option without its
 // value, a missing or surplus argument, a `show` of anything but "operators" or "gates",
-// compose or send without --gate or --phone, or with neither or both of --text and
-// --text-file, --gate or --phone followed by an option instead of their value, a --gate,
-// --phone, --text or detect NUMBER that is not well-formed UTF-8 ("--phone is not UTF-8
-// text"), a send --timeout that is not a whole number of at least 1 ("--timeout takes whole
-// seconds, at least 1, not 'X'"), and convert without --from or --to.
+// compose or send without --gate or --phone, compose, send or count with neither or both of
+// --text and --text-file, --gate or --phone followed by an option instead of their value, a
+// --gate, --phone, --text or detect NUMBER that is not well-formed UTF-8 ("--phone is not
+// UTF-8 text"), a send --timeout that is not a whole number of at least 1 ("--timeout takes whole
+// seconds, at least 1, not 'X'"), convert without --from or --to, and a `secret` without
+// "set" or "delete" and one GATE, or with a GATE that is not UTF-8.
 [[nodiscard]] Invocation parseCommandLine(std::span<const std::string_view> args);
 
 // The text that --help prints.

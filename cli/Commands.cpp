@@ -5,6 +5,7 @@
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/ClientSocket.h"
 #include "dispatch/FormEncoder.h"
+#include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
 
@@ -13,10 +14,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <istream>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace telvoro::cli {
 namespace {
@@ -43,8 +48,11 @@ constexpr std::size_t kMaxTextBytes = 1 << 20;
                              "takes");
 }
 
-std::string readAll(std::FILE* file, const std::string& name) {
+// `expected`: the size the file gives itself, room for which is made at once; 0 for a
+// stream of unknown length.
+std::string readAll(std::FILE* file, const std::string& name, std::size_t expected = 0) {
     std::string bytes;
+    bytes.reserve(std::min(expected, kMaxTextBytes));
     std::array<char, 1 << 16> buffer;
     std::size_t got = 0;
     while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
@@ -80,11 +88,12 @@ std::string readTextFile(const std::string& path) {
     if (!file) {
         throw std::runtime_error("Can't read " + path + ": " + std::strerror(errno));
     }
-    return readAll(file.get(), path);
+    struct stat status {};
+    const bool sized = ::fstat(::fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode);
+    return readAll(file.get(), path, sized ? static_cast<std::size_t>(status.st_size) : 0);
 }
 
-// Hands the requests to the caller instead of the network, and holds activation to the
-// socket's contract: an empty host is refused before anything goes out.
+// Hands the requests to the caller instead of the network.
 class CollectingSocket : public ClientSocket {
 public:
     explicit CollectingSocket(std::vector<ComposedRequest>& requests) : m_requests(requests) {}
@@ -93,17 +102,44 @@ public:
     void setHost(std::string_view host) override { m_host = host; }
     void setPort(std::uint16_t port) override { m_port = port; }
     void setDelivery(const DeliveryTerms&) override {}
+    void setSecretBytes(std::vector<ByteRange> ranges) override {
+        m_secretBytes = std::move(ranges);
+    }
     void activate(std::string request) override {
-        if (m_host.empty()) {
-            throw std::runtime_error("No address specified");
-        }
-        m_requests.push_back({m_host, m_port, std::move(request)});
+        m_requests.push_back({m_host, m_port, std::move(request), std::move(m_secretBytes)});
+        m_secretBytes.clear();
     }
 
 private:
     std::vector<ComposedRequest>& m_requests;
     std::string m_host;
     std::uint16_t m_port = 0;
+    std::vector<ByteRange> m_secretBytes;
+};
+
+// Switches the terminal's echo off while it lives.
+class EchoOff {
+public:
+    explicit EchoOff(int terminal) : m_terminal(terminal) {
+        m_on = ::tcgetattr(m_terminal, &m_saved) == 0;
+        if (m_on) {
+            termios quiet = m_saved;
+            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            ::tcsetattr(m_terminal, TCSAFLUSH, &quiet);
+        }
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+    ~EchoOff() {
+        if (m_on) {
+            ::tcsetattr(m_terminal, TCSAFLUSH, &m_saved);
+        }
+    }
+
+private:
+    int m_terminal;
+    termios m_saved{};
+    bool m_on = false;
 };
 
 // What convert takes a name for: one of the converter's code pages, or UTF-8 (nullopt);
@@ -202,10 +238,48 @@ WindowValues messageValues(const Message& message) {
 }
 
 void composeRequests(const GatewayTable& gateways, const WindowValues& values,
-                     std::vector<ComposedRequest>& requests) {
+                     SecretSource& secrets, std::vector<ComposedRequest>& requests) {
     CollectingSocket socket(requests);
     TCyrCoder coder = sendConverter();
-    sendmessage(gateways, values, coder, FormEncoder{}, socket);
+    // the terms go nowhere, and no path of theirs is read
+    sendmessage(gateways, values, coder, FormEncoder{}, socket, {}, secrets);
+}
+
+std::string readSecret(std::string_view gate) {
+    std::string secret;
+    if (::isatty(STDIN_FILENO) != 0) {
+        std::cerr << "Secret for gate " << gate << ": " << std::flush;
+        const EchoOff quiet(STDIN_FILENO);
+        std::getline(std::cin, secret);
+        std::cerr << '\n';
+    } else {
+        std::getline(std::cin, secret);
+    }
+    if (secret.ends_with('\r')) {
+        secret.pop_back();
+    }
+    if (secret.empty()) {
+        throw std::runtime_error("No secret on standard input");
+    }
+    return secret;
+}
+
+void countMessage(const WindowValues& values, const GatewayTable* gateways, std::ostream& out) {
+    const Gateway* gate =
+        gateways != nullptr ? firstGateNamed(*gateways, values.gateText) : nullptr;
+    if (gateways != nullptr && gate == nullptr) {
+        throw std::runtime_error(noGateMessage(values.gateText));
+    }
+    const MessageLength length = gate != nullptr ? measureMessage(values.messageText, *gate)
+                                                 : measureMessage(values.messageText);
+    out << "coding: " << codingName(length.coding) << "\nunits: " << length.units
+        << "\nparts: " << length.parts << "\nleft: " << length.left << '\n';
+    if (length.replaced > 0) {
+        out << "replaced: " << length.replaced << '\n';
+    }
+    if (gateways != nullptr) {
+        requireWithinMaxParts(*gateways, values.gateText, values.messageText);
+    }
 }
 
 void convertStream(std::istream& in, std::ostream& out, std::string_view from,

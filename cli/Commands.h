@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueRecords.h"
 #include "cli/CommandLine.h"
 #include "cyrcoder/CyrCoder.h"
+#include "dispatch/GateSecrets.h"
 #include "dispatch/WindowValues.h"
 
 #include <cstdint>
@@ -34,15 +35,29 @@ struct ComposedRequest {
     std::string host; // Windows-1251, as stored
     std::uint16_t port = 0;
     std::string bytes;
+    std::vector<ByteRange> secretBytes; // the bytes of `bytes` that came from a secret
 };
 
-// `compose`: the requests that sendmessage hands to the socket, in table order, appended to
-// `requests` as they are handed over. Raises what composition raises ("No gate named ...",
-// "Found error in codepage settings"), and "No address specified" for a gate with an empty
-// host, as the
-// socket would; the requests of earlier gates of the name are then in `requests`.
+// `compose`: the requests that sendmessage hands to the socket with the secrets of
+// `secrets`, in table order, appended to `requests` as they are handed over. Raises what
+// sendmessage raises ("No gate named ...", "Found error in codepage settings", a missing
+// secret, "No address specified" for a gate with an empty host);
+// the requests of earlier gates of the name are then in `requests`.
 void composeRequests(const GatewayTable& gateways, const WindowValues& values,
-                     std::vector<ComposedRequest>& requests);
+                     SecretSource& secrets, std::vector<ComposedRequest>& requests);
+
+// `secret set`: the secret on standard input, its first line without the line end; on a
+// terminal after the prompt "Secret for gate NAME: " on standard error, typed without echo.
+// Raises std::runtime_error("No secret on standard input") for an empty one.
+[[nodiscard]] std::string readSecret(std::string_view gate);
+
+// `count`: the length of values.messageText in SMS terms, one "name: value" line each:
+// "coding: " GSM-7, UCS-2 or 8-bit, "units: ", "parts: ", "left: ", and "replaced: " when
+// a fixed GSM-7 sends characters as "?". Without `gateways`, by the automatic rule; with
+// them, by the first gate in use named values.gateText, after which it raises what
+// requireWithinMaxParts() raises. Raises noGateMessage() before writing anything when no
+// gate bears the name, and what measureMessage() raises for that gate.
+void countMessage(const WindowValues& values, const GatewayTable* gateways, std::ostream& out);
 
 // `convert`: standard input to standard output, from the code page named `from` to the one
 // named `to`: between two of codePageNamed()'s through the converter's table, to or from

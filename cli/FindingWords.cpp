@@ -1,5 +1,7 @@
 #include "cli/FindingWords.h"
 
+#include "catalogue/CatalogueLoader.h"
+
 #include <variant>
 
 namespace telvoro::cli {
@@ -105,6 +107,12 @@ public:
     }
     std::string operator()(const finding::LeadingZero&) const {
         return "never read: numbered keys count from 1, without leading zeros";
+    }
+    std::string operator()(const finding::UnknownKey&) const {
+        return "not a key of "s
+            .append(m_file == CatalogueFile::operators ? kOperatorCatalogueFile
+                                                       : kGatewayCatalogueFile)
+            .append(", never read");
     }
 
 private:

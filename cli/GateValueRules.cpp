@@ -5,18 +5,21 @@
 #include "catalogue/IniWriter.h"
 #include "cli/Commands.h"
 #include "cli/FindingWords.h"
+#include "connection/CaFile.h"
+#include "connection/TlsSession.h"
 #include "cyrcoder/CyrCoder.h"
 #include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/AnswerKeys.h"
+#include "dispatch/DeliveryTerms.h"
 #include "dispatch/FormEncoder.h"
+#include "dispatch/GateSecrets.h"
+#include "dispatch/GateTemplate.h"
+#include "dispatch/MessageLength.h"
 #include "dispatch/RequestComposer.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <memory>
+#include <array>
 #include <optional>
 #include <stdexcept>
 
@@ -36,20 +39,6 @@ std::string requestLine(const Gateway& gate) {
     }
 }
 
-// Why the file at `path` cannot be read; nullopt when it can.
-std::optional<std::string> whyUnreadable(const std::filesystem::path& path) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                               std::fclose);
-    if (!file) {
-        return std::strerror(errno);
-    }
-    char byte = 0;
-    if (std::fread(&byte, 1, 1, file.get()) == 0 && std::ferror(file.get())) {
-        return std::strerror(errno);
-    }
-    return std::nullopt;
-}
-
 // -- the values of a gate that cannot work where they are sent, rule by rule; nullopt when
 // the value keeps the rule
 
@@ -62,7 +51,7 @@ std::optional<std::string> emptyValue(std::string_view value, const Gateway& gat
         return "empty: the request line reads " + inQuotes(requestLine(gate)) +
                ", which no server takes";
     }
-    return "empty: every send through this gate fails with \"No address specified\"";
+    return "empty: every send through this gate fails with " + inQuotes(kNoAddressMessage);
 }
 
 std::optional<std::string> spaceIn(std::string_view value, const Gateway& gate) {
@@ -95,9 +84,9 @@ std::optional<std::string> formSeparatorIn(std::string_view value) {
 // Composition is what decides which names an `encoding` may be.
 std::optional<std::string> codePageOf(std::string_view value, const Gateway& gate) {
     // the gate's other values have rules of their own
-    Gateway encodingAlone = gate;
-    encodingAlone.tls = {};
-    encodingAlone.hostheader = {};
+    Gateway encodingAlone;
+    encodingAlone.name = gate.name;
+    encodingAlone.encoding = gate.encoding;
     try {
         TCyrCoder coder = sendConverter();
         (void)composeRequest(encodingAlone, WindowValues{}, coder, FormEncoder{});
@@ -108,18 +97,60 @@ std::optional<std::string> codePageOf(std::string_view value, const Gateway& gat
     }
 }
 
-std::optional<std::string> unreadableFile(std::string_view value, std::string_view directory) {
+// The count of a message decides which names a `coding` may be.
+std::optional<std::string> smsCodingOf(std::string_view value) {
+    if (codingRuleNamed(value)) {
+        return std::nullopt;
+    }
+    return inQuotes(value) +
+           " is none of auto, gsm7, ucs2, 8bit: messages through this gate are counted as for auto";
+}
+
+std::optional<std::string> portZero(std::uint16_t port) {
+    if (port != 0) {
+        return std::nullopt;
+    }
+    return "reads as 0, a port that no server listens on: every send through this gate fails";
+}
+
+std::optional<std::string> smallLetterIn(std::string_view value) {
+    if (std::ranges::none_of(value, [](char c) { return c >= 'a' && c <= 'z'; })) {
+        return std::nullopt;
+    }
+    return inQuotes(value) + " is not in capitals: servers take a method as written, and refuse " +
+           "it in small letters";
+}
+
+// A file of authorities as a TLS send reads it: by the same rule, on the open descriptor and
+// without blocking, so that a FIFO cannot hang the check either, then parsed by the TLS
+// library. A file that the rule or the system refuses, or that holds no certificate, is
+// reported; one that the library could not be loaded to parse, not.
+std::optional<std::string> unusableAuthorities(std::string_view value, const Gateway& gate,
+                                               std::string_view directory) {
     if (value.empty()) {
         return std::nullopt;
     }
-    const std::string file = catalogueValuePath(directory, value);
-    const auto reason = whyUnreadable(file);
-    if (!reason) {
-        return std::nullopt;
+    // a finding's text is Windows-1251, as the catalogue's; the path and the system's and the
+    // library's words are UTF-8
+    const std::string file = deliveryTerms(gate, directory).caFile;
+    const std::string quoted = inQuotes(toWindows1251(file));
+    std::string authorities;
+    try {
+        authorities = readCaFile(file);
+    } catch (const CaFileError& error) {
+        return quoted + " is " + error.found() + ": a TLS send through this gate fails with " +
+               inQuotes(toWindows1251(error.what()));
+    } catch (const AuthoritiesError& error) {
+        return quoted + " cannot be read: " + toWindows1251(error.reason());
     }
-    // a finding's text is Windows-1251, as the catalogue's; the path and the system's words
-    // are UTF-8
-    return inQuotes(toWindows1251(file)) + " cannot be read: " + toWindows1251(*reason);
+    try {
+        (void)openTlsSession(file, authorities);
+    } catch (const AuthoritiesError& error) {
+        return quoted + " holds no certificate: " + toWindows1251(error.reason());
+    } catch (const TlsError&) {
+        // no module to parse it with: a TLS send would say so, of every gate alike
+    }
+    return std::nullopt;
 }
 
 // The send refuses the value in these words, which check quotes.
@@ -132,6 +163,147 @@ std::optional<std::string> notASwitch(const Gateway& gate, std::string_view key,
            " is none of 0, 1, false, true, no, yes, off, on: every send through this gate fails "
            "with " +
            inQuotes(toWindows1251(invalidSwitchMessage(gate, key, value)));
+}
+
+// `what`, and the message that a send through the gate then fails with, quoted.
+std::string failsWith(std::string_view what, const std::string& message) {
+    return std::string(what) + ": every send through this gate fails with " +
+           inQuotes(toWindows1251(message));
+}
+
+std::string gatePrefix(const Gateway& gate) {
+    return "Gate " + fromWindows1251(gate.name.view()) + ": ";
+}
+
+std::optional<std::string> strangeIn(std::string_view value, TemplatePlace place) {
+    const auto strange = strangePlaceholders(value, place);
+    if (strange.empty()) {
+        return std::nullopt;
+    }
+    return "holds " + std::string(strange.front()) +
+           ", which is no placeholder here: it goes out as it stands";
+}
+
+std::optional<std::string> notAHeaderLine(const Gateway& gate, std::string_view key,
+                                          std::string_view value) {
+    if (isHeaderLine(value)) {
+        return std::nullopt;
+    }
+    return failsWith("is not Name: value without control bytes",
+                     gatePrefix(gate) + std::string(key) + " is not a header line");
+}
+
+std::optional<std::string> notABodyFormat(const Gateway& gate, std::string_view value) {
+    for (const std::string_view format : {"form", "json", "xml"}) {
+        if (equalsIgnoringAsciiCase(value, format)) {
+            return std::nullopt;
+        }
+    }
+    return failsWith(inQuotes(value) + " is none of form, json, xml",
+                     gatePrefix(gate) + "bodyformat=" + fromWindows1251(value) +
+                         " is none of form, json, xml");
+}
+
+std::optional<std::string> notASecretPlace(std::string_view value, std::string_view directory) {
+    const SecretPlace place = secretPlace(value);
+    if (place.kind == SecretPlace::Kind::invalid) {
+        return inQuotes(value) +
+               " is none of keyring, env:NAME, file:PATH: the secret itself never goes here";
+    }
+    if (place.kind != SecretPlace::Kind::file) {
+        return std::nullopt;
+    }
+    try {
+        (void)fileSecret(catalogueValuePath(directory, place.where));
+        return std::nullopt;
+    } catch (const std::runtime_error& error) {
+        return toWindows1251(error.what());
+    }
+}
+
+std::optional<std::string> notAStatusList(std::string_view value) {
+    if (value.empty() || parseStatusList(value)) {
+        return std::nullopt;
+    }
+    return inQuotes(value) + " is no list of HTTP statuses such as 200-202,204";
+}
+
+std::optional<std::string> notAPointer(std::string_view value) {
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    const auto error = jsonPointerError(std::string(value));
+    if (!error) {
+        return std::nullopt;
+    }
+    return inQuotes(value) + " is no JSON pointer: it " + *error;
+}
+
+std::optional<std::string> notAReplyJson(std::string_view value) {
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    const auto rule = splitReplyJson(value);
+    if (!rule) {
+        return inQuotes(value) + " is not POINTER=VALUE";
+    }
+    const auto error = jsonPointerError(std::string(rule->pointer));
+    if (!error) {
+        return std::nullopt;
+    }
+    return "the pointer " + inQuotes(rule->pointer) + " " + *error;
+}
+
+// Whether `text` is nothing but placeholders of a template.
+bool onlyPlaceholders(std::string_view text) {
+    std::string rest;
+    std::vector<ByteRange> ignored;
+    expandTemplate(text, TemplatePlace::header, Escaping::none, PlaceholderValues{}, rest, ignored);
+    return rest.empty();
+}
+
+// The rules that tie one key to others.
+void checkTogether(const Gateway& gate, const ValueReport& report) {
+    const std::string_view format = gate.bodyformat.view();
+    const bool json = equalsIgnoringAsciiCase(format, "json");
+    if (json && !namesUtf8(gate.encoding.view())) {
+        report("bodyformat", failsWith("json with encoding=" + std::string(gate.encoding.view()) +
+                                           ", though JSON is UTF-8",
+                                       gatePrefix(gate) + "bodyformat=json needs encoding=UTF8"));
+    }
+    if ((json || equalsIgnoringAsciiCase(format, "xml")) && gate.body.empty()) {
+        report("bodyformat", inQuotes(format) +
+                                 " without a body: the form goes out, and nothing is escaped "
+                                 "as " +
+                                 std::string(format));
+    }
+    if (!gate.body.empty() && equalsIgnoringAsciiCase(gate.method.view(), "GET")) {
+        report("body", failsWith("set with method=GET",
+                                 gatePrefix(gate) + "body with method=GET: a GET sends no body"));
+    }
+    // a template that names an account or a secret which the gate lacks
+    const auto uses = [&](std::string_view key, std::string_view value, TemplatePlace place) {
+        const auto missing = [&](std::string_view name, std::string_view needed) {
+            if (isPlaceholder(name, place) && usesPlaceholder(value, name)) {
+                report(key, "uses {" + std::string(name) + "}, but " + std::string(needed) +
+                                " is empty");
+            }
+        };
+        if (gate.user.empty()) {
+            missing("user", "user");
+            missing("basic", "user");
+        }
+        if (gate.secret.empty()) {
+            missing("secret", "secret");
+            missing("basic", "secret");
+        }
+    };
+    uses("path", gate.path.view(), TemplatePlace::path);
+    uses("body", gate.body.view(), TemplatePlace::body);
+    const auto headers = gate.headersInUse();
+    for (std::size_t n = 1; n <= headers.size(); ++n) {
+        uses(kHeaderKeys[n].text(), headers[n - 1].view(), TemplatePlace::header);
+    }
 }
 
 // The rules of each key of a gate, as the schema gives them, applied to its value.
@@ -152,7 +324,25 @@ public:
     void operator()(const OnOff<Gateway>& key) const {
         report(key.key.text(), notASwitch(m_gate, key.key.text(), m_gate.*key.field));
     }
-    void operator()(const Port<Gateway>&) const {}
+    void operator()(const Port<Gateway>& key) const {
+        report(key.key.text(), portZero(m_gate.*key.field));
+    }
+    template <std::size_t Width, std::size_t Capacity>
+    void operator()(const NumberedList<Gateway, Width, Capacity>& list) const {
+        const auto& entries = m_gate.*list.entries;
+        const auto count = static_cast<std::size_t>(
+            std::clamp<std::int32_t>(m_gate.*list.count, 0, static_cast<std::int32_t>(Capacity)));
+        for (std::size_t n = 1; n <= count; ++n) {
+            const std::string_view key = (*list.keys)[n].text();
+            const std::string_view value = entries[n - 1].view();
+            if (hasRule(list.entryRules, ValueRule::headerLine)) {
+                report(key, notAHeaderLine(m_gate, key, value));
+            }
+            if (hasRule(list.entryRules, ValueRule::placeholders)) {
+                report(key, strangeIn(value, TemplatePlace::header));
+            }
+        }
+    }
 
 private:
     void text(std::string_view key, std::string_view value, ValueRule rules) const {
@@ -172,8 +362,33 @@ private:
         if (hasRule(rules, ValueRule::codePage)) {
             report(key, codePageOf(value, m_gate));
         }
+        if (hasRule(rules, ValueRule::capitals)) {
+            report(key, smallLetterIn(value));
+        }
+        if (hasRule(rules, ValueRule::smsCoding)) {
+            report(key, smsCodingOf(value));
+        }
         if (hasRule(rules, ValueRule::readableFile)) {
-            report(key, unreadableFile(value, m_directory));
+            report(key, unusableAuthorities(value, m_gate, m_directory));
+        }
+        // path and body know the same placeholders
+        if (hasRule(rules, ValueRule::placeholders)) {
+            report(key, strangeIn(value, TemplatePlace::body));
+        }
+        if (hasRule(rules, ValueRule::bodyFormat)) {
+            report(key, notABodyFormat(m_gate, value));
+        }
+        if (hasRule(rules, ValueRule::secretPlace)) {
+            report(key, notASecretPlace(value, m_directory));
+        }
+        if (hasRule(rules, ValueRule::statusList)) {
+            report(key, notAStatusList(value));
+        }
+        if (hasRule(rules, ValueRule::replyJson)) {
+            report(key, notAReplyJson(value));
+        }
+        if (hasRule(rules, ValueRule::jsonPointer)) {
+            report(key, notAPointer(value));
         }
     }
     void report(std::string_view key, std::optional<std::string> text) const {
@@ -191,6 +406,47 @@ private:
 
 void checkGateValues(const Gateway& gate, std::string_view directory, const ValueReport& report) {
     forEachKey<Gateway>(ValueCheck(gate, directory, report));
+    checkTogether(gate, report);
+}
+
+bool holdsCredential(std::string_view value) {
+    constexpr std::array kMarks{"password=", "passwd=", "psw=", "api_key=", "apikey=", "token="};
+    std::string folded(value);
+    std::ranges::transform(folded, folded.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    for (const std::string_view mark : kMarks) {
+        for (std::size_t at = folded.find(mark); at != std::string::npos;
+             at = folded.find(mark, at + 1)) {
+            const std::string_view rest = value.substr(at + mark.size());
+            const std::string_view credential = rest.substr(0, rest.find_first_of("&;\"' \t<"));
+            if (!onlyPlaceholders(credential)) {
+                return true;
+            }
+        }
+    }
+    const bool authorization =
+        value.size() >= 14 && equalsIgnoringAsciiCase(value.substr(0, 14), "authorization:");
+    return authorization && !usesPlaceholder(value, "secret") && !usesPlaceholder(value, "basic");
+}
+
+void checkCredentials(const Gateway& gate, const ValueReport& report) {
+    forEachKey<Gateway>([&](const auto& entry) {
+        if constexpr (requires { entry.entries; }) {
+            const auto& lines = gate.*entry.entries;
+            const auto count = static_cast<std::size_t>(std::clamp<std::int32_t>(
+                gate.*entry.count, 0, static_cast<std::int32_t>(lines.size())));
+            for (std::size_t n = 1; n <= count; ++n) {
+                if (holdsCredential(lines[n - 1].view())) {
+                    report((*entry.keys)[n].text(), {});
+                }
+            }
+        } else if constexpr (requires { (gate.*entry.field).view(); }) {
+            if (holdsCredential((gate.*entry.field).view())) {
+                report(entry.key.text(), {});
+            }
+        }
+    });
 }
 
 } // namespace telvoro::cli

@@ -8,8 +8,13 @@
 #include "cli/Commands.h"
 #include "cli/Send.h"
 #include "connection/TlsSession.h"
+#include "cyrcoder/Windows1251.h"
+#include "dispatch/RequestComposer.h"
+#include "secrets/Keyring.h"
 #include "telvoro/BuildInfo.h"
 
+#include <QCoreApplication>
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -74,14 +79,17 @@ public:
     int operator()(const Compose& compose) {
         return withCatalogue([&](const Catalogue& catalogue) {
             const WindowValues values = messageValues(compose.message);
+            // the keyring answers through the event loop
+            const QCoreApplication application(m_argc, m_argv);
+            CatalogueSecrets secrets(m_directory, keyring::reader());
             std::vector<ComposedRequest> requests;
             try {
-                composeRequests(catalogue.gateways, values, requests);
+                composeRequests(catalogue.gateways, values, secrets, requests);
             } catch (...) {
-                write(requests);
+                write(requests, compose.showSecrets);
                 throw;
             }
-            write(requests);
+            write(requests, compose.showSecrets);
             return kSuccess;
         });
     }
@@ -89,8 +97,39 @@ public:
     int operator()(const Send& send) {
         return withCatalogue([&](const Catalogue& catalogue) {
             const WindowValues values = messageValues(send.message);
-            return sendRequests(catalogue.gateways, values, m_directory, send.timeout, std::cout,
-                                std::cerr, m_argc, m_argv);
+            CatalogueSecrets secrets(m_directory, keyring::reader());
+            return sendRequests(catalogue.gateways, values, m_directory, send.timeout, secrets,
+                                std::cout, std::cerr, m_argc, m_argv);
+        });
+    }
+
+    int operator()(const Secret& secret) {
+        return withCatalogue([&](const Catalogue& catalogue) {
+            const std::string name = toWindows1251(secret.gate);
+            const auto gates = catalogue.gateways.inUse();
+            if (std::ranges::none_of(gates,
+                                     [&](const Gateway& gate) { return gate.name == name; })) {
+                throw std::runtime_error(noGateMessage(name));
+            }
+            const QCoreApplication application(m_argc, m_argv);
+            if (secret.remove) {
+                keyring::remove(name);
+            } else {
+                keyring::write(name, readSecret(secret.gate));
+            }
+            return kSuccess;
+        });
+    }
+
+    // Without a gate no catalogue is needed, nor read.
+    int operator()(const Count& count) {
+        if (!count.throughGate) {
+            countMessage(messageValues(count.message), nullptr, std::cout);
+            return kSuccess;
+        }
+        return withCatalogue([&](const Catalogue& catalogue) {
+            countMessage(messageValues(count.message), &catalogue.gateways, std::cout);
+            return kSuccess;
         });
     }
 
@@ -121,9 +160,10 @@ private:
         return work(programCatalogue());
     }
 
-    static void write(const std::vector<ComposedRequest>& requests) {
+    static void write(const std::vector<ComposedRequest>& requests, bool showSecrets) {
         for (const auto& request : requests) {
-            std::cout << request.bytes;
+            std::cout << (showSecrets ? request.bytes
+                                      : maskedBytes(request.bytes, request.secretBytes));
         }
     }
 
@@ -143,8 +183,9 @@ int run(int argc, char** argv) {
                   << "\nTry 'telvoro-cli --help' for more information.\n";
         return kUsage;
     }
-    // the module an install puts beside the program, and no other
+    // the modules an install puts beside the program, and no others
     setTlsModulePath(programDirectory() + std::string(kTlsModuleFromPrograms));
+    setKeyringModulePath(programDirectory() + std::string(kKeyringModuleFromPrograms));
     int status = kFailure;
     try {
         status = std::visit(Runner(invocation, argc, argv), invocation.command);

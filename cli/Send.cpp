@@ -1,9 +1,9 @@
 #include "cli/Send.h"
 
-#include "cli/Commands.h"
 #include "connection/AsyncClientSocket.h"
 #include "dispatch/FormEncoder.h"
-#include "dispatch/GateAnswer.h"
+#include "dispatch/HostAddress.h"
+#include "dispatch/Outcome.h"
 #include "dispatch/RequestComposer.h"
 
 #include <QCoreApplication>
@@ -12,10 +12,46 @@
 #include <ostream>
 
 namespace telvoro::cli {
+namespace {
+
+void print(const AttemptReport& report, std::ostream& out, std::ostream& err) {
+    const auto sent = [&]() -> std::ostream& {
+        return out << "sent " << report.bytesSent << " bytes to "
+                   << endpointText(report.host, report.port) << ": ";
+    };
+    switch (report.outcome) {
+    case Outcome::delivered:
+        sent() << report.message << std::endl;
+        break;
+    case Outcome::notConfirmed:
+        sent() << "not confirmed: " << report.message << std::endl;
+        break;
+    case Outcome::rejected:
+    case Outcome::notDelivered:
+        err << report.message << std::endl;
+        break;
+    }
+}
+
+[[nodiscard]] int exitStatus(Outcome worst) {
+    switch (worst) {
+    case Outcome::delivered:
+        return kAllDelivered;
+    case Outcome::notConfirmed:
+        return kSomeNotConfirmed;
+    case Outcome::rejected:
+    case Outcome::notDelivered:
+        break;
+    }
+    return kSomeFailed;
+}
+
+} // namespace
 
 int sendRequests(const GatewayTable& gateways, const WindowValues& values,
                  const std::string& catalogueDirectory, std::optional<int> timeout,
-                 std::ostream& out, std::ostream& err, int& argc, char** argv) {
+                 SecretSource& secrets, std::ostream& out, std::ostream& err, int& argc,
+                 char** argv) {
     QCoreApplication application(argc, argv);
     std::unique_ptr<GatewayTable> overridden;
     if (timeout) {
@@ -24,39 +60,32 @@ int sendRequests(const GatewayTable& gateways, const WindowValues& values,
             overridden->records[static_cast<std::size_t>(i)].timeout = *timeout;
         }
     }
-    bool failed = false;
+    Outcome worst = Outcome::delivered;
     {
         AsyncClientSocket socket;
-        socket.setCatalogueDirectory(catalogueDirectory);
-        QObject::connect(
-            &socket, &AsyncClientSocket::connected,
-            [](AsyncClientSocket*, GateConnection* connection) { connection->sendRequest(); });
-        QObject::connect(&socket, &AsyncClientSocket::delivered,
-                         [&](const std::string& host, std::uint16_t port, std::size_t bytes,
-                             const std::string& statusLine) {
-                             out << "sent " << bytes << " bytes to " << endpointText(host, port)
-                                 << ": " << (statusLine.empty() ? "no answer" : statusLine)
-                                 << std::endl;
+        QObject::connect(&socket, &AsyncClientSocket::connected,
+                         [](AsyncClientSocket*, GateAttempt* attempt) { attempt->sendRequest(); });
+        QObject::connect(&socket, &AsyncClientSocket::attemptEnded,
+                         [&](const AttemptReport& report) {
+                             print(report, out, err);
+                             worst = leastGood(worst, report.outcome);
                          });
-        QObject::connect(&socket, &AsyncClientSocket::failed, [&](const std::string& message) {
-            err << message << std::endl;
-            failed = true;
-        });
         QObject::connect(&socket, &AsyncClientSocket::idle, &application, &QCoreApplication::quit);
 
         TCyrCoder coder = sendConverter();
         try {
-            sendmessage(overridden ? *overridden : gateways, values, coder, FormEncoder{}, socket);
+            sendmessage(overridden ? *overridden : gateways, values, coder, FormEncoder{}, socket,
+                        catalogueDirectory, secrets);
         } catch (const std::exception& error) {
             err << error.what() << std::endl;
-            failed = true;
+            worst = Outcome::notDelivered;
         }
         // The attempts report from the event loop only, so none can end before it runs.
         if (socket.pendingAttempts() > 0) {
             QCoreApplication::exec();
         }
     }
-    return failed ? 1 : 0;
+    return exitStatus(worst);
 }
 
 } // namespace telvoro::cli

@@ -90,9 +90,11 @@ if(TELVORO_RELEASE_STAGE)
 else()
     set(TELVORO_PACKAGE_VERSION "${PROJECT_VERSION}")
 endif()
-# where an install puts the TLS module, from where it puts the programs
+# where an install puts the TLS and keyring modules, from where it puts the programs
 file(RELATIVE_PATH TELVORO_TLS_MODULE_FROM_PROGRAMS ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBDIR}/telvoro/telvoro-tls.so)
+file(RELATIVE_PATH TELVORO_KEYRING_MODULE_FROM_PROGRAMS ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_LIBDIR}/telvoro/telvoro-keyring.so)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildInfo.h.in
                ${PROJECT_BINARY_DIR}/generated/telvoro/BuildInfo.h @ONLY)
 add_library(telvoro_build_info INTERFACE)

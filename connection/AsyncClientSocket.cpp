@@ -1,8 +1,5 @@
 #include "connection/AsyncClientSocket.h"
 
-#include "catalogue/CatalogueDirectory.h"
-
-#include <stdexcept>
 #include <utility>
 
 namespace telvoro {
@@ -13,12 +10,8 @@ AsyncClientSocket::AsyncClientSocket(QObject* parent, HostResolver resolver)
 // The attempts, QObject children, go with it and report nothing.
 AsyncClientSocket::~AsyncClientSocket() = default;
 
-void AsyncClientSocket::setCatalogueDirectory(std::string directory) {
-    m_catalogueDirectory = std::move(directory);
-}
-
 void AsyncClientSocket::deactivate() {
-    for (GateConnection* attempt : findChildren<GateConnection*>(Qt::FindDirectChildrenOnly)) {
+    for (GateAttempt* attempt : findChildren<GateAttempt*>(Qt::FindDirectChildrenOnly)) {
         attempt->drop();
     }
 }
@@ -36,31 +29,19 @@ void AsyncClientSocket::setDelivery(const DeliveryTerms& terms) {
 }
 
 void AsyncClientSocket::activate(std::string request) {
-    if (m_host.empty()) {
-        throw std::runtime_error("No address specified");
-    }
     // a QObject child of this socket, which deletes it
-    new GateConnection(*this, m_host, m_port, std::move(request), m_terms,
-                       catalogueValuePath(m_catalogueDirectory, m_terms.caFile), m_resolver);
+    new GateAttempt(*this, m_host, m_port, std::move(request), m_terms, m_resolver);
     ++m_pending;
 }
 
-void AsyncClientSocket::connectionEstablished(GateConnection& socket) {
-    emit connected(this, &socket);
+void AsyncClientSocket::attemptEstablished(GateAttempt& attempt) {
+    emit connected(this, &attempt);
 }
 
-void AsyncClientSocket::connectionEnded(const GateConnection& socket,
-                                        GateConnection::Outcome outcome, std::string text) {
+void AsyncClientSocket::attemptFinished(std::optional<AttemptReport> report) {
     --m_pending;
-    switch (outcome) {
-    case GateConnection::Outcome::Delivered:
-        emit delivered(socket.host(), socket.port(), socket.m_request.size(), text);
-        break;
-    case GateConnection::Outcome::Failed:
-        emit failed(text);
-        break;
-    case GateConnection::Outcome::Dropped:
-        break;
+    if (report) {
+        emit attemptEnded(*report);
     }
     if (m_pending == 0) {
         emit idle();

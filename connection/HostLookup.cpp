@@ -1,19 +1,9 @@
 #include "connection/HostLookup.h"
 
-#include <QMetaObject>
-#include <QObject>
 #include <cstring>
-#include <mutex>
 #include <netdb.h>
-#include <thread>
-#include <utility>
 
 namespace telvoro {
-
-struct HostLookup::Channel {
-    std::mutex mutex;
-    QObject* receiver = nullptr; // null once the lookup is gone
-};
 
 LookupResult resolveHost(const std::string& host, std::uint16_t port) {
     addrinfo hints{};
@@ -37,35 +27,6 @@ LookupResult resolveHost(const std::string& host, std::uint16_t port) {
     }
     ::freeaddrinfo(found);
     return result;
-}
-
-HostLookup::HostLookup(const HostResolver& resolver, std::string host, std::uint16_t port,
-                       QObject& receiver, Done done)
-    : m_channel(std::make_shared<Channel>()) {
-    m_channel->receiver = &receiver;
-    std::thread worker(
-        [channel = m_channel, resolver, host = std::move(host), port, done = std::move(done)] {
-            auto result = std::make_shared<LookupResult>(resolver(host, port));
-            // Under the lock the receiver cannot be destroyed between the check and the post.
-            const std::lock_guard lock(channel->mutex);
-            if (channel->receiver != nullptr) {
-                QMetaObject::invokeMethod(
-                    channel->receiver,
-                    [channel, done, result] {
-                        // the lookup may have gone while the result waited in the queue
-                        if (channel->receiver != nullptr) {
-                            done(std::move(*result));
-                        }
-                    },
-                    Qt::QueuedConnection);
-            }
-        });
-    worker.detach();
-}
-
-HostLookup::~HostLookup() {
-    const std::lock_guard lock(m_channel->mutex);
-    m_channel->receiver = nullptr;
 }
 
 } // namespace telvoro

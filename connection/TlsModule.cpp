@@ -42,9 +42,11 @@ void setTlsModulePath(std::string path) {
     modulePath = std::move(path);
 }
 
-std::unique_ptr<TlsSession> openTlsSession(const std::string& caFile) {
+std::unique_ptr<TlsSession> openTlsSession(const std::string& caName,
+                                           std::string_view authorities) {
     static const OpenTlsSessionFunction open = loadModule();
-    return std::unique_ptr<TlsSession>(open(caFile.c_str()));
+    return std::unique_ptr<TlsSession>(
+        open(caName.c_str(), authorities.data(), authorities.size()));
 }
 
 } // namespace telvoro

@@ -30,11 +30,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The authorities that a session was to trust cannot be read: what() is "can't read
+// certificate authorities from NAME: REASON", REASON the system's or the library's words.
+class AuthoritiesError : public TlsError {
+public:
+    AuthoritiesError(const std::string& name, const std::string& reason)
+        : TlsError(std::string("can't read certificate authorities from ")
+                       .append(name)
+                       .append(": ")
+                       .append(reason)),
+          m_reason(reason) {}
+    [[nodiscard]] const std::string& reason() const noexcept { return m_reason; }
+
+private:
+    std::string m_reason;
+};
+
 // The client side of one TLS connection over a connected non-blocking TCP descriptor. The
 // certificate chain is always verified, against the system's authorities and those of an
 // optional PEM file, and so is the host name (or address) of the gate; SNI names the host
 // unless it is an address, which SNI may not carry. There is no way to turn verification
-// off. Every call runs on the thread that opened the session.
+// off. A session may be opened on one thread and used on another, one thread at a time.
 class TlsSession {
 public:
     virtual ~TlsSession() = default;
@@ -58,12 +74,15 @@ public:
 
 // A session that trusts the system's authorities (the hashed certificate directory,
 // SSL_CERT_DIR or OpenSSL's default, whose files are read only when a chain asks for them)
-// and those of `caFile` unless it is empty. The TLS library comes in a module of its own
-// (telvoro-tls, over OpenSSL), loaded at the first TLS send: a program that never speaks TLS
-// never maps the library. Raises TlsError "can't read certificate authorities from CAFILE:
-// REASON" when that file cannot be read or holds none, and "can't load the TLS module:
-// REASON" when the module set by setTlsModulePath() cannot be loaded.
-[[nodiscard]] std::unique_ptr<TlsSession> openTlsSession(const std::string& caFile);
+// and the PEM certificates in `authorities`, which readCaFile read from the file `caName`,
+// unless `caName` is empty. The TLS library comes in a module of its own (telvoro-tls, over
+// OpenSSL), loaded at the first TLS send: a program that never speaks TLS never maps the
+// library. Raises AuthoritiesError naming `caName` when `authorities` holds no certificate
+// ("no certificate or crl found") or a broken one, with the library's reason, and TlsError
+// "can't load the TLS module: REASON" when the module set by setTlsModulePath() cannot be
+// loaded. May block while the module loads: call it away from a window's thread.
+[[nodiscard]] std::unique_ptr<TlsSession> openTlsSession(const std::string& caName,
+                                                         std::string_view authorities);
 
 // The absolute path of the TLS module that openTlsSession() loads, set by the program before
 // its first TLS send: an installed program names the module relative to its own directory,
@@ -73,8 +92,10 @@ public:
 void setTlsModulePath(std::string path);
 
 // The TLS module's one entry point, found by the name kOpenTlsSessionSymbol: a new session
-// for openTlsSession() to own, with the same errors.
-using OpenTlsSessionFunction = TlsSession* (*)(const char* caFile);
+// for openTlsSession() to own, over the `size` bytes of PEM at `authorities`, with the same
+// errors.
+using OpenTlsSessionFunction = TlsSession* (*)(const char* caName, const char* authorities,
+                                               std::size_t size);
 inline constexpr const char* kOpenTlsSessionSymbol = "telvoroOpenTlsSession";
 
 } // namespace telvoro

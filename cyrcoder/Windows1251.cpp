@@ -163,6 +163,10 @@ std::string fromWindows1251(std::string_view windows1251) {
     return out;
 }
 
+char32_t windows1251Character(unsigned char byte) noexcept {
+    return codePointOf(byte);
+}
+
 bool isWellFormedUtf8(std::string_view text) noexcept {
     for (std::size_t at = 0; at < text.size();) {
         const Utf8Step step = decodeAt(text, at);

@@ -28,6 +28,9 @@ namespace telvoro {
 // and becomes U+FFFD.
 [[nodiscard]] std::string fromWindows1251(std::string_view windows1251);
 
+// The character of one Windows-1251 byte; U+FFFD for 98, which stands for nothing.
+[[nodiscard]] char32_t windows1251Character(unsigned char byte) noexcept;
+
 // Whether `text` is well-formed UTF-8 throughout (the empty text and plain ASCII are).
 [[nodiscard]] bool isWellFormedUtf8(std::string_view text) noexcept;
 

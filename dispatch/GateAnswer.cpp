@@ -1,7 +1,9 @@
 #include "dispatch/GateAnswer.h"
 
 #include "cyrcoder/TextBytes.h"
-#include "cyrcoder/Windows1251.h"
+
+#include <algorithm>
+#include <charconv>
 
 namespace telvoro {
 namespace {
@@ -10,10 +12,72 @@ namespace {
     return c >= '0' && c <= '9';
 }
 
-// Texts are put together by appending: GCC 12 misjudges `"..." + std::string` at -O3.
-[[nodiscard]] std::string quoted(std::string_view text) {
-    std::string out;
-    return out.append(1, '"').append(text).append(1, '"');
+[[nodiscard]] bool isBlank(char c) noexcept {
+    return c == ' ' || c == '\t';
+}
+
+[[nodiscard]] std::string_view trimmed(std::string_view text) noexcept {
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Calls `each` with every element of a comma-separated list, blanks around it removed.
+template <typename Each>
+void forEachListed(std::string_view list, Each each) {
+    for (;;) {
+        const std::size_t comma = list.find(',');
+        each(trimmed(list.substr(0, comma)));
+        if (comma == std::string_view::npos) {
+            return;
+        }
+        list.remove_prefix(comma + 1);
+    }
+}
+
+// The length that every Content-Length of `answer` names alike, as RFC 9112 lets a client
+// take a list of equal values; nullopt without one, or when they differ or are no numbers.
+[[nodiscard]] std::optional<std::size_t> contentLength(const HttpAnswer& answer) {
+    std::optional<std::size_t> length;
+    bool valid = true;
+    for (const HttpHeader& header : answer.headers) {
+        if (!equalsIgnoringAsciiCase(header.name, "Content-Length")) {
+            continue;
+        }
+        forEachListed(header.value, [&](std::string_view value) {
+            std::size_t number = 0;
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), number);
+            const bool plain = !value.empty() && error == std::errc() &&
+                               end == value.data() + value.size() && isDigit(value.front());
+            valid = valid && plain && (!length || *length == number);
+            length = number;
+        });
+    }
+    return valid ? length : std::nullopt;
+}
+
+// Whether any Transfer-Encoding is given, and whether its last coding is chunked.
+struct Coding {
+    bool given = false;
+    bool chunked = false;
+};
+
+[[nodiscard]] Coding transferCoding(const HttpAnswer& answer) {
+    Coding coding;
+    for (const HttpHeader& header : answer.headers) {
+        if (equalsIgnoringAsciiCase(header.name, "Transfer-Encoding")) {
+            coding.given = true;
+            forEachListed(header.value, [&](std::string_view value) {
+                coding.chunked = equalsIgnoringAsciiCase(value, "chunked");
+            });
+        }
+    }
+    return coding;
 }
 
 } // namespace
@@ -50,49 +114,186 @@ std::string printableStatusLine(std::string_view answer) {
     return out;
 }
 
-GateVerdict judgeAnswer(std::string_view answer, const DeliveryTerms& terms) {
-    GateVerdict verdict;
-    verdict.statusLine = printableStatusLine(answer);
-    const std::string_view reply = terms.replyString;
-    if (reply.empty()) {
-        const std::optional<int> status = httpStatus(answer);
-        verdict.delivered = !status || *status < 400;
-    } else {
-        verdict.delivered = answer.find(reply) != std::string_view::npos;
-    }
-    if (verdict.delivered) {
-        return verdict;
-    }
-    const std::string looked = quoted(fromWindows1251(reply));
-    verdict.message.append("Gate ").append(fromWindows1251(terms.gateName));
-    if (answer.empty()) {
-        verdict.message.append(" gave no answer with ").append(looked);
-    } else {
-        verdict.message.append(" answered ").append(quoted(verdict.statusLine));
-        if (!reply.empty()) {
-            verdict.message.append(" without ").append(looked);
+std::optional<std::string_view> HttpAnswer::header(std::string_view name) const noexcept {
+    for (const HttpHeader& each : headers) {
+        if (equalsIgnoringAsciiCase(each.name, name)) {
+            return each.value;
         }
     }
-    return verdict;
+    return std::nullopt;
 }
 
-std::string endpointText(std::string_view host, std::uint16_t port) {
-    const std::string_view bare = resolverHost(host);
-    const bool ipv6 = bare.find(':') != std::string_view::npos;
-    std::string text;
-    if (ipv6) {
-        text.append(1, '[').append(fromWindows1251(bare)).append(1, ']');
+void AnswerReader::append(std::string_view bytes) {
+    const std::size_t taken = std::min(bytes.size(), room());
+    m_bytes.append(bytes.substr(0, taken));
+    while (m_at < m_bytes.size() || m_stage == Stage::complete) {
+        switch (m_stage) {
+        case Stage::statusLine:
+        case Stage::head:
+        case Stage::chunkSize:
+        case Stage::chunkEnd:
+        case Stage::trailer: {
+            const std::optional<std::string_view> line = nextLine();
+            if (!line) {
+                return;
+            }
+            if (m_stage == Stage::statusLine) {
+                statusLine(*line);
+            } else if (m_stage == Stage::head) {
+                headLine(*line);
+            } else if (m_stage == Stage::chunkSize) {
+                chunkSize(*line);
+            } else if (m_stage == Stage::chunkEnd) {
+                m_stage = line->empty() ? Stage::chunkSize : Stage::unframed;
+            } else if (line->empty()) {
+                m_stage = Stage::complete;
+            }
+            break;
+        }
+        case Stage::sizedBody:
+        case Stage::chunkData:
+            takeBody(true);
+            break;
+        case Stage::untilClose:
+            takeBody(false);
+            break;
+        case Stage::unframed:
+            m_at = m_bytes.size();
+            return;
+        case Stage::complete:
+            // what follows a whole answer is none of it
+            m_bytes.resize(m_at);
+            return;
+        }
+    }
+}
+
+bool AnswerReader::done() const noexcept {
+    return m_stage == Stage::complete || m_bytes.size() >= kAnswerLimit;
+}
+
+std::size_t AnswerReader::room() const noexcept {
+    return m_stage == Stage::complete ? 0 : kAnswerLimit - m_bytes.size();
+}
+
+GateAnswer AnswerReader::answer() const {
+    GateAnswer answer{m_bytes, m_lastInterim, m_final, m_stage == Stage::complete};
+    const std::string_view rest = std::string_view(m_bytes).substr(m_at);
+    // a head cut by the end of what came is the head as far as it came
+    if (answer.final && m_stage == Stage::head) {
+        answer.final->head = m_bytes.substr(m_headStart);
+    }
+    // a status line whose line end never came, its code whole
+    if (m_stage == Stage::statusLine) {
+        const std::optional<int> status = httpStatus(rest);
+        if (status && *status >= 200) {
+            answer.final = HttpAnswer{*status, std::string(rest), std::string(rest), {}, {}};
+        }
+    }
+    return answer;
+}
+
+std::optional<std::string_view> AnswerReader::nextLine() {
+    const std::size_t end = m_bytes.find('\n', std::max(m_at, m_searchedTo));
+    if (end == std::string::npos) {
+        m_searchedTo = m_bytes.size();
+        return std::nullopt;
+    }
+    std::string_view line = std::string_view(m_bytes).substr(m_at, end - m_at);
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    m_at = end + 1;
+    return line;
+}
+
+void AnswerReader::statusLine(std::string_view line) {
+    const std::optional<int> status = httpStatus(line);
+    if (!status || *status < 100) {
+        m_stage = Stage::unframed;
+        return;
+    }
+    m_interim = *status < 200;
+    if (m_interim) {
+        m_lastInterim = line;
     } else {
-        text.append(fromWindows1251(bare));
+        m_final = HttpAnswer{*status, std::string(line), {}, {}, {}};
     }
-    return text.append(1, ':').append(std::to_string(port));
+    m_stage = Stage::head;
 }
 
-std::string_view resolverHost(std::string_view host) noexcept {
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-        return host.substr(1, host.size() - 2);
+void AnswerReader::headLine(std::string_view line) {
+    if (line.empty()) {
+        headEnded();
+        return;
     }
-    return host;
+    if (m_interim) {
+        return;
+    }
+    std::vector<HttpHeader>& headers = m_final->headers;
+    // an obsolete folded line continues the value before it (RFC 9112, 5.2)
+    if (isBlank(line.front())) {
+        if (!headers.empty()) {
+            headers.back().value.append(1, ' ').append(trimmed(line));
+        }
+        return;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon != std::string_view::npos) {
+        headers.push_back(
+            {std::string(line.substr(0, colon)), std::string(trimmed(line.substr(colon + 1)))});
+    }
+}
+
+void AnswerReader::headEnded() {
+    if (m_interim) {
+        m_headStart = m_at;
+        m_stage = Stage::statusLine;
+        return;
+    }
+    HttpAnswer& answer = *m_final;
+    answer.head = m_bytes.substr(m_headStart, m_at - m_headStart);
+    const Coding coding = transferCoding(answer);
+    const std::optional<std::size_t> length = coding.given ? std::nullopt : contentLength(answer);
+    if (answer.status == 204 || answer.status == 304 || (length && *length == 0)) {
+        m_stage = Stage::complete;
+    } else if (coding.chunked) {
+        m_stage = Stage::chunkSize;
+    } else if (length) {
+        m_left = *length;
+        m_stage = Stage::sizedBody;
+    } else {
+        m_stage = Stage::untilClose;
+    }
+}
+
+void AnswerReader::chunkSize(std::string_view line) {
+    const std::string_view digits = trimmed(line.substr(0, line.find(';')));
+    std::size_t size = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), size, 16);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+        m_stage = Stage::unframed;
+    } else if (size == 0) {
+        m_stage = Stage::trailer;
+    } else {
+        m_left = size;
+        m_stage = Stage::chunkData;
+    }
+}
+
+void AnswerReader::takeBody(bool counted) {
+    const std::size_t available = m_bytes.size() - m_at;
+    const std::size_t taken = counted ? std::min(m_left, available) : available;
+    m_final->body.append(m_bytes, m_at, taken);
+    m_at += taken;
+    if (!counted) {
+        return;
+    }
+    m_left -= taken;
+    if (m_left == 0) {
+        m_stage = m_stage == Stage::sizedBody ? Stage::complete : Stage::chunkEnd;
+    }
 }
 
 } // namespace telvoro

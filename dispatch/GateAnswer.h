@@ -1,13 +1,14 @@
 #pragma once
 
-#include "dispatch/ClientSocket.h"
-
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+// A gate's answer as its bytes come: interim answers read past, the final answer's head and
+// de-chunked body taken apart, and when it is whole. What the parts mean for the message is
+// for the rules of outcomes (AnswerRules) to say.
 namespace telvoro {
 
 // The most of a gate's answer that is read; what comes after it is never looked at.
@@ -26,31 +27,96 @@ inline constexpr std::size_t kStatusLineLimit = 200;
 // empty answer.
 [[nodiscard]] std::string printableStatusLine(std::string_view answer);
 
-// What a gate's answer says of the request.
-struct GateVerdict {
-    bool delivered = false;
-    std::string statusLine; // printableStatusLine of the answer; empty: no answer came
-    std::string message;    // why it was rejected, in UTF-8; empty when delivered
+// One line of a head, "Name: value": the name as written, the value without the blanks
+// (spaces and tabs) around it.
+struct HttpHeader {
+    std::string name;
+    std::string value;
 };
 
-// Judges `answer`, the first bytes a gate sent back (at most kAnswerLimit; empty when it
-// closed or kept silent without a byte), by the gate's terms. Delivered:
-// - terms.replyString is not empty and the answer holds its bytes anywhere;
-// - terms.replyString is empty and the answer is empty, or is no HTTP answer, or its status
-//   is below 400 (a redirect is how many forms say thank you).
-// Rejected otherwise, NAME and REPLY in UTF-8 from the terms' Windows-1251:
-//   Gate NAME answered "STATUS LINE"                 an HTTP status of 400 or above;
-//   Gate NAME answered "STATUS LINE" without "REPLY" an answer without the reply string;
-//   Gate NAME gave no answer with "REPLY"            nothing came, and the reply string was
-//                                                    looked for.
-[[nodiscard]] GateVerdict judgeAnswer(std::string_view answer, const DeliveryTerms& terms);
+// The final answer of HTTP, as far as it came.
+struct HttpAnswer {
+    int status = 0;                  // 100 to 999, never 1xx
+    std::string statusLine;          // its bytes, without the line end
+    std::string head;                // the status line and the header lines as they came,
+                                     // the empty line that ends the head included
+    std::vector<HttpHeader> headers; // in order; a folded line joined to the one before by a
+                                     // space
+    std::string body;                // what followed the head, de-chunked when chunked
 
-// "HOST:PORT" as messages name a gate's server: HOST in UTF-8 from the Windows-1251 given,
-// an IPv6 address in square brackets ("[::1]:8080") whether or not it came in them.
-[[nodiscard]] std::string endpointText(std::string_view host, std::uint16_t port);
+    // The value of the first header of that name in any ASCII letter case; nullopt without one.
+    [[nodiscard]] std::optional<std::string_view> header(std::string_view name) const noexcept;
+};
 
-// The host as the resolver takes it: an address in square brackets ("[::1]") without them,
-// anything else as it is.
-[[nodiscard]] std::string_view resolverHost(std::string_view host) noexcept;
+// What came of a gate's answer.
+struct GateAnswer {
+    std::string bytes;       // every byte read up to the end of a complete answer, at most
+                             // kAnswerLimit
+    std::string lastInterim; // the status line of the last interim (1xx) answer read past;
+                             // empty when none came
+    // The final answer, once its status line came: whole, with its line end, or cut by the
+    // end of the bytes after its three digits. nullopt when the answer is not HTTP (its
+    // first line has no status line, or a status below 100), or no final answer followed the
+    // interim ones.
+    std::optional<HttpAnswer> final;
+    bool complete = false; // the final answer is whole by its own framing (see AnswerReader)
+};
+
+// Reads a gate's answer piece by piece as it comes, each byte looked at once. Interim
+// answers (1xx) are read past, head and all. The final answer's head ends at an empty line;
+// line ends are CR LF or a bare LF. Its body then is:
+// - nothing, for a status of 204 or 304;
+// - chunks, when the last coding of Transfer-Encoding is "chunked" (any letter case): each
+//   a line of its hexadecimal size (extensions after ";" left alone), the size's bytes and a
+//   line end; a size of 0 ends them, and the trailer lines up to an empty line follow;
+// - otherwise, with Transfer-Encoding absent, Content-Length bytes when every Content-Length
+//   value (a list separated by commas among them) is the same decimal number;
+// - otherwise what comes until the gate closes.
+// A chunked body whose framing breaks keeps what it de-chunked up to there and takes nothing
+// more. Once the framing says the answer is whole, the reader is done: the bytes after it are
+// dropped, and the rest of the connection is of no interest.
+class AnswerReader {
+public:
+    // Takes the next bytes that came, up to kAnswerLimit in all; nothing once done().
+    void append(std::string_view bytes);
+    // The final answer is whole (GateAnswer::complete), or kAnswerLimit bytes came: nothing
+    // more needs to be read.
+    [[nodiscard]] bool done() const noexcept;
+    // How many more bytes append() takes: 0 once done().
+    [[nodiscard]] std::size_t room() const noexcept;
+    // What came so far, taken apart.
+    [[nodiscard]] GateAnswer answer() const;
+
+private:
+    enum class Stage {
+        statusLine, // the first line of an answer
+        head,       // its header lines
+        sizedBody,  // m_left bytes of Content-Length
+        chunkSize,  // a chunk's size line
+        chunkData,  // m_left bytes of a chunk
+        chunkEnd,   // the line end after a chunk's bytes
+        trailer,    // the lines after the last chunk
+        untilClose, // everything up to the gate's close
+        unframed,   // a broken chunked body, or no HTTP: nothing more is taken apart
+        complete,   // the final answer is whole
+    };
+
+    [[nodiscard]] std::optional<std::string_view> nextLine();
+    void statusLine(std::string_view line);
+    void headLine(std::string_view line);
+    void headEnded();
+    void chunkSize(std::string_view line);
+    void takeBody(bool counted);
+
+    std::string m_bytes;
+    std::size_t m_at = 0;         // where taking apart goes on
+    std::size_t m_searchedTo = 0; // no line end between m_at and here
+    std::size_t m_headStart = 0;  // where the answer being read begins
+    std::size_t m_left = 0;       // bytes of the sized body or of the chunk still to come
+    Stage m_stage = Stage::statusLine;
+    bool m_interim = false; // the answer being read is a 1xx
+    std::string m_lastInterim;
+    std::optional<HttpAnswer> m_final;
+};
 
 } // namespace telvoro

@@ -2,6 +2,9 @@
 
 #include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/GateTemplate.h"
+#include "dispatch/HostAddress.h"
+#include "dispatch/MessageLength.h"
 
 #include <algorithm>
 #include <optional>
@@ -59,6 +62,38 @@ constexpr auto kCrLf = "\r\n"sv;
 
 // A switch that is neither on nor off stops the send: guessing either way could send in the
 // clear what the gate meant to protect.
+std::string gatePrefix(const Gateway& gate) {
+    return "Gate " + fromWindows1251(gate.name.view()) + ": ";
+}
+
+// How `body` escapes its values; the form of old for a record without a bodyformat. JSON is
+// UTF-8 (RFC 8259), so a JSON body in any other code page would be no JSON.
+Escaping bodyFormat(const Gateway& gate) {
+    const std::string_view format = gate.bodyformat.view();
+    if (format.empty() || equalsIgnoringAsciiCase(format, "form")) {
+        return Escaping::form;
+    }
+    if (equalsIgnoringAsciiCase(format, "xml")) {
+        return Escaping::xml;
+    }
+    if (!equalsIgnoringAsciiCase(format, "json")) {
+        throw std::runtime_error(gatePrefix(gate) + "bodyformat=" + fromWindows1251(format) +
+                                 " is none of form, json, xml");
+    }
+    if (!namesUtf8(gate.encoding.view())) {
+        throw std::runtime_error(gatePrefix(gate) + "bodyformat=json needs encoding=UTF8");
+    }
+    return Escaping::json;
+}
+
+// Composition without secrets: a gate that needs one cannot be composed.
+class NoSecrets final : public SecretSource {
+public:
+    std::string secretOf(const Gateway& gate) override {
+        throw std::runtime_error(gatePrefix(gate) + "this send has no secrets to give");
+    }
+};
+
 void requireSwitch(const Gateway& gate, std::string_view key, const Switch& value) {
     if (value.invalid()) {
         throw std::runtime_error(invalidSwitchMessage(gate, key, value));
@@ -66,14 +101,7 @@ void requireSwitch(const Gateway& gate, std::string_view key, const Switch& valu
 }
 
 void appendHostLine(std::string& request, const Gateway& gate) {
-    const std::string_view host = gate.host.view();
-    const bool bareIpv6 = host.find(':') != std::string_view::npos && !host.starts_with('[');
-    request.append("Host: ");
-    if (bareIpv6) {
-        request.append(1, '[').append(host).append(1, ']');
-    } else {
-        request.append(host);
-    }
+    request.append("Host: ").append(bracketedHost(gate.host.view()));
     const std::uint16_t schemeDefault = gate.tls.on() ? 443 : 80;
     if (gate.port != schemeDefault) {
         request.append(1, ':').append(std::to_string(gate.port));
@@ -83,34 +111,98 @@ void appendHostLine(std::string& request, const Gateway& gate) {
 
 } // namespace
 
-std::string composeRequest(const Gateway& gate, const WindowValues& values, TCyrCoder& coder,
-                           const FormEncoder& encoder) {
+GateRequest composeGateRequest(const Gateway& gate, const WindowValues& values, TCyrCoder& coder,
+                               const FormEncoder& encoder, SecretSource& secrets) {
     requireSwitch(gate, "hostheader", gate.hostheader);
     requireSwitch(gate, "tls", gate.tls);
-    const std::string text = gateText(gate.encoding.view(), values.messageText, coder);
-    const std::string body = form(gate, values, text, encoder);
+    const Escaping bodyEscaping = bodyFormat(gate);
     const bool inQuery = equalsIgnoringAsciiCase(gate.method.view(), "GET");
-
-    // the header lines take at most some 300 bytes with the catalogue's field widths
-    std::string request;
-    request.reserve(body.size() + 512);
-    request.append(gate.method.view()).append(1, ' ').append(gate.path.view());
-    if (inQuery) {
-        request.append(querySeparator(gate.path.view())).append(body);
+    if (inQuery && !gate.body.empty()) {
+        throw std::runtime_error(gatePrefix(gate) + "body with method=GET: a GET sends no body");
     }
-    request.append(" HTTP/1.0\r\n");
+    const std::string text = gateText(gate.encoding.view(), values.messageText, coder);
+    std::string secret;
+    std::string basic;
+    if (needsSecret(gate)) {
+        secret = secrets.secretOf(gate);
+        basic = base64(std::string(gate.user.view()).append(1, ':').append(secret));
+    }
+    const PlaceholderValues placed{
+        .number = values.phoneNumber,
+        .text = text,
+        .russian = values.russian ? gate.russian.view() : std::string_view(),
+        .flash = values.flash ? gate.flash.view() : std::string_view(),
+        .user = gate.user.view(),
+        .secret = secret,
+        .basic = basic,
+    };
+    const auto expand = [&](std::string_view from, TemplatePlace place, Escaping escaping,
+                            GateRequest& into) {
+        try {
+            expandTemplate(from, place, escaping, placed, into.bytes, into.secretBytes);
+        } catch (const TemplateError& error) {
+            throw std::runtime_error(gatePrefix(gate) + error.what());
+        }
+    };
+    GateRequest request;
+    std::string& bytes = request.bytes;
+
+    // the header lines take at most some 3,000 bytes with the catalogue's field widths
+    bytes.reserve(text.size() * 3 + 4096);
+    bytes.append(gate.method.view()).append(1, ' ');
+    expand(gate.path.view(), TemplatePlace::path, Escaping::form, request);
+    // a path that places the number or the text is the whole request target
+    const bool wholeTarget =
+        usesPlaceholder(gate.path.view(), "number") || usesPlaceholder(gate.path.view(), "text");
+    if (inQuery && !wholeTarget) {
+        bytes.append(querySeparator(gate.path.view())).append(form(gate, values, text, encoder));
+    }
+    bytes.append(" HTTP/1.0\r\n");
     if (gate.hostheader.on()) {
-        appendHostLine(request, gate);
+        appendHostLine(bytes, gate);
     }
     if (!inQuery) {
-        request.append("Content-type: ").append(gate.contenttype.view()).append(kCrLf);
+        bytes.append("Content-type: ").append(gate.contenttype.view()).append(kCrLf);
     }
-    request.append("Referer: ").append(gate.referer.view()).append(kCrLf);
+    bytes.append("Referer: ").append(gate.referer.view()).append(kCrLf);
+    const auto headers = gate.headersInUse();
+    for (std::size_t n = 1; n <= headers.size(); ++n) {
+        const std::size_t start = bytes.size();
+        expand(headers[n - 1].view(), TemplatePlace::header, Escaping::none, request);
+        if (!isHeaderLine(std::string_view(bytes).substr(start))) {
+            throw std::runtime_error(gatePrefix(gate) + "header_" + std::to_string(n) +
+                                     " is not a header line");
+        }
+        bytes.append(kCrLf);
+    }
     if (inQuery) {
-        return request.append(kCrLf);
+        bytes.append(kCrLf);
+        return request;
     }
-    request.append("Content-length: ").append(std::to_string(body.size())).append(kCrLf);
-    return request.append(kCrLf).append(body).append(kCrLf);
+    // the body goes after the header, which needs its length first
+    GateRequest body;
+    if (gate.body.empty()) {
+        body.bytes = form(gate, values, text, encoder);
+    } else {
+        expand(gate.body.view(), TemplatePlace::body, bodyEscaping, body);
+    }
+    bytes.append("Content-length: ").append(std::to_string(body.bytes.size())).append(kCrLf);
+    bytes.append(kCrLf);
+    for (const ByteRange& range : body.secretBytes) {
+        request.secretBytes.push_back({range.begin + bytes.size(), range.end + bytes.size()});
+    }
+    bytes.append(body.bytes);
+    // a form ends as a browser's did; a body of the gate's own goes as it stands
+    if (gate.body.empty()) {
+        bytes.append(kCrLf);
+    }
+    return request;
+}
+
+std::string composeRequest(const Gateway& gate, const WindowValues& values, TCyrCoder& coder,
+                           const FormEncoder& encoder) {
+    NoSecrets none;
+    return composeGateRequest(gate, values, coder, encoder, none).bytes;
 }
 
 TCyrCoder sendConverter() {
@@ -118,16 +210,6 @@ TCyrCoder sendConverter() {
     coder.Source = TCodePage::CP1251;
     coder.Target = TCodePage::CP1251;
     return coder;
-}
-
-DeliveryTerms deliveryTerms(const Gateway& gate) {
-    return DeliveryTerms{
-        .gateName = std::string(gate.name.view()),
-        .tls = gate.tls.on(),
-        .caFile = std::string(gate.cafile.view()),
-        .timeoutSeconds = gate.timeout,
-        .replyString = std::string(gate.replystring.view()),
-    };
 }
 
 std::string invalidSwitchMessage(const Gateway& gate, std::string_view key, const Switch& value) {
@@ -145,23 +227,36 @@ std::string noGateMessage(std::string_view gateText) {
 }
 
 void sendmessage(const GatewayTable& gateways, const WindowValues& values, TCyrCoder& coder,
-                 const FormEncoder& encoder, ClientSocket& socket) {
+                 const FormEncoder& encoder, ClientSocket& socket,
+                 std::string_view catalogueDirectory) {
+    NoSecrets none;
+    sendmessage(gateways, values, coder, encoder, socket, catalogueDirectory, none);
+}
+
+void sendmessage(const GatewayTable& gateways, const WindowValues& values, TCyrCoder& coder,
+                 const FormEncoder& encoder, ClientSocket& socket,
+                 std::string_view catalogueDirectory, SecretSource& secrets) {
     const auto records = gateways.inUse();
     const auto named = [&](const Gateway& gate) { return gate.name == values.gateText; };
     if (std::ranges::none_of(records, named)) {
         throw std::runtime_error(noGateMessage(values.gateText));
     }
+    requireWithinMaxParts(gateways, values.gateText, values.messageText);
     // Every record is tried: two gates of the same name each get their own request.
     for (const Gateway& gate : records) {
         if (!named(gate)) {
             continue;
         }
-        std::string request = composeRequest(gate, values, coder, encoder);
+        GateRequest request = composeGateRequest(gate, values, coder, encoder, secrets);
+        if (gate.host.empty()) {
+            throw std::runtime_error(std::string(kNoAddressMessage));
+        }
         socket.deactivate();
         socket.setHost(gate.host.view());
         socket.setPort(gate.port);
-        socket.setDelivery(deliveryTerms(gate));
-        socket.activate(std::move(request));
+        socket.setDelivery(deliveryTerms(gate, catalogueDirectory));
+        socket.setSecretBytes(std::move(request.secretBytes));
+        socket.activate(std::move(request.bytes));
     }
 }
 

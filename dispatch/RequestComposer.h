@@ -4,10 +4,13 @@
 #include "cyrcoder/CyrCoder.h"
 #include "dispatch/ClientSocket.h"
 #include "dispatch/FormEncoder.h"
+#include "dispatch/GateSecrets.h"
+#include "dispatch/GateTemplate.h"
 #include "dispatch/WindowValues.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace telvoro {
 
@@ -20,14 +23,24 @@ namespace telvoro {
 // - a gate whose `method` is GET in any letter case puts the form where a browser puts a GET
 //   form: `method` " " `path` "?" form " HTTP/1.0" ("&" instead of "?" when `path` already
 //   holds a "?", nothing between them when it ends in "?" or "&"); then the Host line when
-//   asked for, "Referer: " `referer`, and the empty line. No body.
+//   asked for, "Referer: " `referer`, the header lines, and the empty line. No body. A
+//   `path` that holds {number} or {text} is the whole request target: no form is added.
 // - every other method: `method` " " `path` " HTTP/1.0"; the Host line when asked for;
-//   "Content-type: " `contenttype`; "Referer: " `referer`; "Content-length: " and the body's
-//   length in decimal; the empty line; the form as body, and CR LF.
+//   "Content-type: " `contenttype`; "Referer: " `referer`; the header lines;
+//   "Content-length: " and the body's length in decimal; the empty line; the body. Without a
+//   `body` the body is the form and CR LF follows it; with one, the expanded `body` as it
+//   stands.
 // The Host line, sent when `hostheader` is on, is "Host: " `host`, with ":" `port` unless
-// the port is the scheme's default (80, or 443 with `tls`); an IPv6 address is put in square
-// brackets. Nothing is cut, so the Content-length always counts exactly the body bytes that
-// follow. A gate without the newer keys thus gets exactly the request of old.
+// the port is the scheme's default (80, or 443 with `tls`); the host as bracketedHost writes
+// it. The header lines are header_1 to header_`headerscount`, expanded. Nothing is
+// cut, so the Content-length always counts exactly the body bytes that follow. A gate
+// without the newer keys thus gets exactly the request of old.
+//
+// Templates (expandTemplate): `path` with form escaping; `body` as `bodyformat` says (form,
+// json or xml, in any letter case; empty as form); the header lines with none. {number} is
+// the phone number as typed, {text} the message in the gate's code page, {user} the
+// catalogue's `user`; {secret} the gate's secret from `secrets`, asked for only when a
+// template in use needs it (needsSecret), and {basic} the base64 of `user` ":" secret.
 //
 // The message text goes through the converter (SetText, then Convert when a code page is
 // named, then GetText), so it ends before its first zero byte. The gate's `encoding`, in
@@ -39,7 +52,24 @@ namespace telvoro {
 //   the converter is touched.
 // Also raises what Convert() raises ("Found error in codepage settings" when coder.Source
 // equals the gate's code page). Before anything else, a `hostheader` or `tls` that is
-// neither on nor off raises invalidSwitchMessage().
+// neither on nor off raises invalidSwitchMessage(); then, before the converter is touched,
+// "Gate X: bodyformat=V is none of form, json, xml", "Gate X: bodyformat=json needs
+// encoding=UTF8" for json with any other encoding, and "Gate X: body with method=GET: a GET
+// sends no body". After the conversion it raises what `secrets` raises,
+// "Gate X: header_N is not a header line" for a header line that is none once expanded
+// (isHeaderLine), and "Gate X: " and the TemplateError for a value that xml refuses. X is
+// the gate's name in UTF-8.
+struct GateRequest {
+    std::string bytes;
+    std::vector<ByteRange> secretBytes; // what came from {secret} and {basic}, in order
+};
+
+[[nodiscard]] GateRequest composeGateRequest(const Gateway& gate, const WindowValues& values,
+                                             TCyrCoder& coder, const FormEncoder& encoder,
+                                             SecretSource& secrets);
+
+// composeGateRequest()'s bytes for a send without secrets: a gate that needs one raises
+// "Gate X: this send has no secrets to give".
 [[nodiscard]] std::string composeRequest(const Gateway& gate, const WindowValues& values,
                                          TCyrCoder& coder, const FormEncoder& encoder);
 
@@ -47,19 +77,27 @@ namespace telvoro {
 // that a gate that names no code page of its own meets Source == Target.
 [[nodiscard]] TCyrCoder sendConverter();
 
-// What the socket needs of `gate` to deliver its request and judge the answer.
-[[nodiscard]] DeliveryTerms deliveryTerms(const Gateway& gate);
-
 // sendmessage's work. For every gateway record in use whose name equals values.gateText
-// whole and byte for byte (letter case counts), in table order: composes its request, then
-// deactivates the socket, gives it the gate's host, port and delivery terms, and activates
-// it with that request, which is the socket's own from then on. Raises
-// std::runtime_error("No gate named \"NAME\"") (NAME in UTF-8) before anything is touched
-// when no gate bears the name; raises what composition raises, before that gate has touched
-// the socket, and what activation raises ("No address specified" for an empty host); earlier
-// gates of the same name have then already been handed over.
+// whole and byte for byte (letter case counts), in table order: composes its request with
+// the secrets of `secrets`, then deactivates the socket, gives it the gate's host, port,
+// delivery terms (deliveryTerms, its paths read in `catalogueDirectory`) and the request's
+// secret bytes, and activates it with that request, which is the socket's own from then on.
+// Raises std::runtime_error("No gate named \"NAME\"") (NAME in UTF-8) before anything is
+// touched when no gate bears the name, and likewise what requireWithinMaxParts() raises for
+// a text that needs more SMS than one of the gates takes; raises what composition raises,
+// and kNoAddressMessage for a gate with an empty host, before that gate has touched the
+// socket, and what activation raises; earlier gates of the same name have then already been
+// handed over.
 void sendmessage(const GatewayTable& gateways, const WindowValues& values, TCyrCoder& coder,
-                 const FormEncoder& encoder, ClientSocket& socket);
+                 const FormEncoder& encoder, ClientSocket& socket,
+                 std::string_view catalogueDirectory, SecretSource& secrets);
+// The same without secrets, as composeRequest() composes.
+void sendmessage(const GatewayTable& gateways, const WindowValues& values, TCyrCoder& coder,
+                 const FormEncoder& encoder, ClientSocket& socket,
+                 std::string_view catalogueDirectory);
+
+// The error of a send through a gate without a host.
+inline constexpr std::string_view kNoAddressMessage = "No address specified";
 
 // "Gate NAME: KEY=VALUE is neither 0 nor 1", NAME and VALUE in UTF-8: the error of a send
 // through a gate whose switch `key` holds `value`, which is neither on nor off.

@@ -2,9 +2,10 @@
 // sendmessage. Every request must hold exactly its header pieces in order (a GET gate's with
 // the form in the query and no body; any other with the body that its Content-length counts
 // and CR LF); the form must be the one that an independent form encoding of the phone number
-// and the converted text gives, so no byte of either reaches the request unencoded. An
-// encoding that names no code page must raise before the socket is touched, whatever the
-// converter's Target was before.
+// and the converted text gives, so no byte of either reaches the request unencoded; the Host
+// line must give a server that reads it the gate's host and port. An encoding that names no
+// code page must raise before the socket is touched, whatever the converter's Target was
+// before, and so must an empty host before its gate touches it.
 //
 // Input: one byte of flags (bit 0 Russian, bit 1 Flash, bit 2 a second gate of the same
 // name, bits 3-5 the encoding, bits 6-7 the converter's Target beforehand), two bytes of
@@ -120,20 +121,59 @@ ReferenceTarget referenceTarget(std::string_view encoding) {
     throw std::invalid_argument("no code page");
 }
 
-// The Host line's value, written out again: brackets for a bare IPv6 address, the port
-// unless it is the scheme's own.
-std::string referenceHost(const Gateway& gate) {
+// Checks the Host line's value as a server reads it (RFC 9112 3.2, RFC 3986 3.2.2): an
+// IP-literal in square brackets, or a name up to the ":" of the port, then ":" and the port
+// in decimal, left out when it is the scheme's own. The server must find the gate's host
+// (bare, as the resolver takes it) and its port; a host with a ":" must have come in
+// brackets, since the server would take what follows it for the port. Hosts with brackets
+// that do not wrap the whole are no authority at all and are not checked.
+void checkHostValue(std::string_view value, const Gateway& gate) {
     const std::string_view host = gate.host.view();
-    std::string value;
-    if (host.find(':') != std::string_view::npos && !host.starts_with('[')) {
-        value.append("[").append(host).append("]");
+    const bool wrapped = host.size() >= 2 && host.front() == '[' && host.back() == ']';
+    const std::string_view bare = wrapped ? host.substr(1, host.size() - 2) : host;
+    if (bare.find_first_of("[]") != std::string_view::npos) {
+        return;
+    }
+    std::string_view name;
+    std::string_view rest;
+    if (value.starts_with('[')) {
+        const std::size_t close = value.find(']');
+        require(close != std::string_view::npos, "Host line: an IP-literal without its ]");
+        name = value.substr(1, close - 1);
+        rest = value.substr(close + 1);
     } else {
-        value.append(host);
+        const std::size_t colon = value.find(':');
+        name = value.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view() : value.substr(colon);
     }
-    if (gate.port != (gate.tls.on() ? 443 : 80)) {
-        value.append(":").append(std::to_string(gate.port));
+    require(name == bare, "Host line: the server reads another host");
+    require(value.starts_with('[') == (wrapped || bare.find(':') != std::string_view::npos),
+            "Host line: brackets where there is no IPv6 address, or none around one");
+    const std::uint16_t schemes = gate.tls.on() ? 443 : 80;
+    if (rest.empty()) {
+        require(gate.port == schemes, "Host line: the port left out, but not the scheme's own");
+        return;
     }
-    return value;
+    require(rest.front() == ':' && rest.size() > 1, "Host line: no port after the host");
+    unsigned port = 0;
+    for (const char digit : rest.substr(1)) {
+        require(digit >= '0' && digit <= '9' && port <= 65535, "Host line: a port not decimal");
+        port = port * 10 + unsigned(digit - '0');
+    }
+    require(port == gate.port && port != schemes, "Host line: another port, or the scheme's own");
+}
+
+// What follows the Host line, byte for byte: the walk below checks each piece; this only
+// tells where the Host line ends, whatever bytes the host holds.
+std::size_t afterHostLine(const Gateway& gate, std::string_view body, bool get) {
+    std::size_t size = std::string_view("Referer: \r\n").size() + gate.referer.view().size();
+    if (get) {
+        return size + 2;
+    }
+    size += std::string_view("Content-type: \r\n").size() + gate.contenttype.view().size();
+    size +=
+        std::string_view("Content-length: \r\n\r\n").size() + std::to_string(body.size()).size();
+    return size + body.size() + 2;
 }
 
 // Walks the request piece by piece, as the gate's server reads it.
@@ -156,7 +196,11 @@ void checkRequest(std::string_view request, const Gateway& gate, std::string_vie
     take(" HTTP/1.0\r\n", "request line: version");
     if (gate.hostheader.on()) {
         take("Host: ", "Host line: name");
-        take(referenceHost(gate), "Host line: value");
+        const std::size_t after = afterHostLine(gate, body, get);
+        require(request.size() >= after + 2, "Host line: the request ends too soon");
+        const std::string_view value = request.substr(0, request.size() - after - 2);
+        checkHostValue(value, gate);
+        request.remove_prefix(value.size());
         take("\r\n", "Host line: end");
     }
     if (!get) {
@@ -202,7 +246,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gate.host = input.field();
     gate.port = port;
     gate.referer = input.field();
-    gate.path = input.field();
+    // a path with placeholders is a template, which template_fuzz checks; here every path
+    // is a form gate's as it always was
+    std::string path(input.field());
+    std::ranges::replace(path, '{', '(');
+    gate.path = path;
     gate.method = input.field();
     if ((more & 4) != 0) {
         gate.method = (more & 8) != 0 ? "GET" : "get";
@@ -244,7 +292,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         target = referenceTarget(gate.encoding.view());
     } catch (const std::invalid_argument&) {
         try {
-            sendmessage(*gates, values, coder, encoder, socket);
+            sendmessage(*gates, values, coder, encoder, socket, {});
             require(false, "an encoding that names no code page raised nothing");
         } catch (const std::runtime_error& error) {
             require(std::string_view(error.what()) == "Found error in codepage settings",
@@ -275,13 +323,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     bool raised = false;
     try {
-        sendmessage(*gates, values, coder, encoder, socket);
+        sendmessage(*gates, values, coder, encoder, socket, {});
     } catch (const std::runtime_error& error) {
         require(std::string_view(error.what()) == "No address specified" && gate.host.empty(),
                 "raised for a gate with a code page and a host");
         raised = true;
     }
-    const std::size_t expected = raised ? 1 : static_cast<std::size_t>(gates->count);
+    // a gate without a host is refused before it touches the socket
+    const std::size_t expected = raised ? 0 : static_cast<std::size_t>(gates->count);
     require(socket.requests.size() == expected, "one request for each gate of the name");
     require(socket.calls.size() == 5 * expected, "five socket calls for each gate");
     for (std::size_t i = 0; i < expected; ++i) {

@@ -22,8 +22,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # the window system's plugins, which no binary links and without which no window opens
 set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
-# Qt's own texts (a text field's menu, the buttons of a message box) in the window's language
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# Qt's own texts (a text field's menu, the buttons of a message box) in the window's language;
+# the library that QtKeychain loads to reach the Secret Service, which no binary links
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, libsecret-1-0")
 set(CPACK_STRIP_FILES ON)
 # where the binaries, built for CMAKE_INSTALL_PREFIX, look for themselves
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})

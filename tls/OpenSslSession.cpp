@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
@@ -123,6 +124,44 @@ int clampedSize(std::size_t size) {
     return static_cast<int>(std::min<std::size_t>(size, INT_MAX));
 }
 
+struct BioFree {
+    void operator()(BIO* bio) const noexcept { BIO_free(bio); }
+};
+struct InfosFree {
+    void operator()(STACK_OF(X509_INFO) * infos) const noexcept {
+        sk_X509_INFO_pop_free(infos, X509_INFO_free);
+    }
+};
+
+// Adds the certificates and revocation lists of the PEM text to `store`, as
+// SSL_CTX_load_verify_file does with a file; raises AuthoritiesError, as it fails, when the
+// text holds none or a broken one. The text comes read already, so that reading it can never
+// block here.
+void addAuthorities(X509_STORE* store, const std::string& name, std::string_view pem) {
+    ERR_clear_error();
+    const std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.data(), clampedSize(pem.size())));
+    const std::unique_ptr<STACK_OF(X509_INFO), InfosFree> infos(
+        bio ? PEM_X509_INFO_read_bio(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+    if (!infos) {
+        throw AuthoritiesError(name, libraryReason(nullptr));
+    }
+    int added = 0;
+    for (int i = 0; i < sk_X509_INFO_num(infos.get()); ++i) {
+        const X509_INFO* info = sk_X509_INFO_value(infos.get(), i);
+        if ((info->x509 != nullptr && X509_STORE_add_cert(store, info->x509) != 1) ||
+            (info->crl != nullptr && X509_STORE_add_crl(store, info->crl) != 1)) {
+            throw AuthoritiesError(name, libraryReason(nullptr));
+        }
+        added += (info->x509 != nullptr ? 1 : 0) + (info->crl != nullptr ? 1 : 0);
+    }
+    if (added == 0) {
+        // the library's own words for a file without any, as its file loader says them
+        const char* why =
+            ERR_reason_error_string(ERR_PACK(ERR_LIB_X509, 0, X509_R_NO_CERTIFICATE_OR_CRL_FOUND));
+        throw AuthoritiesError(name, why != nullptr ? why : "no certificate or crl found");
+    }
+}
+
 struct ContextFree {
     void operator()(SSL_CTX* context) const noexcept { SSL_CTX_free(context); }
 };
@@ -132,7 +171,7 @@ struct SessionFree {
 
 class OpenSslSession final : public TlsSession {
 public:
-    explicit OpenSslSession(const std::string& caFile);
+    OpenSslSession(const std::string& caName, std::string_view authorities);
 
     void start(int descriptor, const std::string& host) override;
     [[nodiscard]] TransferStep handshake() override;
@@ -147,7 +186,7 @@ private:
     std::unique_ptr<SSL, SessionFree> m_session;
 };
 
-OpenSslSession::OpenSslSession(const std::string& caFile)
+OpenSslSession::OpenSslSession(const std::string& caName, std::string_view authorities)
     : m_context(SSL_CTX_new(TLS_client_method())) {
     ERR_clear_error();
     if (!m_context) {
@@ -169,9 +208,8 @@ OpenSslSession::OpenSslSession(const std::string& caFile)
     SSL_CTX_load_verify_dir(context,
                             directory != nullptr ? directory : X509_get_default_cert_dir());
     ERR_clear_error();
-    if (!caFile.empty() && SSL_CTX_load_verify_file(context, caFile.c_str()) != 1) {
-        throw TlsError("can't read certificate authorities from " + caFile + ": " +
-                       libraryReason(nullptr));
+    if (!caName.empty()) {
+        addAuthorities(SSL_CTX_get_cert_store(context), caName, authorities);
     }
 }
 
@@ -275,6 +313,6 @@ TransferStep OpenSslSession::stepOf(int result, int systemError) {
 } // namespace telvoro
 
 extern "C" [[gnu::visibility("default")]] telvoro::TlsSession*
-telvoroOpenTlsSession(const char* caFile) {
-    return new telvoro::OpenSslSession(caFile);
+telvoroOpenTlsSession(const char* caName, const char* authorities, std::size_t size) {
+    return new telvoro::OpenSslSession(caName, std::string_view(authorities, size));
 }

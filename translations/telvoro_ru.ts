@@ -2,6 +2,18 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru">
 <context>
+    <name>telvoro::SecretBox</name>
+    <message>
+        <source>Remember in the keyring</source>
+        <translation>Запомнить в связке ключей</translation>
+    </message>
+    <message>
+        <source>The secret of the gate %1:</source>
+        <extracomment>%1 is the gate&apos;s name</extracomment>
+        <translation>Секрет шлюза %1:</translation>
+    </message>
+</context>
+<context>
     <name>telvoro::TAboutBox</name>
     <message>
         <source>Version %1</source>
@@ -57,13 +69,44 @@
         <translation>Отправка…</translation>
     </message>
     <message>
-        <source>Sent: no answer</source>
-        <translation>Послано, без ответа</translation>
-    </message>
-    <message>
         <source>Sent: %1</source>
         <extracomment>%1 is the gate&apos;s status line, as &quot;HTTP/1.1 200 OK&quot;</extracomment>
         <translation>Послано: %1</translation>
+    </message>
+    <message>
+        <source>Not confirmed: %1</source>
+        <extracomment>%1 is the whole reason, as &quot;HTTP/1.1 302 Found, to /login&quot; or &quot;no answer&quot;</extracomment>
+        <translation>Не подтверждено: %1</translation>
+    </message>
+    <message>
+        <source>Not confirmed: %1</source>
+        <comment>status line</comment>
+        <extracomment>%1 is the gate&apos;s final status, as &quot;302 Found&quot;, in 127 pixels</extracomment>
+        <translation>Не подтв.: %1</translation>
+    </message>
+    <message>
+        <source>Not confirmed</source>
+        <translation>Не подтверждено</translation>
+    </message>
+    <message>
+        <source>%1 left · %2 SMS</source>
+        <extracomment>%1 is how many characters still fit in the last SMS, %2 how many SMS the message takes</extracomment>
+        <translation>осталось %1 · %2 SMS</translation>
+    </message>
+    <message>
+        <source>%1, %2 of %3 in 1 part</source>
+        <extracomment>the coding (UCS-2, GSM-7, 8-bit), the units used, and the units one SMS holds</extracomment>
+        <translation>%1, %2 из %3, одна часть</translation>
+    </message>
+    <message>
+        <source>%1, %2 of %3 in %4 parts</source>
+        <extracomment>the coding, the units used, the units that the parts hold together, the parts</extracomment>
+        <translation>%1, %2 из %3, частей: %4</translation>
+    </message>
+    <message>
+        <source>, %1 sent as ?</source>
+        <extracomment>%1 characters that the gate&apos;s GSM-7 has no place for go out as &quot;?&quot;</extracomment>
+        <translation>, заменено на «?»: %1</translation>
     </message>
 </context>
 </TS>

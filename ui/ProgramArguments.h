@@ -13,14 +13,18 @@ struct ProgramArguments {
     Action action = Action::Run;
     // --catalogues DIR, in the file system's bytes
     std::optional<std::string> catalogues;
-    // For Usage: the reason, one line ("Unknown option 'x'.").
+    // For Usage: the reason, one line in telvoro-cli's words ("unknown option '--bogus'",
+    // "option '--catalogues' needs a value", "unexpected argument 'x'", "option '--catalogues'
+    // given twice").
     QString error;
 };
 
-// Reads the arguments after those that Qt takes itself (`arguments` as
-// QCoreApplication::arguments() gives them, the program first): "-h" or "--help" gives Help,
-// "--version" Version, "--catalogues DIR" sets the directory; any other argument, a missing
-// value or a repeated --catalogues gives Usage.
+// Reads the program's arguments (`arguments` as a QCoreApplication gives them, the program
+// first), Qt's own among them: "-h" or "--help" gives Help, "--version" Version, "--catalogues
+// DIR" sets the directory; Qt's options of QGuiApplication and QApplication ("-platform
+// offscreen", "-style=fusion", with one dash or two) are passed over, left to the window's
+// application object; any other argument, a missing value or a repeated --catalogues gives
+// Usage.
 [[nodiscard]] ProgramArguments readProgramArguments(const QStringList& arguments);
 
 // The text that --help prints: the usage line, what the program does, and its options.

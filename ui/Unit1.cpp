@@ -3,15 +3,22 @@
 #include "catalogue/CatalogueLoader.h"
 #include "catalogue/CatalogueRecords.h"
 #include "connection/AsyncClientSocket.h"
-#include "connection/GateConnection.h"
+#include "connection/GateAttempt.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/AttemptReport.h"
+#include "dispatch/GateSecrets.h"
+#include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
+#include "secrets/Keyring.h"
 #include "ui/Application.h"
 #include "ui/ClickLabel.h"
 #include "ui/DialogMetrics.h"
+#include "ui/SecretBox.h"
 #include "ui/Unit2.h"
+#include "ui/WarningColour.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -22,11 +29,13 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace telvoro {
@@ -69,6 +78,16 @@ public:
     return toWindows1251(text.toStdString());
 }
 
+// The texts of a report are printable ASCII already: the gate's bytes cannot reach the screen
+// raw.
+[[nodiscard]] QString ascii(const std::string& text) {
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+[[nodiscard]] bool failed(Outcome outcome) {
+    return outcome == Outcome::rejected || outcome == Outcome::notDelivered;
+}
+
 } // namespace
 
 TForm1::TForm1(std::string catalogueDirectory, QWidget* parent)
@@ -84,13 +103,13 @@ TForm1::TForm1(std::string catalogueDirectory, QWidget* parent)
       Label4(new ClickLabel(QStringLiteral("?"), GroupBox1)),
       isRus(new QCheckBox(tr("Russian"), GroupBox2)),
       isFlash(new QCheckBox(tr("Flash SMS"), GroupBox2)), StatusLine(new QLabel(GroupBox1)),
-      m_catalogueDirectory(std::move(catalogueDirectory)) {
+      SmsCounter(new QLabel(GroupBox1)), m_catalogueDirectory(std::move(catalogueDirectory)) {
     // in place of the converter's own default target
     CyrCoder1 = sendConverter();
-    ClientSocket1->setCatalogueDirectory(m_catalogueDirectory);
     buildControls();
     connectHandlers();
     guarded([this] { FormCreate(); });
+    guarded([this] { showMessageLength(); });
 }
 
 TForm1::~TForm1() = default;
@@ -146,6 +165,10 @@ void TForm1::buildControls() {
     // the free space right of Send, a line of text high, level with the button's caption
     StatusLine->setGeometry(px.rect(224, 22, 127, 13));
     StatusLine->setTextFormat(Qt::PlainText);
+    // the free space between the "?" and Send, level with the status line, against Send
+    SmsCounter->setGeometry(px.rect(12, 22, 130, 13));
+    SmsCounter->setTextFormat(Qt::PlainText);
+    SmsCounter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (QWidget* typesNoText : {static_cast<QWidget*>(SendButton), static_cast<QWidget*>(isRus),
                                  static_cast<QWidget*>(isFlash)}) {
         typesNoText->installEventFilter(this);
@@ -163,25 +186,31 @@ void TForm1::buildControls() {
 void TForm1::connectHandlers() {
     connect(PhoneNum, &QLineEdit::textChanged, this,
             [this] { guarded([this] { PhoneNumChange(); }); });
+    connect(SMSText, &QPlainTextEdit::textChanged, this,
+            [this] { guarded([this] { showMessageLength(); }); });
+    connect(Gate, &QComboBox::currentTextChanged, this,
+            [this] { guarded([this] { showMessageLength(); }); });
     connect(SendButton, &QPushButton::clicked, this,
             [this] { guarded([this] { SendButtonClick(); }); });
     connect(Label4, &ClickLabel::clicked, this, [this] { guarded([this] { Label4DblClick(); }); });
     connect(Label4, &ClickLabel::doubleClicked, this,
             [this] { guarded([this] { Label4DblClick(); }); });
     connect(ClientSocket1, &AsyncClientSocket::connected, this,
-            [this](AsyncClientSocket* sender, GateConnection* socket) {
-                guarded([&] { ClientSocket1Connect(sender, socket); });
+            [this](AsyncClientSocket* sender, GateAttempt* attempt) {
+                guarded([&] { ClientSocket1Connect(sender, attempt); });
             });
-    connect(ClientSocket1, &AsyncClientSocket::delivered, this,
-            [this](const std::string&, std::uint16_t, std::size_t, const std::string& statusLine) {
-                ClientSocket1Delivered(statusLine);
-            });
-    connect(ClientSocket1, &AsyncClientSocket::failed, this, [this] { ClientSocket1Failed(); });
+    connect(ClientSocket1, &AsyncClientSocket::attemptEnded, this,
+            [this](const AttemptReport& report) { ClientSocket1AttemptEnded(report); });
+    connect(ClientSocket1, &AsyncClientSocket::idle, this, [this] { ClientSocket1Idle(); });
     // What fails after activation, in the background, reaches the same error box. Queued: the
     // box's own loop must not run inside the socket's notifier.
     connect(
-        ClientSocket1, &AsyncClientSocket::failed, this,
-        [](const std::string& message) { Application::instance().showErrorBox(message); },
+        ClientSocket1, &AsyncClientSocket::attemptEnded, this,
+        [](const AttemptReport& report) {
+            if (failed(report.outcome)) {
+                Application::instance().showErrorBox(report.message);
+            }
+        },
         Qt::QueuedConnection);
 }
 
@@ -191,33 +220,73 @@ void TForm1::varinit() {
 }
 
 void TForm1::sendmessage() {
-    telvoro::sendmessage(programCatalogue().gateways, readValues(), CyrCoder1, NMURL1,
-                         *ClientSocket1);
+    const WindowValues values = readValues();
+    const auto known = keyringSecrets(values.gateText);
+    if (!known) {
+        return;
+    }
+    CatalogueSecrets secrets(m_catalogueDirectory,
+                             [&](const Gateway& gate) -> std::optional<std::string> {
+                                 const auto found = known->find(std::string(gate.name.view()));
+                                 if (found == known->end()) {
+                                     return std::nullopt;
+                                 }
+                                 return found->second;
+                             });
+    telvoro::sendmessage(programCatalogue().gateways, values, CyrCoder1, NMURL1, *ClientSocket1,
+                         m_catalogueDirectory, secrets);
+}
+
+std::optional<std::map<std::string, std::string>>
+TForm1::keyringSecrets(const std::string& gateText) {
+    std::map<std::string, std::string> known;
+    for (const Gateway& gate : programCatalogue().gateways.inUse()) {
+        const std::string name(gate.name.view());
+        if (name != gateText || known.contains(name) || !needsSecret(gate) ||
+            secretPlace(gate.secret.view()).kind != SecretPlace::Kind::keyring) {
+            continue;
+        }
+        if (auto stored = keyring::read(name)) {
+            known[name] = std::move(*stored);
+            continue;
+        }
+        SecretBox box(decoded(name), this);
+        if (box.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        known[name] = box.SecretEdit->text().toStdString();
+        if (box.RememberBox->isChecked()) {
+            keyring::write(name, known[name]);
+        }
+    }
+    return known;
 }
 
 void TForm1::SendButtonClick() {
-    // Qt moves the focus away from a control that it disables; the button keeps it here, as
-    // the user left it
-    const bool hadFocus = SendButton->hasFocus();
-    const auto showEnabled = [&](bool enabled) {
-        SendButton->setEnabled(enabled);
-        if (enabled && hadFocus) {
-            SendButton->setFocus();
-        }
-        SendButton->repaint();
-    };
-    showEnabled(false);
+    m_press = Press{};
+    // Qt moves the focus away from a control that it disables; it comes back at the end of
+    // the press, unless the user has moved it meanwhile
+    m_press.sendHadFocus = SendButton->hasFocus();
+    SendButton->setEnabled(false);
+    SendButton->repaint();
+    m_press.focusAfterDisabling = QApplication::focusWidget();
     showStatus({});
+    const auto settle = [this] {
+        if (ClientSocket1->pendingAttempts() > 0) {
+            showStatus(tr("Sending…"));
+        } else {
+            endPress();
+        }
+    };
     try {
         sendmessage();
     } catch (...) {
-        showEnabled(true);
+        // the attempts started before it still end, and the press with them
+        m_press.worst = Outcome::notDelivered;
+        settle();
         throw;
     }
-    if (ClientSocket1->pendingAttempts() > 0) {
-        showStatus(tr("Sending…"));
-    }
-    showEnabled(true);
+    settle();
 }
 
 void TForm1::FormCreate() {
@@ -230,29 +299,116 @@ void TForm1::PhoneNumChange() {
     writeValues(values);
 }
 
-void TForm1::ClientSocket1Connect(AsyncClientSocket* /*Sender*/, GateConnection* Socket) {
+void TForm1::ClientSocket1Connect(AsyncClientSocket* /*Sender*/, GateAttempt* Socket) {
     Socket->sendRequest();
 }
 
-void TForm1::ClientSocket1Delivered(const std::string& statusLine) {
-    if (statusLine.empty()) {
-        showStatus(tr("Sent: no answer"));
-        return;
+void TForm1::ClientSocket1AttemptEnded(const AttemptReport& report) {
+    QString status;
+    QString text;
+    switch (report.outcome) {
+    case Outcome::delivered:
+        text = ascii(report.message);
+        //: %1 is the gate's status line, as "HTTP/1.1 200 OK"
+        status = tr("Sent: %1").arg(text);
+        break;
+    case Outcome::notConfirmed:
+        //: %1 is the whole reason, as "HTTP/1.1 302 Found, to /login" or "no answer"
+        text = tr("Not confirmed: %1").arg(ascii(report.message));
+        // the final status without the "HTTP/1.1 " of its line, cut to fit as a gate's text is;
+        // "Not confirmed: no answer" would not fit, and the tooltip says why
+        status = report.httpStatus != 0
+                     //: %1 is the gate's final status, as "302 Found", in 127 pixels
+                     ? tr("Not confirmed: %1", "status line").arg(ascii(report.statusLine).mid(9))
+                     : tr("Not confirmed");
+        break;
+    case Outcome::rejected:
+    case Outcome::notDelivered:
+        break;
     }
-    // the status line is printable ASCII already: the gate's bytes cannot reach the screen raw
-    const QString line = QString::fromLatin1(statusLine.data(), qsizetype(statusLine.size()));
-    //: %1 is the gate's status line, as "HTTP/1.1 200 OK"
-    showStatus(tr("Sent: %1").arg(line), line);
+    if (!text.isEmpty()) {
+        m_press.attempts.append(text);
+    }
+    // the first attempt's, or that of the first whose outcome is worse than all before it
+    if (m_press.ended++ == 0 || report.outcome > m_press.worst) {
+        m_press.status = status;
+    }
+    m_press.worst = leastGood(m_press.worst, report.outcome);
 }
 
-void TForm1::ClientSocket1Failed() {
-    showStatus(ClientSocket1->pendingAttempts() > 0 ? tr("Sending…") : QString());
+void TForm1::ClientSocket1Idle() {
+    if (!SendButton->isEnabled()) {
+        endPress();
+    }
 }
 
-void TForm1::showStatus(const QString& text, const QString& whole) {
+void TForm1::endPress() {
+    if (failed(m_press.worst)) {
+        showStatus({});
+    } else {
+        showStatus(m_press.status, m_press.attempts.join(QChar('\n')),
+                   m_press.worst == Outcome::notConfirmed);
+    }
+    SendButton->setEnabled(true);
+    if (m_press.sendHadFocus && QApplication::focusWidget() == m_press.focusAfterDisabling) {
+        SendButton->setFocus();
+    }
+    SendButton->repaint();
+}
+
+void TForm1::showStatus(const QString& text, const QString& whole, bool warns) {
     StatusLine->setText(
         StatusLine->fontMetrics().elidedText(text, Qt::ElideRight, StatusLine->width()));
     StatusLine->setToolTip(whole);
+    // a palette that sets no role inherits every one, and follows a change of style
+    QPalette colours;
+    if (warns) {
+        colours.setColor(QPalette::WindowText, warningColour(GroupBox1->palette()));
+    }
+    StatusLine->setPalette(colours);
+}
+
+void TForm1::showMessageLength() {
+    const std::string text = messageText();
+    const std::string gateText = encoded(Gate->currentText());
+    const GatewayTable& gateways = programCatalogue().gateways;
+    const Gateway* gate = firstGateNamed(gateways, gateText);
+    // no colour of its own but the warning, so the rest follows the window's palette
+    QPalette palette;
+    try {
+        const MessageLength length =
+            gate != nullptr ? measureMessage(text, *gate) : measureMessage(text);
+        if (maxPartsRefusal(gateways, gateText, text)) {
+            palette.setColor(QPalette::WindowText, warningColour(GroupBox1->palette()));
+        }
+        // a count of a hundred SMS and more may not fit: it loses its start, the SMS stay
+        //: %1 is how many characters still fit in the last SMS, %2 how many SMS the message takes
+        const QString count = tr("%1 left · %2 SMS").arg(length.left).arg(length.parts);
+        SmsCounter->setText(
+            SmsCounter->fontMetrics().elidedText(count, Qt::ElideLeft, SmsCounter->width()));
+        const QString coding = QString::fromLatin1(codingName(length.coding));
+        const QString units = QString::number(length.units);
+        const QString room = QString::number(length.room());
+        QString tip;
+        if (length.parts == 1) {
+            //: the coding (UCS-2, GSM-7, 8-bit), the units used, and the units one SMS holds
+            tip = tr("%1, %2 of %3 in 1 part").arg(coding, units, room);
+        } else {
+            //: the coding, the units used, the units that the parts hold together, the parts
+            tip = tr("%1, %2 of %3 in %4 parts")
+                      .arg(coding, units, room, QString::number(length.parts));
+        }
+        if (length.replaced > 0) {
+            //: %1 characters that the gate's GSM-7 has no place for go out as "?"
+            tip += tr(", %1 sent as ?").arg(length.replaced);
+        }
+        SmsCounter->setToolTip(tip);
+    } catch (const std::runtime_error& error) {
+        // a gate whose coding cannot be counted: Send will fail for the same reason
+        SmsCounter->clear();
+        SmsCounter->setToolTip(QString::fromStdString(error.what()));
+    }
+    SmsCounter->setPalette(palette);
 }
 
 void TForm1::Label4DblClick() {
@@ -261,14 +417,18 @@ void TForm1::Label4DblClick() {
     }
 }
 
-WindowValues TForm1::readValues() const {
-    WindowValues values;
+std::string TForm1::messageText() const {
     // the raw text keeps a no-break space as typed, where toPlainText() would make it a space;
     // paragraphs (Enter) and line breaks (Shift+Enter) both go out as the CR LF of a memo
     QString message = SMSText->document()->toRawText();
     message.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"))
         .replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-    values.messageText = encoded(message);
+    return encoded(message);
+}
+
+WindowValues TForm1::readValues() const {
+    WindowValues values;
+    values.messageText = messageText();
     values.phoneNumber = encoded(PhoneNum->text());
     values.operatorName = encoded(Operator->text());
     for (int i = 0; i < Gate->count(); ++i) {

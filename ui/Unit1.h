@@ -2,9 +2,14 @@
 
 #include "cyrcoder/CyrCoder.h"
 #include "dispatch/FormEncoder.h"
+#include "dispatch/Outcome.h"
 #include "dispatch/WindowValues.h"
 
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
+#include <map>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -19,7 +24,8 @@ namespace telvoro {
 
 class AsyncClientSocket;
 class ClickLabel;
-class GateConnection;
+class GateAttempt;
+struct AttemptReport;
 
 // The main window: the message, the phone number, the operator found for it, the gate and
 // the two options, and Send. Its handlers hold no logic: each forwards to the logic through
@@ -52,35 +58,48 @@ public:
     TCyrCoder CyrCoder1;
     QCheckBox* isRus;
     QCheckBox* isFlash;
-    // Right of Send: what became of the latest send attempt. "Sending…" while one is under
-    // way, then "Sent: " and the gate's status line (cut to fit, whole in the tooltip) or
-    // "Sent: no answer"; empty at start, after a failure (which the error box reports) and
-    // at the start of every Send.
+    // Right of Send: what became of the latest press of Send. "Sending…" while its attempts
+    // are under way, then the least good outcome among them: "Sent: " and the gate's status
+    // line (cut to fit); "Not confirmed: " and the final status without its version ("302
+    // Found", cut to fit), or "Not confirmed" when none came, in the warning colour
+    // (warningColour); empty
+    // after a rejection or a failure, which the error box reports, at start and at the start
+    // of every Send. The tooltip lists each attempt's text, one a line: the gate's status
+    // line, or "Not confirmed: " and the whole reason.
     QLabel* StatusLine;
+    // Left of Send: how long the message is in SMS through the gate that the gate text names
+    // (by the automatic rule when none bears the name): "41 left · 1 SMS", in the warning
+    // colour when the message needs more SMS than a gate of the name takes; the tooltip names
+    // the coding and the units ("UCS-2, 71 of 134 in 2 parts"). Follows every edit of the
+    // message and every change of the gate.
+    QLabel* SmsCounter;
 
     // Loads both catalogues into the program's catalogue; a missing file gets its message
     // box and issues the ending request. Raises only what loading raises.
     void varinit();
     // Composes the request for the gate that the gate text names and starts its connection.
-    // Raises "No gate named ..." when no gate bears that name, and what composition or
-    // activation raises.
+    // A gate that needs a secret kept in the keyring, which holds none for it, first asks for
+    // it in the secret box, and stores it there when "Remember in the keyring" stays ticked;
+    // Cancel sends nothing through any gate. Raises "No gate named ..." when no gate bears
+    // that name, and what the keyring, composition or activation raises.
     void sendmessage();
 
-    // One send attempt: Send is disabled and redrawn, sendmessage runs, and Send is enabled
-    // and redrawn again, also when sendmessage raises, whose error then goes on.
+    // One press of Send: Send is disabled and redrawn, and sendmessage runs; Send stays
+    // disabled until every attempt that the press started has its outcome, so that a second
+    // press cannot send the same message twice, and is enabled at once when none was
+    // started. An error that sendmessage raises goes on.
     void SendButtonClick();
     void FormCreate();
     // Operator detection on the phone number: rewrites the operator and the gate list and
     // text.
     void PhoneNumChange();
-    // Writes the connection's request; the socket then awaits the gate's answer.
-    void ClientSocket1Connect(AsyncClientSocket* Sender, GateConnection* Socket);
-    // The gate took the request: the status line says so, with its answer's status line
-    // (printable ASCII), or that no answer came when `statusLine` is empty.
-    void ClientSocket1Delivered(const std::string& statusLine);
-    // An attempt failed or was rejected: the status line is cleared, unless another attempt
-    // is still under way; the error box then shows the message.
-    void ClientSocket1Failed();
+    // Writes the attempt's request; the socket then awaits the gate's answer.
+    void ClientSocket1Connect(AsyncClientSocket* Sender, GateAttempt* Socket);
+    // An attempt of the press under way has its outcome; a rejection's or failure's message
+    // then goes to the error box.
+    void ClientSocket1AttemptEnded(const AttemptReport& report);
+    // Every attempt has its outcome: the status line shows the press's, and Send is enabled.
+    void ClientSocket1Idle();
     // Shows the About box modally; its result is not used.
     void Label4DblClick();
 
@@ -99,12 +118,37 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The keyring secrets that a send through the gates named `gateText` needs, by gate
+    // name: stored ones, and those the secret box asks for. nullopt when the user cancels a
+    // box.
+    [[nodiscard]] std::optional<std::map<std::string, std::string>>
+    keyringSecrets(const std::string& gateText);
     void buildControls();
     void connectHandlers();
-    // Shows `text` in the status line, cut to its width; `whole` goes to its tooltip.
-    void showStatus(const QString& text, const QString& whole = {});
+    // Shows `text` in the status line, cut to its width, in the warning colour when `warns`;
+    // `whole` goes to its tooltip.
+    void showStatus(const QString& text, const QString& whole = {}, bool warns = false);
+    // Ends the press: its outcome in the status line, Send enabled, and the focus back on
+    // Send when the press took it away and the user has not moved it since.
+    void endPress();
+
+    // The message as the logic reads it: Windows-1251, line breaks as CR LF.
+    [[nodiscard]] std::string messageText() const;
+    // Brings the counter up to date with the message and the gate text.
+    void showMessageLength();
+
+    // What the press of Send under way has come to so far.
+    struct Press {
+        Outcome worst = Outcome::delivered;
+        QString status;       // the status line's text for the least good outcome
+        QStringList attempts; // each delivered or not confirmed attempt's text
+        int ended = 0;        // attempts that have their outcome
+        bool sendHadFocus = false;
+        QPointer<QWidget> focusAfterDisabling; // where Qt moved the focus from Send
+    };
 
     std::string m_catalogueDirectory;
+    Press m_press;
 };
 
 // The program's main window while it runs; null before and after.

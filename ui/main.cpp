@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueDirectory.h"
 #include "connection/TlsSession.h"
+#include "secrets/Keyring.h"
 #include "telvoro/BuildInfo.h"
 #include "ui/Application.h"
 #include "ui/Program.h"
@@ -12,25 +13,36 @@
 
 namespace {
 
+constexpr int kFailureStatus = 1;
 constexpr int kUsageStatus = 2;
+
+// What a text that the program writes to standard output came to: a full disk or a closed
+// pipe is a failure, as it is for telvoro-cli.
+int flushedOutput() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fputs("Can't write to standard output\n", stderr);
+        return kFailureStatus;
+    }
+    return 0;
+}
 
 // Answers --help, --version and a usage error; nullopt when the program is to run.
 std::optional<int> answered(const telvoro::ProgramArguments& arguments) {
     using Action = telvoro::ProgramArguments::Action;
-    const QStringList all = QCoreApplication::arguments();
     switch (arguments.action) {
     case Action::Run:
         return std::nullopt;
     case Action::Help:
-        std::fputs(qPrintable(telvoro::programUsage(all)), stdout);
-        return 0;
+        std::fputs(qPrintable(telvoro::programUsage(QCoreApplication::arguments())), stdout);
+        return flushedOutput();
     case Action::Version:
         std::printf("telvoro %.*s\n", static_cast<int>(telvoro::kVersion.size()),
                     telvoro::kVersion.data());
-        return 0;
+        return flushedOutput();
     case Action::Usage:
-        std::fprintf(stderr, "telvoro: %s\n%s", qPrintable(arguments.error),
-                     qPrintable(telvoro::programUsage(all)));
+        // in telvoro-cli's words
+        std::fprintf(stderr, "telvoro: %s\nTry 'telvoro --help' for more information.\n",
+                     qPrintable(arguments.error));
         return kUsageStatus;
     }
     return std::nullopt;
@@ -39,26 +51,25 @@ std::optional<int> answered(const telvoro::ProgramArguments& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // --help and --version answer without a display. Qt's own options (-platform, -style ...)
-    // are known only once the application object has taken them; whatever this first reading
-    // does not answer is read again then. A start from the menu has no arguments, and spares
-    // itself the first application object.
+    // Every answer to the arguments comes before the window's application object, so that
+    // none needs a display; Qt's own options (-platform, -style ...) are known to the reading
+    // and left to that object. A start from the menu has no arguments, and spares itself the
+    // first, display-free application object.
+    std::optional<std::string> catalogues;
     if (argc > 1) {
         const QCoreApplication core(argc, argv);
         const auto arguments = telvoro::readProgramArguments(QCoreApplication::arguments());
-        if (arguments.action == telvoro::ProgramArguments::Action::Help ||
-            arguments.action == telvoro::ProgramArguments::Action::Version) {
-            return *answered(arguments);
+        if (const auto status = answered(arguments)) {
+            return *status;
         }
+        catalogues = arguments.catalogues;
     }
     telvoro::Application app(argc, argv);
-    const auto arguments = telvoro::readProgramArguments(QCoreApplication::arguments());
-    if (const auto status = answered(arguments)) {
-        return *status;
-    }
-    // the module an install puts beside the program, and no other
+    // the modules an install puts beside the program, and no others
     telvoro::setTlsModulePath(telvoro::programDirectory() +
                               std::string(telvoro::kTlsModuleFromPrograms));
-    return telvoro::runProgram(
-        app, telvoro::catalogueDirectory(arguments.catalogues, telvoro::systemPlaces()));
+    telvoro::setKeyringModulePath(telvoro::programDirectory() +
+                                  std::string(telvoro::kKeyringModuleFromPrograms));
+    return telvoro::runProgram(app,
+                               telvoro::catalogueDirectory(catalogues, telvoro::systemPlaces()));
 }

@@ -57,6 +57,7 @@ private:
             return "missing " + std::to_string(missing.entry) + " of " +
                    std::to_string(missing.count) + (missing.countGiven ? "" : " default");
         }
+        std::string operator()(const finding::UnknownKey&) const { return "unknown"; }
         template <typename Fact>
         std::string operator()(const Fact&) const {
             return "another fact";
@@ -219,6 +220,7 @@ TEST(CatalogueLoader, ReportsWhatItDoesSilentlyWithTheFiguresOfTheFile) {
                                            "[Op] gate_1: missing 1 of 1 default",
                                            "[Op] prefix_2: beyond 1",
                                            "[Op] PREFIX_3: beyond 1",
+                                           "[Op] prefix_x: unknown",
                                            "record 0: keys from 0 first",
                                            "[op] : taken by 0",
                                            "record 1: keys from 0",
@@ -362,6 +364,57 @@ TEST(CatalogueLoader, ReadsASwitchAsItsWordsSayOrKeepsWhatItCannotRead) {
     EXPECT_EQ(catalogue.gateways.records[1].tls.text.view(), "maybe");
     EXPECT_EQ(catalogue.gateways.records[1].port, 80);
     EXPECT_EQ(catalogue.gateways.records[2].tls.state, Switch::State::off);
+}
+
+} // namespace
+} // namespace telvoro
+
+namespace telvoro {
+namespace {
+
+// The Content-type follows the body's format only where the section leaves it to the loader:
+// a value written out, even the default's, stays.
+TEST(CatalogueLoader, TakesTheContentTypeOfTheBodysFormatWhenTheSectionNamesNone) {
+    testing::TempDirectory dir;
+    dir.write("opsoses.ini", "");
+    dir.write("gates.ini", "[Json]\nbody={}\nbodyformat=JSON\n"
+                           "[Xml]\nbody=<a/>\nbodyformat=xml\n"
+                           "[Json without a body]\nbodyformat=json\n"
+                           "[Form body]\nbody=a={text}\n"
+                           "[Stated]\nbody={}\nbodyformat=json\n"
+                           "contenttype=application/octet-stream\n"
+                           "[Stated empty]\nbody={}\nbodyformat=json\ncontenttype=\n");
+    const Loaded loaded = loadFrom(dir.withSeparator());
+    const auto gates = loaded.catalogue->gateways.inUse();
+    ASSERT_EQ(gates.size(), 6u);
+    const char* expected[] = {"application/json",         "application/xml",
+                              "application/octet-stream", "application/octet-stream",
+                              "application/octet-stream", ""};
+    for (std::size_t i = 0; i < gates.size(); ++i) {
+        SCOPED_TRACE(gates[i].name.view());
+        EXPECT_EQ(gates[i].contenttype.view(), expected[i]);
+    }
+}
+
+TEST(CatalogueLoader, KeepsABodyOf1024BytesAndHeaderLinesAsTheirCountSays) {
+    testing::TempDirectory dir;
+    dir.write("opsoses.ini", "");
+    dir.write("gates.ini", "[Api]\nbody=" + std::string(1030, 'b') +
+                               "\nheaderscount=12\nheader_1=A: 1\nheader_10=J: 10\n"
+                               "header_11=K: 11\nX-Unknown=1\n");
+    const Loaded loaded = loadFrom(dir.withSeparator(), true);
+    const Gateway& gate = loaded.catalogue->gateways.records[0];
+    EXPECT_EQ(gate.body.view(), std::string(1024, 'b'));
+    EXPECT_EQ(gate.headerscount, 10);
+    EXPECT_EQ(gate.headers[0], "A: 1");
+    EXPECT_EQ(gate.headers[9], "J: 10");
+    EXPECT_EQ(gate.headersInUse().size(), 10u);
+    const auto& lines = loaded.host.heard.lines;
+    EXPECT_NE(std::ranges::find(lines, "[Api] body: cut 1030 to 1024"), lines.end());
+    EXPECT_NE(std::ranges::find(lines, "[Api] header_2: missing 2 of 12"), lines.end());
+    EXPECT_NE(std::ranges::find(lines, "[Api] X-Unknown: unknown"), lines.end());
+    // beyond the capacity of 10: the count's own finding tells of it
+    EXPECT_EQ(std::ranges::find(lines, "[Api] header_11: unknown"), lines.end());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <optional>
 #include <pwd.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -38,6 +39,105 @@ TEST(CliCheck, CleanCataloguesPassSilently) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
+}
+
+// The keys that reach the gates of today, each bad in its own way, and keys no table knows.
+TEST(CliCheck, ReportsTheBadValuesOfTheKeysOfTodaysGates) {
+    const TempDirectory directory;
+    const std::string dir = directory.withSeparator();
+    directory.write("opsoses.ini", "[Op]\nprefixescount=1\nprefix_1=8\nsupportedgatescount=3\n"
+                                   "gate_1=Api\ngate_2=Xml\ngate_3=Get\ncolour=red\n"
+                                   "; a comment=with an equals sign\n");
+    directory.write("gates.ini",
+                    "[Api]\nhost=h\npath=/send/{phone}\n"
+                    "body={\"to\": \"{number}\", \"text\": \"{text}\", \"key\": \"{basic}\"}\n"
+                    "bodyformat=json\nencoding=KOI8R\nheaderscount=3\n"
+                    "header_1=Authorization Basic {basic}\nheader_2=X-Key: {secret}\n"
+                    "header_4=X: y\nsecret=vault:main\nokstatus=200-2x\nreplyjson=status\n"
+                    "messageid=id\nauthorization=Bearer x\n"
+                    "[Xml]\nhost=h\npath=/x\nbodyformat=xml\nsecret=file:open.txt\n"
+                    "okstatus=200-202, 204\nreplyjson=/messages/0/status=0\n"
+                    "messageid=/messages/0/message-id\n"
+                    "[Get]\nhost=h\npath=/g?u={user}\nmethod=GET\nbody=x\nbodyformat=yaml\n"
+                    "replyjson=/a~2=1\n");
+    std::filesystem::permissions(dir + "gates.ini", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
+    directory.write("open.txt", "s3cret\n");
+    std::filesystem::permissions(dir + "open.txt", std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::owner_write |
+                                                       std::filesystem::perms::others_read);
+    const std::string gates = dir + "gates.ini: ";
+    const CliResult result = runCli({"--catalogues", dir, "check"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(
+        result.out,
+        dir + "opsoses.ini: [Op] colour: not a key of opsoses.ini, never read\n" + gates +
+            "[Api] path: holds {phone}, which is no placeholder here: it goes out as it stands\n" +
+            gates +
+            "[Api] body: holds {basic}, which is no placeholder here: it goes out as it stands\n" +
+            gates +
+            "[Api] bodyformat: json with encoding=KOI8R, though JSON is UTF-8: every send "
+            "through this gate fails with \"Gate Api: bodyformat=json needs encoding=UTF8\"\n" +
+            gates + "[Api] header_3: missing, though headerscount is 3: entry 3 is empty\n" +
+            gates + "[Api] header_4: never read: headerscount is 3\n" + gates +
+            "[Api] header_1: is not Name: value without control bytes: every send through this "
+            "gate fails with \"Gate Api: header_1 is not a header line\"\n" +
+            gates +
+            "[Api] header_3: is not Name: value without control bytes: every send through this "
+            "gate fails with \"Gate Api: header_3 is not a header line\"\n" +
+            gates + "[Api] header_1: uses {basic}, but user is empty\n" + gates +
+            "[Api] secret: \"vault:main\" is none of keyring, env:NAME, file:PATH: the secret "
+            "itself never goes here\n" +
+            gates + "[Api] okstatus: \"200-2x\" is no list of HTTP statuses such as 200-202,204\n" +
+            gates + "[Api] replyjson: \"status\" is not POINTER=VALUE\n" + gates +
+            "[Api] messageid: \"id\" is no JSON pointer: it must be empty or begin with /\n" +
+            gates + "[Api] authorization: not a key of gates.ini, never read\n" + gates +
+            "[Xml] bodyformat: \"xml\" without a body: the form goes out, and nothing is "
+            "escaped as xml\n" +
+            gates + "[Xml] secret: " + dir + "open.txt may be read by others: chmod 600 " + dir +
+            "open.txt\n" + gates + "[Get] path: uses {user}, but user is empty\n" + gates +
+            "[Get] body: set with method=GET: every send through this gate fails with \"Gate "
+            "Get: body with method=GET: a GET sends no body\"\n" +
+            gates +
+            "[Get] bodyformat: \"yaml\" is none of form, json, xml: every send through this "
+            "gate fails with \"Gate Get: bodyformat=yaml is none of form, json, xml\"\n" +
+            gates +
+            "[Get] replyjson: the pointer \"/a~2\" holds a ~ followed by neither 0 nor 1\n");
+}
+
+// A password in the clear is worth a line only where others may read it.
+TEST(CliCheck, WarnsOfAPasswordInTheClearInAFileThatOthersMayRead) {
+    const TempDirectory directory;
+    const std::string dir = directory.withSeparator();
+    directory.write("opsoses.ini", "[Op]\nprefixescount=1\nprefix_1=8\nsupportedgatescount=5\n"
+                                   "gate_1=Query\ngate_2=Templated\ngate_3=Header\n"
+                                   "gate_4=Fine header\ngate_5=Body\n");
+    directory.write(
+        "gates.ini",
+        "[Query]\nhost=h\npath=/s?username=demo&PassWord=demo\n"
+        // placeholders alone, or nothing, hold no password
+        "[Templated]\nhost=h\npath=/s?user={user}&password={secret}&api_key=&token={secret}{user}"
+        "\nuser=u\nsecret=env:X\n"
+        "[Header]\nhost=h\npath=/p\nheaderscount=2\nheader_1=Authorization: Bearer abc123\n"
+        "header_2=X-Token: x\n"
+        "[Fine header]\nhost=h\npath=/p\nheaderscount=1\nheader_1=authorization: Bearer "
+        "{secret}\nsecret=env:X\n"
+        "[Body]\nhost=h\npath=/p\nbody={\"apikey\": \"k\", \"note\": \"Token=zz\"}\n");
+    namespace fs = std::filesystem;
+    fs::permissions(dir + "gates.ini",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::string line = dir + "gates.ini: gates.ini may be read by others, and [";
+    const std::string advice = " holds a password: move it into secret=, or chmod 600\n";
+    const CliResult readable = runCli({"--catalogues", dir, "check"});
+    EXPECT_EQ(readable.status, 1);
+    EXPECT_EQ(readable.out, line + "Query] path" + advice + line + "Header] header_1" + advice +
+                                line + "Body] body" + advice);
+
+    fs::permissions(dir + "gates.ini", fs::perms::owner_read | fs::perms::owner_write);
+    const CliResult own = runCli({"--catalogues", dir, "check"});
+    EXPECT_EQ(own.status, 0);
+    EXPECT_EQ(own.out, "");
 }
 
 // Every section past the tables and past the section list is named, however many there are.
@@ -186,6 +286,61 @@ TEST(CliCheck, TheShippedExamplesPass) {
     EXPECT_EQ(result.out, std::string(TELVORO_EXAMPLES) +
                               "/opsoses.ini: note: starts with a UTF-8 byte-order mark: read as "
                               "UTF-8, every character that Windows-1251 lacks becoming \"?\"\n");
+    EXPECT_EQ(result.err, "");
+}
+
+// What the send would refuse of a method, a port and a file of authorities, found without
+// ever blocking: a FIFO that nobody writes to is neither waited for nor read.
+TEST(CliCheck, ReportsAMethodInSmallLettersPortZeroAndAnUnusableCafile) {
+    const TempDirectory directory;
+    const std::string dir = directory.withSeparator();
+    ASSERT_EQ(::mkfifo((dir + "ca.fifo").c_str(), 0600), 0);
+    const auto large = directory.write("large.pem", "");
+    std::filesystem::resize_file(large, 2 << 20);
+    directory.write("text.pem", "no certificate here\n");
+    const TestCertificates certificates(directory.path());
+    certificates.authority("good");
+    std::string gates;
+    std::string operators = "[Op]\nprefix_1=1\nsupportedgatescount=7\n";
+    const char* sections[][2] = {
+        {"Small", "method=get\n"},
+        {"Zero", "port=0\n"},
+        {"Fifo", "cafile=ca.fifo\n"},
+        {"Device", "cafile=/dev/null\n"},
+        {"Large", "cafile=large.pem\n"},
+        {"Text", "tls=1\ncafile=text.pem\n"},
+        {"Good", "tls=1\ncafile=good.pem\n"},
+    };
+    int n = 0;
+    for (const auto& [name, keys] : sections) {
+        gates += std::string("[") + name + "]\nhost=gatehost\npath=/send\n" + keys;
+        operators += "gate_" + std::to_string(++n) + "=" + name + "\n";
+    }
+    directory.write("opsoses.ini", operators);
+    directory.write("gates.ini", gates);
+
+    const auto start = std::chrono::steady_clock::now();
+    const CliResult result = runCli(withCatalogues(dir, {"check"}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(result.status, 1);
+    const std::string file = dir + "gates.ini: ";
+    const auto refused = [&](const char* gate, const std::string& path, const char* found) {
+        return file + "[" + gate + "] cafile: \"" + path + "\" is " + found +
+               ": a TLS send through this gate fails with \"cafile " + path +
+               " is not a regular file of at most 1 MiB\"\n";
+    };
+    EXPECT_EQ(result.out,
+              file +
+                  "[Small] method: \"get\" is not in capitals: servers take a method as "
+                  "written, and refuse it in small letters\n" +
+                  file +
+                  "[Zero] port: reads as 0, a port that no server listens on: every "
+                  "send through this gate fails\n" +
+                  refused("Fifo", dir + "ca.fifo", "a FIFO") +
+                  refused("Device", "/dev/null", "a character device") +
+                  refused("Large", dir + "large.pem", "a file of 2097152 bytes") + file +
+                  "[Text] cafile: \"" + dir +
+                  "text.pem\" holds no certificate: no certificate or crl found\n");
     EXPECT_EQ(result.err, "");
 }
 

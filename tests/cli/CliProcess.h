@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace telvoro::testing {
@@ -22,6 +23,8 @@ struct CliProgram {
     // test run as root reads every file, so it checks what a user sees as `nobody`.
     std::optional<uid_t> user;
     gid_t group = 0;
+    // Changes to the test's own environment: a value sets the variable, nullopt unsets it.
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 };
 
 // Runs `program` with `args`, exactly the bytes given, `input` on its standard input, and

@@ -117,123 +117,117 @@ TEST_F(CliSend, TimeoutReplacesEveryGatesOwn) {
     const auto start = std::chrono::steady_clock::now();
     const CliResult result = runCli(withCatalogues(directory, args));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_EQ(result.status, 0);
-    const std::string line =
-        "sent 146 bytes to 127.0.0.1:" + std::to_string(gate.port()) + ": no answer\n";
+    EXPECT_EQ(result.status, 3);
+    const std::string line = "sent 146 bytes to 127.0.0.1:" + std::to_string(gate.port()) +
+                             ": not confirmed: no answer within 1 s\n";
     EXPECT_EQ(result.out, line + line);
 }
 
-// A form handler of a common web stack, PHP's, reading what Telvoro sends.
-class CliFormHandler : public ::testing::Test {
+// A gate that keeps the connection open after a whole answer: the send ends with the answer,
+// long before the gate's timeout of 10 s would end it.
+TEST_F(CliSend, EndsWithAWholeAnswerOnAConnectionKeptOpen) {
+    GateBehaviour keeping;
+    keeping.answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nOK";
+    keeping.keepsOpen = true;
+    LoopbackGate gate(keeping);
+    const auto start = std::chrono::steady_clock::now();
+    const CliResult result =
+        runCli(withCatalogues(catalogues(gate.port(), "timeout=10\n"), send("Local")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string line =
+        "sent 146 bytes to 127.0.0.1:" + std::to_string(gate.port()) + ": HTTP/1.1 200 OK\n";
+    EXPECT_EQ(result.out, line + line);
+}
+
+// Gates as web servers of today answer, through PHP's own server (gate-answers.php): each
+// outcome with its line and exit status.
+class CliOutcome : public ::testing::Test {
 protected:
-    CliFormHandler()
-        : m_php("php",
-                {"-q", "-S", "127.0.0.1:0", "-t", QString::fromStdString(m_root.path().string()),
-                 QStringLiteral(TELVORO_CLI_FIXTURES "/form-handler.php")}) {
-        const std::string port = std::to_string(m_php.port());
-        const std::string server = "host=127.0.0.1\nport=" + port +
-                                   "\nnumberfield=phone\n"
-                                   "textfield=text\n";
-        const std::string form = "contenttype=application/x-www-form-urlencoded\n";
+    CliOutcome()
+        : m_php("php", {"-q", "-S", "127.0.0.1:0", "-t", QString::fromStdString(m_root.path()),
+                        QStringLiteral(TELVORO_CLI_FIXTURES "/gate-answers.php")}) {
         m_catalogues.write("opsoses.ini", "");
-        m_catalogues.write(
-            "gates.ini", "[KOI8 form]\n" + server + form + "path=/send.php\nencoding=KOI8R\n" +
-                             "[UTF-8 form]\n" + server + form +
-                             "path=/send.php\nencoding=UTF8\nhostheader=1\n" + "[Octet stream]\n" +
-                             server + "path=/send.php\nencoding=KOI8R\n" + "[Query]\n" + server +
-                             "method=GET\npath=/cgi-bin/sendsms?username=demo&password=x\n"
-                             "encoding=utf-8\n");
+        m_catalogues.write("gates.ini", m_sections);
     }
 
-    // Sends "Привет" to 89021234567 through `gate` and returns what PHP found in the request.
-    std::string sendThrough(const std::string& gate) {
-        const CliResult result =
-            runCli(withCatalogues(m_catalogues.path(), {"send", "--gate", gate, "--phone",
-                                                        "89021234567", "--text", "Привет"}));
-        EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_TRUE(result.out.starts_with("sent ")) << result.out;
-        EXPECT_TRUE(result.out.ends_with(": HTTP/1.0 200 OK\n")) << result.out;
-        const std::string log = readFile((m_root.path() / "form.log").string());
-        std::filesystem::remove(m_root.path() / "form.log");
-        return log;
+    // A section [NAME] on the PHP server with `keys`, for the next run.
+    void gate(const std::string& name, const std::string& keys) {
+        m_sections += "[" + name + "]\nhost=127.0.0.1\nport=" + std::to_string(m_php.port()) +
+                      "\ntextfield=text\n" + keys;
+        m_catalogues.write("gates.ini", m_sections);
     }
+    CliResult send(const std::string& gate) {
+        return runCli(withCatalogues(m_catalogues.path(), {"send", "--gate", gate, "--phone",
+                                                           "89021234567", "--text", "hi"}));
+    }
+    [[nodiscard]] std::string server() const { return "127.0.0.1:" + std::to_string(m_php.port()); }
 
 private:
     TempDirectory m_root;
     TempDirectory m_catalogues;
     ServerProcess m_php;
+    std::string m_sections;
 };
 
-TEST_F(CliFormHandler, ReadsNumberAndTextFromTheFormOrTheQuery) {
-    EXPECT_EQ(sendThrough("KOI8 form"),
-              "POST phone=89021234567\nPOST text=\xF0\xD2\xC9\xD7\xC5\xD4\n--\n");
-    EXPECT_EQ(sendThrough("UTF-8 form"), "POST phone=89021234567\nPOST text=Привет\n--\n");
-    // labelled a stream of bytes, the body is no form to it
-    EXPECT_EQ(sendThrough("Octet stream"), "--\n");
-    EXPECT_EQ(sendThrough("Query"), "GET username=demo\nGET password=x\nGET phone=89021234567\n"
-                                    "GET text=Привет\n--\n");
-}
-
-TEST(CliSendTls, DeliversToAVerifiedGateAndRefusesAnUnverifiedOne) {
-    const TempDirectory directory;
-    const TestCertificates certificates(directory.path());
-    certificates.authority("trusted");
-    const std::string certificate =
-        certificates.certificate("gate", "trusted", "IP:127.0.0.1,DNS:localhost");
-    const ServerProcess tls("python3",
-                            {supportFile("tls_gate.py"), QString::fromStdString(certificate),
-                             QString::fromStdString(certificates.key("gate"))});
-    const std::string port = std::to_string(tls.port());
-    directory.write("opsoses.ini", "");
-    // the authority as a catalogue names it, relative to its directory
-    directory.write("gates.ini", "[Secure]\nhost=localhost\nport=" + port +
-                                     "\ntls=1\ncafile=trusted.pem\ntextfield=text\n"
-                                     "[Unverified]\nhost=localhost\nport=" +
-                                     port + "\ntls=1\ntextfield=text\n");
-    const auto run = [&](const char* command, const char* gate) {
-        return runCli(withCatalogues(directory.path(),
-                                     {command, "--gate", gate, "--phone", "1", "--text", "hi"}));
+TEST_F(CliOutcome, EachAnswerGivesItsLineAndStatus) {
+    // "принято" as the catalogue holds it, in Windows-1251
+    gate("Utf8", "path=/accepted.php\nencoding=UTF8\nreplystring=\xEF\xF0\xE8\xED\xFF\xF2\xEE\n");
+    gate("Refused", "path=/refused.php\nreplystring=accepted\n");
+    gate("Redirect", "path=/redirect.php\n");
+    gate("Secure", "path=/secure.php\n");
+    gate("Lower", "method=get\npath=/form.php\n");
+    const struct {
+        const char* gate;
+        int status;
+        std::string out; // after "sent N bytes to HOST:PORT: "
+        std::string err;
+    } cases[] = {
+        {"Utf8", 0, "HTTP/1.0 200 OK", ""},
+        {"Refused", 1, "", "Gate Refused answered \"HTTP/1.0 500 Internal Server Error\"\n"},
+        {"Redirect", 3, "not confirmed: HTTP/1.0 302 Found, to /login?next=1", ""},
+        {"Secure", 3,
+         "not confirmed: HTTP/1.0 301 Moved Permanently, to https://127.0.0.1/secure.php", ""},
+        // PHP's server closes without a byte on a request line it refuses
+        {"Lower", 3, "not confirmed: no answer", ""},
     };
-
-    const std::string request = run("compose", "Secure").out;
-    const std::string digest =
-        QCryptographicHash::hash(QByteArray::fromStdString(request), QCryptographicHash::Sha1)
-            .toHex()
-            .toStdString();
-    const CliResult secure = run("send", "Secure");
-    EXPECT_EQ(secure.status, 0) << secure.err;
-    EXPECT_EQ(secure.out, "sent " + std::to_string(request.size()) + " bytes to localhost:" + port +
-                              ": HTTP/1.0 200 OK sni=localhost sha1=" + digest + "\n");
-
-    const CliResult unverified = run("send", "Unverified");
-    EXPECT_EQ(unverified.status, 1);
-    EXPECT_EQ(unverified.err, "TLS error: certificate verify failed: unable to get local issuer "
-                              "certificate (localhost:" +
-                                  port + ")\n");
-    EXPECT_EQ(unverified.out, "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gate);
+        const CliResult result = send(c.gate);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        if (c.out.empty()) {
+            EXPECT_EQ(result.out, "");
+        } else {
+            EXPECT_TRUE(result.out.starts_with("sent ")) << result.out;
+            EXPECT_TRUE(result.out.ends_with(" bytes to " + server() + ": " + c.out + "\n"))
+                << result.out;
+        }
+    }
 }
 
-// The program loads the TLS module from beside itself alone: a copy elsewhere finds none,
-// although the build tree's module is still where it was made, and names it nowhere.
-TEST(CliSendTls, LoadsTheModuleBesideTheProgramAndNoOther) {
-    const TempDirectory directory;
-    const auto copy = directory.path() / "telvoro-cli";
-    std::filesystem::copy_file(TELVORO_CLI, copy);
-    directory.write("opsoses.ini", "");
-    directory.write("gates.ini", "[Secure]\nhost=127.0.0.1\nport=1\ntls=1\n");
-    CliProgram program;
-    program.path = copy.string();
-    const CliResult result =
-        runCli(withCatalogues(directory.path(),
-                              {"send", "--gate", "Secure", "--phone", "1", "--text", "x"}),
-               {}, program);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(result.err.starts_with("TLS error: can't load the TLS module: " +
-                                       directory.withSeparator()))
-        << result.err;
-    EXPECT_NE(result.err.find("cannot open shared object file"), std::string::npos) << result.err;
-    EXPECT_EQ(readFile(copy.string()).find(TELVORO_TLS_MODULE), std::string::npos)
-        << "the program holds the build's module path";
+// With several requests, a failure outweighs a send not confirmed, which outweighs delivery.
+// Two sections of one name are two records of the first one's values; the gate answers them
+// in turn.
+TEST_F(CliOutcome, SeveralRequestsExitWithTheLeastGoodOutcome) {
+    const struct {
+        const char* answers;
+        int status;
+    } cases[] = {{"200,302", 3}, {"302,500", 1}, {"500,200", 1}, {"200", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers);
+        const std::string name = std::string("Turns ") + c.answers;
+        gate(name, std::string("path=/turns.php?answers=") + c.answers + "\n");
+        gate(name, "");
+        const CliResult result = send(name);
+        EXPECT_EQ(result.status, c.status) << result.out << result.err;
+        if (std::string_view(c.answers).starts_with("200,302")) {
+            EXPECT_NE(result.out.find(": HTTP/1.0 200 OK\n"), std::string::npos) << result.out;
+            EXPECT_NE(result.out.find(": not confirmed: HTTP/1.0 302 Found, to /login?next=1\n"),
+                      std::string::npos)
+                << result.out;
+        }
+    }
 }
 
 } // namespace

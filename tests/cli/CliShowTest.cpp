@@ -39,7 +39,9 @@ TEST(CliShow, PrintsEveryRecordAsLoadedInUtf8) {
                "\n" + fields +
                "replystring=\naditionalfields=\ndeletefirst=0\ncontenttype=application/"
                "octet-stream\n"
-               "hostheader=0\ntls=0\ncafile=\ntimeout=30\n\n";
+               "hostheader=0\ntls=0\ncafile=\ntimeout=30\nbody=\nbodyformat=form\n"
+               "headerscount=0\nuser=\nsecret=\nokstatus=\nreplyjson=\nmessageid=\ncoding=auto\n"
+               "maxparts=0\n\n";
     };
     EXPECT_EQ(gates.out,
               record("GateOne", "80", "/sms/send",

@@ -1,6 +1,5 @@
 #include "connection/AsyncClientSocket.h"
 
-#include "ExpectThrowMessage.h"
 #include "LoopbackGate.h"
 #include "SocketFixture.h"
 #include "connection/TlsSession.h"
@@ -135,67 +134,99 @@ GateBehaviour answering(std::string answer) {
     return behaviour;
 }
 
+GateBehaviour silent() {
+    GateBehaviour behaviour;
+    behaviour.answers = false;
+    return behaviour;
+}
+
+// Every answer that the gates of the world give, each with the outcome it must come to and
+// its message, as the command line prints them.
 TEST_F(AsyncClientSocketTest, EachKindOfGateGivesItsOutcomeWithinItsTimeout) {
     const std::string longAnswer = "HTTP/1.0 200 OK\r\n\r\n" + std::string(200 * 1024, 'x');
     const struct {
         const char* name;
         GateBehaviour gate;
         DeliveryTerms terms;
-        std::string request = sampleRequest();
-        std::optional<std::string> statusLine; // delivered with it; failed otherwise
-        std::string failure = {};              // PORT stands for the gate's port
+        std::string request;
+        Outcome outcome;
+        std::string message; // PORT stands for the gate's port
     } cases[] = {
-        {"answers 200", GateBehaviour(), gateTerms(), sampleRequest(), "HTTP/1.0 200 OK"},
+        {"answers 200", GateBehaviour(), gateTerms(), sampleRequest(), Outcome::delivered,
+         "HTTP/1.0 200 OK"},
         {"answers 403", answering("HTTP/1.1 403 Forbidden\r\n\r\ngo away"), gateTerms(),
-         sampleRequest(), std::nullopt, "Gate Gate answered \"HTTP/1.1 403 Forbidden\""},
+         sampleRequest(), Outcome::rejected, "Gate Gate answered \"HTTP/1.1 403 Forbidden\""},
+        {"100 Continue, then 403",
+         answering("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 403 Forbidden\r\n\r\n"), gateTerms(),
+         sampleRequest(), Outcome::rejected, "Gate Gate answered \"HTTP/1.1 403 Forbidden\""},
+        {"103 Early Hints, then 500",
+         answering("HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n"
+                   "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n"),
+         gateTerms(), sampleRequest(), Outcome::rejected,
+         "Gate Gate answered \"HTTP/1.1 500 Internal Server Error\""},
+        {"100 Continue and no final answer", answering("HTTP/1.1 100 Continue\r\n\r\n"),
+         gateTerms(), sampleRequest(), Outcome::notConfirmed,
+         "no final answer after \"HTTP/1.1 100 Continue\""},
         {"answers no HTTP", answering("OK 1 queued\n"), gateTerms(), sampleRequest(),
-         "OK 1 queued"},
+         Outcome::notConfirmed, "no HTTP answer: \"OK 1 queued\""},
+        {"answers no HTTP, with the reply string", answering("OK 1 accepted\n"),
+         gateTerms(2, "accepted"), sampleRequest(), Outcome::delivered, "OK 1 accepted"},
+        {"cut after HTTP/1.1 5", answering("HTTP/1.1 5"), gateTerms(), sampleRequest(),
+         Outcome::notConfirmed, "no HTTP answer: \"HTTP/1.1 5\""},
+        {"closes without a byte", answering(""), gateTerms(), sampleRequest(),
+         Outcome::notConfirmed, "no answer"},
+        {"redirects to a login form",
+         answering("HTTP/1.1 302 Found\r\nLocation: /login?next=1\r\nContent-Length: 0\r\n\r\n"),
+         gateTerms(), sampleRequest(), Outcome::notConfirmed,
+         "HTTP/1.1 302 Found, to /login?next=1"},
+        {"redirects to HTTPS",
+         answering("HTTP/1.1 301 Moved Permanently\r\nLocation: https://gatehost/sms\r\n\r\n"),
+         gateTerms(), sampleRequest(), Outcome::notConfirmed,
+         "HTTP/1.1 301 Moved Permanently, to https://gatehost/sms"},
+        {"redirects to its thank-you page, which the reply string names",
+         answering("HTTP/1.0 302 Found\r\nLocation: /accepted.html\r\n\r\n"),
+         gateTerms(2, "accepted"), sampleRequest(), Outcome::delivered, "HTTP/1.0 302 Found"},
         {"answers 200 without the reply string", answering("HTTP/1.1 200 OK\r\n\r\nwrong password"),
-         gateTerms(2, "accepted"), sampleRequest(), std::nullopt,
+         gateTerms(2, "accepted"), sampleRequest(), Outcome::rejected,
          "Gate Gate answered \"HTTP/1.1 200 OK\" without \"accepted\""},
-        {"answers 500 with the reply string", answering("HTTP/1.1 500 Oops\r\n\r\naccepted"),
-         gateTerms(2, "accepted"), sampleRequest(), "HTTP/1.1 500 Oops"},
+        {"answers 500 with the reply string",
+         answering("HTTP/1.1 500 Internal Server Error\r\n\r\nYour message was not accepted"),
+         gateTerms(2, "accepted"), sampleRequest(), Outcome::rejected,
+         "Gate Gate answered \"HTTP/1.1 500 Internal Server Error\""},
+        {"a reply string split across two chunks",
+         answering("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                   "4\r\nacce\r\n4\r\npted\r\n0\r\n\r\n"),
+         gateTerms(2, "accepted"), sampleRequest(), Outcome::delivered, "HTTP/1.1 200 OK"},
         {"answers slowly within the timeout",
          [] {
              GateBehaviour slow;
              slow.answerDelay = 1200ms;
              return slow;
          }(),
-         gateTerms(2), sampleRequest(), "HTTP/1.0 200 OK"},
+         gateTerms(2), sampleRequest(), Outcome::delivered, "HTTP/1.0 200 OK"},
         {"answers more than 64 KiB", answering(longAnswer), gateTerms(), sampleRequest(),
-         "HTTP/1.0 200 OK"},
+         Outcome::delivered, "HTTP/1.0 200 OK"},
         {"holds the reply string beyond 64 KiB", answering(longAnswer + "accepted"),
-         gateTerms(2, "accepted"), sampleRequest(), std::nullopt,
+         gateTerms(2, "accepted"), sampleRequest(), Outcome::rejected,
          "Gate Gate answered \"HTTP/1.0 200 OK\" without \"accepted\""},
-        {"reads and never answers",
-         [] {
-             GateBehaviour silent;
-             silent.answers = false;
-             return silent;
-         }(),
-         gateTerms(1), sampleRequest(), ""},
-        {"never answers while the reply string is looked for",
-         [] {
-             GateBehaviour silent;
-             silent.answers = false;
-             return silent;
-         }(),
-         gateTerms(1, "accepted"), sampleRequest(), std::nullopt,
-         "Gate Gate gave no answer with \"accepted\""},
+        {"reads and never answers", silent(), gateTerms(1), sampleRequest(), Outcome::notConfirmed,
+         "no answer within 1 s"},
+        {"never answers while the reply string is looked for", silent(), gateTerms(1, "accepted"),
+         sampleRequest(), Outcome::notConfirmed, "no answer within 1 s"},
         {"resets while answering",
          [] {
              GateBehaviour resetting = answering("HTTP/1.1 200 OK\r\nContent-le");
              resetting.resetAfterAnswer = true;
              return resetting;
          }(),
-         gateTerms(), sampleRequest(), "HTTP/1.1 200 OK"},
+         gateTerms(), sampleRequest(), Outcome::delivered, "HTTP/1.1 200 OK"},
         {"resets before answering",
          [] {
              GateBehaviour resetting = answering("");
              resetting.resetAfterAnswer = true;
              return resetting;
          }(),
-         gateTerms(), sampleRequest(), std::nullopt,
+         gateTerms(), sampleRequest(), Outcome::notConfirmed,
          "Windows socket error: Connection reset by peer (104), on API 'recv'"},
         // more than both sides' buffers hold, so that the writing stops
         {"accepts and never reads",
@@ -204,28 +235,86 @@ TEST_F(AsyncClientSocketTest, EachKindOfGateGivesItsOutcomeWithinItsTimeout) {
              deaf.reads = false;
              return deaf;
          }(),
-         gateTerms(1), patternRequest(32 << 20), std::nullopt,
+         gateTerms(1), patternRequest(32 << 20), Outcome::notDelivered,
          "Timed out after 1 s sending to 127.0.0.1:PORT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        failures.clear();
-        delivered.clear();
+        clearReports();
         LoopbackGate gate(c.gate);
         send("127.0.0.1", gate.port(), c.request, c.terms);
         EXPECT_LT(timeToSettle(), std::chrono::seconds(c.terms.timeoutSeconds + 1));
-        if (c.statusLine) {
-            EXPECT_EQ(delivered, (std::vector<Delivered>{
-                                     {"127.0.0.1", gate.port(), c.request.size(), *c.statusLine}}));
-            EXPECT_TRUE(failures.empty()) << failures[0];
-        } else {
-            std::string failure = c.failure;
-            if (const auto at = failure.find("PORT"); at != std::string::npos) {
-                failure.replace(at, 4, std::to_string(gate.port()));
-            }
-            EXPECT_EQ(failures, std::vector<std::string>{failure});
-            EXPECT_TRUE(delivered.empty());
+        std::string message = c.message;
+        if (const auto at = message.find("PORT"); at != std::string::npos) {
+            message.replace(at, 4, std::to_string(gate.port()));
         }
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].outcome, c.outcome);
+        EXPECT_EQ(reports[0].message, message);
+        EXPECT_EQ(reports[0].requestWritten, c.outcome != Outcome::notDelivered);
+        EXPECT_EQ(reports[0].bytesSent == c.request.size(), reports[0].requestWritten);
+    }
+}
+
+// The report carries what a caller that records or retries attempts needs of each.
+TEST_F(AsyncClientSocketTest, ReportsTheFiguresOfEachAttempt) {
+    LoopbackGate gate(answering("HTTP/1.1 302 Found\r\nLocation: /login\r\n\r\n"));
+    DeliveryTerms terms = gateTerms();
+    terms.tag = 0x1234567890ABCDEF;
+    send("127.0.0.1", gate.port(), sampleRequest(), terms);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(reports.size(), 1u);
+    const AttemptReport& report = reports[0];
+    EXPECT_EQ(report.outcome, Outcome::notConfirmed);
+    EXPECT_TRUE(report.requestWritten);
+    EXPECT_EQ(report.bytesSent, sampleRequest().size());
+    EXPECT_EQ(report.httpStatus, 302);
+    EXPECT_EQ(report.statusLine, "HTTP/1.1 302 Found");
+    EXPECT_EQ(report.location, "/login");
+    EXPECT_EQ(report.host, "127.0.0.1");
+    EXPECT_EQ(report.port, gate.port());
+    EXPECT_EQ(report.gateName, "Gate");
+    EXPECT_EQ(report.tag, 0x1234567890ABCDEFu);
+
+    clearReports();
+    const RefusingPort refusing;
+    send("127.0.0.1", refusing.port(), sampleRequest(), terms);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].outcome, Outcome::notDelivered);
+    EXPECT_FALSE(reports[0].requestWritten);
+    EXPECT_EQ(reports[0].bytesSent, 0u);
+    EXPECT_EQ(reports[0].httpStatus, 0);
+    EXPECT_EQ(reports[0].tag, 0x1234567890ABCDEFu);
+}
+
+// A gate that keeps the connection open after a whole answer is not waited for: the read ends
+// with the answer, long before the gate's timeout would end it.
+TEST_F(AsyncClientSocketTest, AWholeAnswerEndsTheReadOnAConnectionKeptOpen) {
+    const struct {
+        const char* name;
+        std::string answer;
+        const char* statusLine;
+    } cases[] = {
+        {"Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nOK", "HTTP/1.1 200 OK"},
+        {"the last chunk",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nOK\r\n0\r\n\r\n",
+         "HTTP/1.1 200 OK"},
+        {"the head of a 204", "HTTP/1.1 204 No Content\r\n\r\n", "HTTP/1.1 204 No Content"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearReports();
+        GateBehaviour keeping = answering(c.answer);
+        keeping.keepsOpen = true;
+        LoopbackGate gate(keeping);
+        send("127.0.0.1", gate.port(), sampleRequest(), gateTerms(10));
+        EXPECT_LT(timeToSettle(), 2s);
+        EXPECT_EQ(delivered, (std::vector<Delivered>{{"127.0.0.1", gate.port(),
+                                                      sampleRequest().size(), c.statusLine}}));
+        // and the connection is closed at once
+        ASSERT_TRUE(endedAt(gate, 1));
+        EXPECT_TRUE(gate.connections()[0].closedByClient);
     }
 }
 
@@ -316,18 +405,6 @@ TEST_F(AsyncClientSocketTest, ReportsEachFaultAndTheNextSendWorks) {
     }
 }
 
-TEST_F(AsyncClientSocketTest, EmptyHostRaisesBeforeAnyNetworkActivity) {
-    LoopbackGate gate;
-    EXPECT_THROW_MSG(send("", gate.port(), sampleRequest()), "No address specified");
-    EXPECT_EQ(socket->pendingAttempts(), 0u);
-
-    send("127.0.0.1", gate.port(), sampleRequest());
-    ASSERT_TRUE(settled());
-    ASSERT_TRUE(endedAt(gate, 1));
-    EXPECT_EQ(gate.connections()[0].received, sampleRequest());
-    EXPECT_TRUE(failures.empty());
-}
-
 GateAddress loopbackAddress(std::uint16_t port) {
     GateAddress address;
     auto& inet = reinterpret_cast<sockaddr_in&>(address.storage);
@@ -384,6 +461,70 @@ TEST_F(AsyncClientSocketTest, TriesTheAddressesOfANameInOrderAndReportsTheLastFa
         }
         ASSERT_TRUE(endedAt(gate, ++ended));
         EXPECT_EQ(gate.connections().back().received, request);
+    }
+}
+
+// An address that never answers does not hold up the others: the next one is tried while it
+// stays open, after 2 s or the time left shared among the addresses, whichever is less.
+TEST_F(AsyncClientSocketTest, TriesTheNextAddressBesideOneThatDoesNotAnswer) {
+    LoopbackGate gate;
+    const FullBacklogPort full;
+    const FullBacklogPort alsoFull;
+    const struct {
+        const char* host;
+        std::vector<GateAddress> addresses;
+        int timeout;
+        std::chrono::milliseconds least; // the time it takes at least
+        std::chrono::milliseconds most;  // ... and at most
+        bool reaches;                    // the gate gets the request
+    } cases[] = {
+        // 2 s of timeout shared by two addresses: the second starts after 1 s
+        {"silent-then-gate.test",
+         {loopbackAddress(full.port()), loopbackAddress(gate.port())},
+         2,
+         900ms,
+         1600ms,
+         true},
+        // 30 s of timeout: the second starts after the 2 s head start
+        {"silent-then-gate-slowly.test",
+         {loopbackAddress(full.port()), loopbackAddress(gate.port())},
+         30,
+         1900ms,
+         2600ms,
+         true},
+        {"silent-twice.test",
+         {loopbackAddress(full.port()), loopbackAddress(alsoFull.port())},
+         2,
+         1900ms,
+         2600ms,
+         false},
+    };
+    makeSocket([&cases](const std::string& host, std::uint16_t port) {
+        for (const auto& c : cases) {
+            if (host == c.host) {
+                return LookupResult{c.addresses, 0, ""};
+            }
+        }
+        return resolveHost(host, port);
+    });
+    std::size_t reached = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        clearReports();
+        const std::string request = sampleRequest(c.host);
+        send(c.host, gate.port(), request, gateTerms(c.timeout));
+        const auto elapsed = timeToSettle();
+        EXPECT_GE(elapsed, c.least);
+        EXPECT_LT(elapsed, c.most);
+        if (c.reaches) {
+            ASSERT_TRUE(endedAt(gate, ++reached));
+            EXPECT_EQ(gate.connections().back().received, request);
+            EXPECT_EQ(delivered.size(), 1u);
+        } else {
+            EXPECT_EQ(failures, std::vector<std::string>{"Timed out after 2 s connecting to " +
+                                                         std::string(c.host) + ":" +
+                                                         std::to_string(gate.port())});
+        }
     }
 }
 
@@ -465,11 +606,11 @@ TEST_F(AsyncClientSocketTest, AThousandSendsAreByteExactAndLeaveNoDescriptor) {
 
 TEST_F(AsyncClientSocketTest, DeactivateClosesOnlyAnEstablishedConnection) {
     LoopbackGate gate;
-    std::vector<GateConnection*> standing;
+    std::vector<GateAttempt*> standing;
     QObject::disconnect(socket.get(), &AsyncClientSocket::connected, nullptr, nullptr);
     QObject::connect(
         socket.get(), &AsyncClientSocket::connected,
-        [&](AsyncClientSocket*, GateConnection* connection) { standing.push_back(connection); });
+        [&](AsyncClientSocket*, GateAttempt* attempt) { standing.push_back(attempt); });
     send("127.0.0.1", gate.port(), sampleRequest());
     ASSERT_TRUE(waitFor([&] { return !standing.empty(); }));
     EXPECT_EQ(socket->pendingAttempts(), 1u);

@@ -82,6 +82,7 @@ inline DeliveryTerms gateTerms(int timeoutSeconds = 2, std::string replyString =
     return terms;
 }
 
+// A delivered attempt as the command line prints it: host, port, bytes and the message.
 struct Delivered {
     std::string host;
     std::uint16_t port = 0;
@@ -100,16 +101,32 @@ protected:
 
     void makeSocket(HostResolver resolver) {
         socket = std::make_unique<AsyncClientSocket>(nullptr, std::move(resolver));
-        QObject::connect(
-            socket.get(), &AsyncClientSocket::connected,
-            [](AsyncClientSocket*, GateConnection* connection) { connection->sendRequest(); });
-        QObject::connect(socket.get(), &AsyncClientSocket::failed,
-                         [this](const std::string& message) { failures.push_back(message); });
-        QObject::connect(socket.get(), &AsyncClientSocket::delivered,
-                         [this](const std::string& host, std::uint16_t port, std::size_t bytes,
-                                const std::string& statusLine) {
-                             delivered.push_back({host, port, bytes, statusLine});
+        QObject::connect(socket.get(), &AsyncClientSocket::connected,
+                         [](AsyncClientSocket*, GateAttempt* attempt) { attempt->sendRequest(); });
+        QObject::connect(socket.get(), &AsyncClientSocket::attemptEnded,
+                         [this](const AttemptReport& report) {
+                             reports.push_back(report);
+                             switch (report.outcome) {
+                             case Outcome::delivered:
+                                 delivered.push_back(
+                                     {report.host, report.port, report.bytesSent, report.message});
+                                 break;
+                             case Outcome::notConfirmed:
+                                 unconfirmed.push_back(report.message);
+                                 break;
+                             case Outcome::rejected:
+                             case Outcome::notDelivered:
+                                 failures.push_back(report.message);
+                                 break;
+                             }
                          });
+    }
+
+    void clearReports() {
+        reports.clear();
+        delivered.clear();
+        unconfirmed.clear();
+        failures.clear();
     }
 
     // What request composition does for one gate.
@@ -139,8 +156,10 @@ protected:
     }
 
     std::unique_ptr<AsyncClientSocket> socket;
-    std::vector<std::string> failures;
+    std::vector<AttemptReport> reports; // every attempt's, in the order they ended
     std::vector<Delivered> delivered;
+    std::vector<std::string> unconfirmed; // the messages of those not confirmed
+    std::vector<std::string> failures;    // of those rejected or not delivered
 };
 
 } // namespace telvoro::testing

@@ -6,15 +6,23 @@
 #include "connection/TlsSession.h"
 
 #include <QCryptographicHash>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <regex>
 #include <string_view>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace telvoro::testing {
 namespace {
+
+using namespace std::chrono_literals;
 
 // What tls_gate.py answers to `request` when the client named `sni` (or "-" for none).
 std::string tlsGateAnswer(const std::string& request, const std::string& sni) {
@@ -48,8 +56,8 @@ protected:
         s_directory.reset();
     }
 
-    static DeliveryTerms tlsTerms(const std::string& caFile) {
-        DeliveryTerms terms = gateTerms();
+    static DeliveryTerms tlsTerms(const std::string& caFile, int timeoutSeconds = 2) {
+        DeliveryTerms terms = gateTerms(timeoutSeconds);
         terms.tls = true;
         terms.caFile = caFile;
         return terms;
@@ -76,10 +84,7 @@ TEST_F(TlsConnection, DeliversOverAVerifiedConnectionNamingTheHost) {
     } cases[] = {
         {"an address: verified, no SNI", "127.0.0.1", authority("trusted"), "-"},
         {"a name: verified and sent as SNI", "localhost", authority("trusted"), "localhost"},
-        // as written in the catalogue: relative to its directory
-        {"a relative cafile", "127.0.0.1", "trusted.pem", "-"},
     };
-    socket->setCatalogueDirectory(s_directory->withSeparator());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         delivered.clear();
@@ -129,9 +134,11 @@ TEST_F(TlsConnection, ACafileThatCannotBeReadFailsBeforeAnyConnection) {
     const RefusingPort nobody;
     const std::string missing = s_directory->withSeparator() + "missing.pem";
     const std::string empty = s_directory->write("empty.pem", "").string();
-    for (const std::string& caFile : {missing, empty}) {
+    const std::string noCertificate =
+        s_directory->write("text.pem", "certificates go here\n").string();
+    for (const std::string& caFile : {missing, empty, noCertificate}) {
         SCOPED_TRACE(caFile);
-        failures.clear();
+        clearReports();
         // a refused connection would say so: the authorities are read first
         send("127.0.0.1", nobody.port(), sampleRequest(), tlsTerms(caFile));
         ASSERT_TRUE(settled());
@@ -142,10 +149,50 @@ TEST_F(TlsConnection, ACafileThatCannotBeReadFailsBeforeAnyConnection) {
                                                 caFile + ": .+ \\(127\\.0\\.0\\.1:[0-9]+\\)")))
             << failures[0];
     }
+    EXPECT_NE(failures[0].find("no certificate or crl found"), std::string::npos) << failures[0];
 }
 
-TEST_F(TlsConnection, AThousandSendsAreByteExactAndLeaveNoDescriptor) {
-    constexpr std::size_t sends = 1000;
+// A cafile that is no regular file of at most 1 MiB is never read, and never waited for: a
+// FIFO that nobody writes to would block a plain read for ever.
+TEST_F(TlsConnection, ACafileThatIsNoSmallRegularFileFailsAtOnce) {
+    const RefusingPort nobody;
+    const std::string fifo = s_directory->withSeparator() + "authorities.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = s_directory->withSeparator() + "large.pem";
+    std::filesystem::copy_file(authority("trusted"), large);
+    std::filesystem::resize_file(large, 113 << 20);
+    for (const std::string& caFile : {fifo, std::string("/dev/zero"), large}) {
+        SCOPED_TRACE(caFile);
+        clearReports();
+        send("127.0.0.1", nobody.port(), sampleRequest(), tlsTerms(caFile));
+        EXPECT_LT(timeToSettle(), 1s);
+        EXPECT_EQ(failures, std::vector<std::string>{"cafile " + caFile +
+                                                     " is not a regular file of at most 1 MiB"});
+    }
+}
+
+// The authorities are read on a worker within the gate's timeout: one that never comes (a
+// file on a mount that hangs, a slow resolver and disk) times out as a connection does, and
+// the event loop runs on meanwhile.
+TEST_F(TlsConnection, PreparingTheConnectionIsBoundedByTheTimeout) {
+    const RefusingPort nobody;
+    makeSocket([](const std::string& host, std::uint16_t port) {
+        std::this_thread::sleep_for(3s);
+        return resolveHost(host, port);
+    });
+    send("127.0.0.1", nobody.port(), sampleRequest(), tlsTerms(authority("trusted"), 1));
+    bool loopRan = false;
+    QTimer::singleShot(100, [&] { loopRan = true; });
+    EXPECT_LT(timeToSettle(), 1500ms);
+    EXPECT_TRUE(loopRan);
+    EXPECT_EQ(failures, std::vector<std::string>{"Timed out after 1 s connecting to 127.0.0.1:" +
+                                                 std::to_string(nobody.port())});
+}
+
+// 100 by default; the label "long" runs 1,000 (TELVORO_TLS_SENDS), as CI does.
+TEST_F(TlsConnection, ManySendsAreByteExactAndLeaveNoDescriptor) {
+    const char* configured = std::getenv("TELVORO_TLS_SENDS");
+    const std::size_t sends = configured != nullptr ? std::stoul(configured) : 100;
     const auto descriptorsBefore = openDescriptors();
     for (std::size_t i = 0; i < sends; ++i) {
         const std::string request = sampleRequest("send " + std::to_string(i));
@@ -162,7 +209,7 @@ TEST_F(TlsConnection, AThousandSendsAreByteExactAndLeaveNoDescriptor) {
 TEST(TlsSession, RefusesToStartWithoutTheNameToVerify) {
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    const std::unique_ptr<TlsSession> session = openTlsSession("");
+    const std::unique_ptr<TlsSession> session = openTlsSession("", "");
     try {
         session->start(pair[0], "");
         ADD_FAILURE() << "the session started without a name to verify";

@@ -26,6 +26,8 @@ std::string iconvToUtf8(unsigned char byte) {
 TEST(Windows1251, EveryByteGoesToItsUtf8FormAndBack) {
     for (int b = 0x01; b <= 0xFF; ++b) {
         SCOPED_TRACE(b);
+        EXPECT_EQ(windows1251Character(static_cast<unsigned char>(b)),
+                  testing::windows1251CodePoint(static_cast<unsigned char>(b)));
         const std::string utf8 = iconvToUtf8(static_cast<unsigned char>(b));
         if (b == 0x98) {
             EXPECT_EQ(utf8, ""); // the one byte that stands for nothing

@@ -2,54 +2,135 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace telvoro {
 namespace {
 
-DeliveryTerms termsWith(std::string replyString = {}) {
-    // "Шлюз" in Windows-1251: the messages name it in UTF-8
-    DeliveryTerms terms;
-    terms.gateName = "\xD8\xEB\xFE\xE7";
-    terms.replyString = std::move(replyString);
-    return terms;
+GateAnswer readWhole(std::string_view bytes) {
+    AnswerReader reader;
+    reader.append(bytes);
+    return reader.answer();
 }
 
-TEST(GateAnswer, JudgesByTheReplyStringOrElseByTheStatus) {
+// Byte by byte, as the slowest gate sends it: each piece must be taken as if it came whole.
+GateAnswer readByteByByte(std::string_view bytes) {
+    AnswerReader reader;
+    for (const char byte : bytes) {
+        reader.append(std::string_view(&byte, 1));
+    }
+    return reader.answer();
+}
+
+TEST(AnswerReader, ReadsPastInterimAnswersAndTakesTheFinalOneApart) {
     const struct {
         const char* name;
-        std::string answer;
-        std::string reply;
-        bool delivered;
-        const char* message;
+        std::string bytes;
+        bool complete;
+        int status;       // 0: no final answer
+        const char* body; // the final answer's, de-chunked
+        const char* interim = "";
+        std::size_t kept = std::string::npos; // bytes kept, when fewer than came
     } cases[] = {
-        {"no answer", "", "", true, ""},
-        {"200", "HTTP/1.1 200 OK\r\n\r\nthanks", "", true, ""},
-        {"a redirect says thank you", "HTTP/1.0 302 Found\r\nLocation: /ok\r\n\r\n", "", true, ""},
-        {"399 is below 400", "HTTP/1.0 399 X\r\n", "", true, ""},
-        {"403", "HTTP/1.1 403 Forbidden\r\n\r\nno", "", false,
-         "Gate Шлюз answered \"HTTP/1.1 403 Forbidden\""},
-        {"status line alone, cut by the close", "HTTP/1.0 500", "", false,
-         "Gate Шлюз answered \"HTTP/1.0 500\""},
-        {"no HTTP at all", "OK 1 message queued\n", "", true, ""},
-        {"malformed status is no HTTP", "HTTP/1.1 4030 Forbidden\r\n", "", true, ""},
-        {"reply found anywhere", "HTTP/1.0 200 OK\r\n\r\n<p>accepted</p>", "accepted", true, ""},
-        {"reply decides over a failing status", "HTTP/1.0 500 Oops\r\n\r\naccepted", "accepted",
-         true, ""},
-        {"reply found in a non-HTTP answer", "ok: accepted", "accepted", true, ""},
-        {"200 without the reply", "HTTP/1.1 200 OK\r\n\r\nwrong password", "accepted", false,
-         "Gate Шлюз answered \"HTTP/1.1 200 OK\" without \"accepted\""},
-        {"non-HTTP without the reply quotes its first line", "ERR 17\r\nbad number", "accepted",
-         false, "Gate Шлюз answered \"ERR 17\" without \"accepted\""},
-        {"no answer with a reply looked for", "", "\xEF\xF0\xE8\xED\xFF\xF2\xEE", false,
-         "Gate Шлюз gave no answer with \"принято\""},
+        {"Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nOK", true, 200, "OK"},
+        {"Content-Length, the body still coming", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nOK",
+         false, 200, "OK"},
+        {"what follows a whole answer is none of it",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nOKHTTP/1.1 500 x", true, 200, "OK", "", 40},
+        {"equal lengths twice, and as a list",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\ncontent-length: 2, 2\r\n\r\nOK", true, 200, "OK"},
+        {"lengths that differ: up to the close",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nOKx", false, 200, "OKx"},
+        {"a length that is no number", "HTTP/1.1 200 OK\r\nContent-Length: +2\r\n\r\nOK", false,
+         200, "OK"},
+        {"no length: up to the close", "HTTP/1.0 200 OK\r\n\r\nall of it", false, 200, "all of it"},
+        {"chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nacce\r\n"
+         "4;name=value\r\npted\r\n0\r\n\r\n",
+         true, 200, "accepted"},
+        {"chunked, with trailer lines",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, Chunked\r\n\r\nA\r\n0123456789\r\n0\r\n"
+         "X-Checksum: 1\r\n\r\n",
+         true, 200, "0123456789"},
+        {"chunked wins over Content-Length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nOK\r\n"
+         "0\r\n\r\n",
+         true, 200, "OK"},
+        {"another coding last: up to the close",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\nContent-Length: 1\r\n\r\nab",
+         false, 200, "ab"},
+        {"a broken chunk size keeps what came before it",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nOK\r\nzz\r\nmore\r\n0\r\n\r\n",
+         false, 200, "OK"},
+        {"a chunk without its line end",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "2\r\nOKx\r\n0\r\n\r\n",
+         false, 200, "OK"},
+        {"the head of a 204", "HTTP/1.1 204 No Content\r\n\r\n", true, 204, ""},
+        {"the head of a 304", "HTTP/1.1 304 Not Modified\r\nContent-Length: 10\r\n\r\n", true, 304,
+         ""},
+        {"bare LF line ends", "HTTP/1.1 200 OK\nContent-Length: 2\n\nOK", true, 200, "OK"},
+        {"100 Continue, then 403",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", true,
+         403, "", "HTTP/1.1 100 Continue"},
+        {"103 Early Hints with headers, then 500",
+         "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n"
+         "HTTP/1.1 500 Internal Server Error\r\n\r\noops",
+         false, 500, "oops", "HTTP/1.1 103 Early Hints"},
+        {"interim answers only", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\n\r\n",
+         false, 0, "", "HTTP/1.1 102 Processing"},
+        {"a status line cut after its code", "HTTP/1.0 500", false, 500, ""},
+        {"a status line cut in its code", "HTTP/1.1 5", false, 0, ""},
+        {"a head cut by the close", "HTTP/1.1 302 Found\r\nLocation: /x", false, 302, ""},
+        {"no HTTP", "OK 1 queued\r\n\r\n", false, 0, ""},
+        {"a status below 100 is no HTTP", "HTTP/1.1 099 Odd\r\n\r\n", false, 0, ""},
+        {"nothing", "", false, 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const GateVerdict verdict = judgeAnswer(c.answer, termsWith(c.reply));
-        EXPECT_EQ(verdict.delivered, c.delivered);
-        EXPECT_EQ(verdict.message, c.message);
-        EXPECT_EQ(verdict.statusLine, printableStatusLine(c.answer));
+        for (const GateAnswer& answer : {readWhole(c.bytes), readByteByByte(c.bytes)}) {
+            EXPECT_EQ(answer.bytes, c.bytes.substr(0, c.kept));
+            EXPECT_EQ(answer.complete, c.complete);
+            EXPECT_EQ(answer.lastInterim, c.interim);
+            ASSERT_EQ(answer.final.has_value(), c.status != 0);
+            if (answer.final) {
+                EXPECT_EQ(answer.final->status, c.status);
+                EXPECT_EQ(answer.final->body, c.body);
+            }
+        }
     }
+}
+
+TEST(AnswerReader, KeepsTheFinalHeadAndItsHeaders) {
+    const GateAnswer answer =
+        readWhole("HTTP/1.1 100 Continue\r\nX-Interim: no\r\n\r\n"
+                  "HTTP/1.1 302 Found\r\nlocation:  /login?next=1 \r\nX-Folded: a\r\n\tb\r\n"
+                  "no colon here\r\nContent-Length: 0\r\n\r\n");
+    ASSERT_TRUE(answer.final);
+    const HttpAnswer& final = *answer.final;
+    EXPECT_EQ(final.statusLine, "HTTP/1.1 302 Found");
+    EXPECT_EQ(final.head, answer.bytes.substr(answer.bytes.find("HTTP/1.1 302")));
+    EXPECT_EQ(final.header("LOCATION"), "/login?next=1");
+    EXPECT_EQ(final.header("x-folded"), "a b");
+    EXPECT_EQ(final.header("X-Interim"), std::nullopt);
+    EXPECT_EQ(final.headers.size(), 3u);
+}
+
+TEST(AnswerReader, StopsAtTheLimitAndOnceComplete) {
+    AnswerReader reader;
+    const std::string head = "HTTP/1.0 200 OK\r\n\r\n";
+    reader.append(head);
+    reader.append(std::string(kAnswerLimit, 'x'));
+    EXPECT_TRUE(reader.done());
+    EXPECT_EQ(reader.room(), 0u);
+    EXPECT_EQ(reader.answer().bytes.size(), kAnswerLimit);
+    EXPECT_FALSE(reader.answer().complete);
+
+    AnswerReader whole;
+    whole.append("HTTP/1.1 204 No Content\r\n\r\n");
+    EXPECT_TRUE(whole.done());
+    whole.append("more");
+    EXPECT_EQ(whole.answer().bytes, "HTTP/1.1 204 No Content\r\n\r\n");
 }
 
 TEST(GateAnswer, StatusLineIsTheFirstLineInPrintableAsciiAndCut) {
@@ -88,16 +169,6 @@ TEST(GateAnswer, HttpStatusOnlyOfAWellFormedStatusLine) {
         SCOPED_TRACE(c.answer);
         EXPECT_EQ(httpStatus(c.answer), c.status);
     }
-}
-
-TEST(GateAnswer, EndpointPutsIpv6InBracketsOnce) {
-    EXPECT_EQ(endpointText("127.0.0.1", 8125), "127.0.0.1:8125");
-    EXPECT_EQ(endpointText("::1", 443), "[::1]:443");
-    EXPECT_EQ(endpointText("[::1]", 443), "[::1]:443");
-    EXPECT_EQ(endpointText("\xF8\xEB\xFE\xE7.example", 80), "шлюз.example:80");
-    EXPECT_EQ(resolverHost("[::1]"), "::1");
-    EXPECT_EQ(resolverHost("gate.example"), "gate.example");
-    EXPECT_EQ(resolverHost("["), "[");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "cyrcoder/Windows1251.h"
 #include "tests/dispatch/RecordingSocket.h"
 
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -77,7 +78,7 @@ protected:
     }
     void send(std::string_view gateText) {
         values.gateText = gateText;
-        sendmessage(*gates, values, coder, encoder, socket);
+        sendmessage(*gates, values, coder, encoder, socket, "/home/u/.config/telvoro/");
     }
 
     std::unique_ptr<GatewayTable> gates = std::make_unique<GatewayTable>();
@@ -246,12 +247,14 @@ TEST_F(RequestComposer, EachGateOfTheSameNameGetsItsOwnRequestInTableOrder) {
     EXPECT_EQ(bodyOf(socket.requests[1]), "phone=&msg=hi");
 }
 
-TEST_F(RequestComposer, AnEmptyHostFailsAtActivationWithTheRequestComplete) {
-    gates->records[1].host = "";
+// A gate without a host fails in one place, before it touches the socket; an earlier gate of
+// the name has gone out.
+TEST_F(RequestComposer, AnEmptyHostFailsBeforeItsGateTouchesTheSocket) {
+    addGate(*gates, "GateTwo").host = "";
     values.messageText = "hi";
     EXPECT_THROW_MSG(send("GateTwo"), "No address specified");
-    EXPECT_THAT(socket.calls,
-                ElementsAre("deactivate", "host ", "port 8080", "delivery GateTwo", "activate"));
+    EXPECT_THAT(socket.calls, ElementsAre("deactivate", "host gatehost", "port 8080",
+                                          "delivery GateTwo", "activate"));
     ASSERT_EQ(socket.requests.size(), 1U);
     EXPECT_EQ(bodyOf(socket.requests[0]), "phone=&text=hi");
 }
@@ -332,6 +335,20 @@ TEST_F(RequestComposer, ASwitchThatIsNeitherOnNorOffIsRefused) {
     EXPECT_TRUE(socket.requests.empty());
 }
 
+// A sender pays per part: a text that needs more parts than any gate of the name takes goes
+// to none of them, not to the gates before the one that refuses.
+TEST_F(RequestComposer, ATextOverAGatesMaxpartsGoesToNoGateOfTheName) {
+    addGate(*gates, "GateTwo").maxparts = 2;
+    gates->records[3].textfield = "msg";
+    values.messageText = std::string(307, 'a'); // three parts
+    EXPECT_THROW_MSG(send("GateTwo"), "The message needs 3 SMS; gate GateTwo takes at most 2");
+    EXPECT_THAT(socket.calls, IsEmpty());
+
+    values.messageText.pop_back();
+    send("GateTwo");
+    EXPECT_EQ(socket.requests.size(), 2U);
+}
+
 TEST_F(RequestComposer, AUtf8GateGetsTheTextAsUtf8) {
     values.messageText = toWindows1251("Привет №1");
     coder.Target = TCodePage::CP866;
@@ -354,9 +371,45 @@ TEST_F(RequestComposer, TheSocketGetsTheGatesDeliveryTerms) {
     ASSERT_EQ(socket.terms.size(), 1U);
     EXPECT_EQ(socket.terms[0].gateName, "GateTwo");
     EXPECT_TRUE(socket.terms[0].tls);
-    EXPECT_EQ(socket.terms[0].caFile, "ca/private.pem");
+    // read where the catalogues were: the socket knows nothing of them
+    EXPECT_EQ(socket.terms[0].caFile, "/home/u/.config/telvoro/ca/private.pem");
     EXPECT_EQ(socket.terms[0].timeoutSeconds, 2);
     EXPECT_EQ(socket.terms[0].replyString, "accepted");
+    EXPECT_EQ(socket.terms[0].tag, 0U);
+}
+
+// The socket takes absolute paths only: a relative one is read where the catalogues are,
+// and those found in the working directory are made absolute there.
+TEST(DeliveryTerms, MakeTheCafileAbsoluteAndTheReplyStringTheGatesOwn) {
+    Gateway gate;
+    gate.name = "Gate";
+    gate.encoding = "Win1251";
+    gate.cafile = "ca.pem";
+    EXPECT_EQ(deliveryTerms(gate, "/etc/telvoro/").caFile, "/etc/telvoro/ca.pem");
+    EXPECT_EQ(deliveryTerms(gate, "").caFile,
+              (std::filesystem::current_path() / "ca.pem").string());
+    gate.cafile = "/opt/ca.pem";
+    EXPECT_EQ(deliveryTerms(gate, "/etc/telvoro/").caFile, "/opt/ca.pem");
+    gate.cafile = "";
+    EXPECT_EQ(deliveryTerms(gate, "/etc/telvoro/").caFile, "");
+
+    // "принято", as each encoding writes it
+    gate.replystring = "\xEF\xF0\xE8\xED\xFF\xF2\xEE";
+    const struct {
+        const char* encoding;
+        std::string encoded;
+    } cases[] = {
+        {"Win1251", ""},      {"CP1251", ""},
+        {"utf-8", "принято"}, {"KOI8R", "\xD0\xD2\xC9\xCE\xD1\xD4\xCF"},
+        {"bogus", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        gate.encoding = c.encoding;
+        const DeliveryTerms terms = deliveryTerms(gate, "");
+        EXPECT_EQ(terms.replyString, "\xEF\xF0\xE8\xED\xFF\xF2\xEE");
+        EXPECT_EQ(terms.encodedReplyString, c.encoded);
+    }
 }
 
 } // namespace

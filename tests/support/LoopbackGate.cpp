@@ -194,6 +194,9 @@ LoopbackGate::Connection LoopbackGate::take(int descriptor) {
     if (m_behaviour.resetAfterAnswer) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         resetAndClose(descriptor);
+    } else if (m_behaviour.keepsOpen) {
+        untilClosed();
+        ::close(descriptor);
     } else {
         ::close(descriptor);
     }

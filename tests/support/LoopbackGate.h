@@ -24,6 +24,7 @@ struct GateBehaviour {
     std::string answer = kOkAnswer;           // written once the request is in
     std::chrono::milliseconds answerDelay{0}; // between the request and the answer
     bool resetAfterAnswer = false;      // ends with an RST, a moment after the answer went out
+    bool keepsOpen = false;             // after the answer, waits for the client to close
     bool resetAfterFirstRead = false;   // an RST right after its first read, the request unread
     int receiveBuffer = 0;              // SO_RCVBUF of the connections, 0: the system's
     std::size_t readChunk = 64 * 1024;  // bytes taken by one read

@@ -5,17 +5,20 @@
 #include "ui/Application.h"
 #include "ui/ClickLabel.h"
 #include "ui/DialogMetrics.h"
+#include "ui/WarningColour.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <sys/stat.h>
 
 namespace telvoro::testing {
 namespace {
@@ -83,6 +86,7 @@ TEST_F(MainWindow, LaysOutItsControlsOnTheDesignedGrid) {
         {"isRus", form->isRus, form->GroupBox2, px.rect(208, 40, 97, 17)},
         {"isFlash", form->isFlash, form->GroupBox2, px.rect(208, 56, 97, 17)},
         {"SendButton", form->SendButton, form->GroupBox1, px.rect(144, 16, 75, 25)},
+        {"SmsCounter", form->SmsCounter, form->GroupBox1, px.rect(12, 22, 130, 13)},
     };
     for (const auto& p : placed) {
         SCOPED_TRACE(p.name);
@@ -209,8 +213,10 @@ TEST_F(MainWindow, SendsTheWholeRequestToTheGateByteForByte) {
     ASSERT_EQ(form->Gate->currentText(), "Loop");
 
     QTest::mouseClick(form->SendButton, Qt::LeftButton);
-    EXPECT_TRUE(form->SendButton->isEnabled());
+    // until the gate's answer is in
+    EXPECT_FALSE(form->SendButton->isEnabled());
     ASSERT_TRUE(waitForRequests(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->SendButton->isEnabled(); }, 5000));
     // KOI8-R for the letters, CR LF for the line break, "?" for the check mark
     const std::string body = "to=%2B7+8902+1&lang=ru&body=%F0%D2%C9%D7%C5%D4%0D%0A%3F";
     EXPECT_EQ(requests()[0], "POST /sms HTTP/1.0\r\n"
@@ -244,10 +250,11 @@ TEST_F(MainWindow, AFailingSendShowsTheErrorBoxWithSendEnabledAndTheNextSendWork
     EXPECT_EQ(closer.boxes()[1].icon, QMessageBox::Critical);
 
     form->Gate->setEditText("Loop");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->SendButton->isEnabled(); }, 5000));
     QTest::mouseClick(form->SendButton, Qt::LeftButton);
     ASSERT_TRUE(waitForRequests(1));
     EXPECT_TRUE(requests()[0].starts_with("POST /sms HTTP/1.0\r\n"));
-    EXPECT_TRUE(form->SendButton->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->SendButton->isEnabled(); }, 5000));
 }
 
 // A Send that did nothing without a word would tell the user that the message went out.
@@ -262,6 +269,92 @@ TEST_F(MainWindow, AGateTextThatNamesNoGateSendsNothingAndSaysSo) {
     EXPECT_TRUE(form->SendButton->isEnabled());
 }
 
+// The counter left of Send, through gates that fix the coding or limit the parts.
+class SmsCounter : public WindowFixture {
+protected:
+    [[nodiscard]] std::string moreGates() const override {
+        const std::string at =
+            "host=127.0.0.1\r\nport=" + std::to_string(gate.port()) + "\r\ntextfield=text\r\n";
+        return "[Seven]\r\ncoding=gsm7\r\n" + at + "[Narrow]\r\nmaxparts=1\r\n" + at +
+               "[Bytes]\r\ncoding=8bit\r\nencoding=UTF16\r\n" + at;
+    }
+    [[nodiscard]] QString shown() const { return form->SmsCounter->text(); }
+    [[nodiscard]] QString tip() const { return form->SmsCounter->toolTip(); }
+    [[nodiscard]] QColor colour() const {
+        return form->SmsCounter->palette().color(QPalette::WindowText);
+    }
+};
+
+TEST_F(SmsCounter, FollowsEveryEditOfTheMessage) {
+    EXPECT_EQ(shown(), QStringLiteral("160 left · 1 SMS"));
+    EXPECT_EQ(tip(), QStringLiteral("GSM-7, 0 of 160 in 1 part"));
+    EXPECT_TRUE(form->SmsCounter->isVisible());
+
+    type(form->SMSText, QStringLiteral("Hi"));
+    QTest::keyClick(form->SMSText, Qt::Key_Return); // CR LF
+    EXPECT_EQ(shown(), QStringLiteral("156 left · 1 SMS"));
+    type(form->SMSText, QString::fromUtf8("Ж"));
+    EXPECT_EQ(shown(), QStringLiteral("65 left · 1 SMS"));
+    EXPECT_EQ(tip(), QStringLiteral("UCS-2, 5 of 70 in 1 part"));
+
+    form->SMSText->setPlainText(QString(71, QChar(u'Ж')));
+    EXPECT_EQ(shown(), QStringLiteral("63 left · 2 SMS"));
+    EXPECT_EQ(tip(), QStringLiteral("UCS-2, 71 of 134 in 2 parts"));
+    form->SMSText->moveCursor(QTextCursor::End);
+    QTest::keyClick(form->SMSText, Qt::Key_Backspace);
+    EXPECT_EQ(shown(), QStringLiteral("0 left · 1 SMS"));
+
+    form->SMSText->clear();
+    EXPECT_EQ(shown(), QStringLiteral("160 left · 1 SMS"));
+}
+
+TEST_F(SmsCounter, FollowsTheGatesCodingAsTheGateChanges) {
+    const QColor normal = form->GroupBox1->palette().color(QPalette::WindowText);
+    form->SMSText->setPlainText(QString(71, QChar(u'Ж')));
+    form->Gate->setEditText(QStringLiteral("Seven"));
+    EXPECT_EQ(shown(), QStringLiteral("89 left · 1 SMS"));
+    EXPECT_EQ(tip(), QStringLiteral("GSM-7, 71 of 160 in 1 part, 71 sent as ?"));
+
+    // detection puts its gates into the list, the first chosen: Loop, of no coding of its own
+    QTest::keyClicks(form->PhoneNum, "8902");
+    ASSERT_EQ(form->Gate->currentText(), "Loop");
+    EXPECT_EQ(shown(), QStringLiteral("63 left · 2 SMS"));
+    EXPECT_EQ(colour(), normal);
+
+    // a coding that cannot be counted shows nothing, and says why
+    form->Gate->setEditText(QStringLiteral("Bytes"));
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(tip(), QStringLiteral("Found error in codepage settings"));
+}
+
+// Over the limit the counter warns, and Send refuses in the error box before anything goes out.
+TEST_F(SmsCounter, WarnsOfATextOverTheGatesLimitWhichSendRefuses) {
+    const QColor normal = form->GroupBox1->palette().color(QPalette::WindowText);
+    form->Gate->setEditText(QStringLiteral("Narrow"));
+    form->SMSText->setPlainText(QString(70, QChar(u'Ж')));
+    EXPECT_EQ(colour(), normal);
+
+    type(form->SMSText, QString::fromUtf8("Ж"));
+    EXPECT_EQ(shown(), QStringLiteral("63 left · 2 SMS"));
+    EXPECT_EQ(colour(), warningColour(form->GroupBox1->palette()));
+    EXPECT_NE(colour(), normal);
+
+    BoxCloser closer;
+    QTest::mouseClick(form->SendButton, Qt::LeftButton);
+    ASSERT_TRUE(closer.waitForBoxes(1));
+    EXPECT_EQ(closer.boxes()[0].text,
+              QStringLiteral("The message needs 2 SMS; gate Narrow takes at most 1."));
+    EXPECT_EQ(closer.boxes()[0].icon, QMessageBox::Critical);
+    EXPECT_FALSE(waitForRequests(1, 300));
+    EXPECT_TRUE(form->SendButton->isEnabled());
+
+    form->SMSText->moveCursor(QTextCursor::End);
+    QTest::keyClick(form->SMSText, Qt::Key_Backspace);
+    EXPECT_EQ(colour(), normal);
+    QTest::mouseClick(form->SendButton, Qt::LeftButton);
+    EXPECT_TRUE(waitForRequests(1));
+}
+
 // The status line beside Send, against gates that answer in each way a gate of today does.
 class StatusLine : public WindowFixture {
 protected:
@@ -269,7 +362,8 @@ protected:
         std::string sections;
         for (const auto& [name, port] :
              {std::pair{"Silent", silent.port()}, std::pair{"Forbidding", forbidding.port()},
-              std::pair{"Verbose", verbose.port()}}) {
+              std::pair{"Verbose", verbose.port()}, std::pair{"Redirecting", redirecting.port()},
+              std::pair{"Twice", gate.port()}, std::pair{"Twice", gate.port()}}) {
             sections +=
                 lines({std::string("[").append(name).append("]"), "host=127.0.0.1",
                        std::string("port=").append(std::to_string(port)), "textfield=text"});
@@ -277,12 +371,21 @@ protected:
         return sections;
     }
 
-    // One send through the gate named `gateName`, by a click.
+    // One send through the gate named `gateName`, by a click, and the wait for its outcome.
     void sendThrough(const char* gateName) {
         form->Gate->setEditText(QString::fromLatin1(gateName));
         QTest::mouseClick(form->SendButton, Qt::LeftButton);
     }
+    [[nodiscard]] bool settled() const {
+        return QTest::qWaitFor([&] { return form->SendButton->isEnabled(); }, 5000);
+    }
     [[nodiscard]] QString shown() const { return form->StatusLine->text(); }
+    [[nodiscard]] QColor colour() const {
+        return form->StatusLine->palette().color(QPalette::WindowText);
+    }
+    [[nodiscard]] QColor usualColour() const {
+        return form->GroupBox1->palette().color(QPalette::WindowText);
+    }
 
     LoopbackGate silent{GateBehaviour{.answer = std::string()}};
     LoopbackGate forbidding{
@@ -290,6 +393,8 @@ protected:
     LoopbackGate verbose{GateBehaviour{.answer = "HTTP/1.1 200 OK, and thank you for using the "
                                                  "messaging service of the Northwind company\r\n"
                                                  "\r\n"}};
+    LoopbackGate redirecting{GateBehaviour{
+        .answer = "HTTP/1.1 302 Found\r\nLocation: /login?next=1\r\nContent-Length: 0\r\n\r\n"}};
 };
 
 TEST_F(StatusLine, SaysSendingThenWhatTheGateAnswered) {
@@ -300,19 +405,44 @@ TEST_F(StatusLine, SaysSendingThenWhatTheGateAnswered) {
 
     sendThrough("Loop");
     EXPECT_EQ(shown(), QStringLiteral("Sending…"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() != QStringLiteral("Sending…"); }, 5000));
+    ASSERT_TRUE(settled());
     EXPECT_EQ(shown(), QStringLiteral("Sent: HTTP/1.0 200 OK"));
     EXPECT_EQ(form->StatusLine->toolTip(), QStringLiteral("HTTP/1.0 200 OK"));
+    EXPECT_EQ(colour(), usualColour());
+}
 
-    sendThrough("Silent");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() != QStringLiteral("Sending…"); }, 5000));
-    EXPECT_EQ(shown(), QStringLiteral("Sent: no answer"));
+// A gate that closed without a word, or sent its user elsewhere, may or may not have taken
+// the message: the status line says so in the warning colour, the tooltip why.
+TEST_F(StatusLine, SaysNotConfirmedInTheWarningColour) {
+    const struct {
+        const char* gate;
+        QString status;
+        QString tooltip;
+    } cases[] = {
+        {"Silent", QStringLiteral("Not confirmed"), QStringLiteral("Not confirmed: no answer")},
+        {"Redirecting", QStringLiteral("Not confirmed: 302 Found"),
+         QStringLiteral("Not confirmed: HTTP/1.1 302 Found, to /login?next=1")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gate);
+        sendThrough(c.gate);
+        ASSERT_TRUE(settled());
+        // the gate's words may be cut to fit
+        EXPECT_TRUE(c.status.startsWith(shown().chopped(shown().endsWith(QChar(0x2026)) ? 1 : 0)))
+            << shown().toStdString();
+        EXPECT_EQ(form->StatusLine->toolTip(), c.tooltip);
+        EXPECT_EQ(colour(), warningColour(form->GroupBox1->palette()));
+        EXPECT_NE(colour(), usualColour());
+    }
+    sendThrough("Loop");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(colour(), usualColour());
 }
 
 // A long status line is cut to the space there is; the tooltip holds it whole.
 TEST_F(StatusLine, CutsALongStatusLineToFitAndKeepsItWholeInTheTooltip) {
     sendThrough("Verbose");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() != QStringLiteral("Sending…"); }, 5000));
+    ASSERT_TRUE(settled());
     const QString whole = QStringLiteral("HTTP/1.1 200 OK, and thank you for using the messaging "
                                          "service of the Northwind company");
     EXPECT_EQ(form->StatusLine->toolTip(), whole);
@@ -333,12 +463,67 @@ TEST_F(StatusLine, ARejectionGoesToTheErrorBoxAndClearsTheStatusLine) {
                                                      "Forbidden\""));
     EXPECT_TRUE(shown().isEmpty());
 
+    ASSERT_TRUE(settled());
     sendThrough("Loop");
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown().startsWith("Sent:"); }, 5000));
     sendThrough("Refused");
     EXPECT_EQ(shown(), QStringLiteral("Sending…"));
     ASSERT_TRUE(closer.waitForBoxes(2));
     EXPECT_TRUE(shown().isEmpty());
+}
+
+// A file of authorities that is a FIFO nobody writes to once froze the window for ever: it
+// is never read now, and the window answers at once with its error box.
+class FifoAuthorities : public WindowFixture {
+protected:
+    [[nodiscard]] std::string moreGates() const override {
+        return lines({"[Fifo]", "host=127.0.0.1", "port=" + std::to_string(refusing.port()),
+                      "tls=1", "cafile=" + fifo});
+    }
+
+    TempDirectory place;
+    std::string fifo = [this] {
+        const std::string path = place.withSeparator() + "authorities";
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return path;
+    }();
+};
+
+TEST_F(FifoAuthorities, ACafileThatIsAFifoNeitherHangsNorFreezesTheWindow) {
+    BoxCloser closer;
+    form->Gate->setEditText(QStringLiteral("Fifo"));
+    QTest::mouseClick(form->SendButton, Qt::LeftButton);
+    ASSERT_TRUE(closer.waitForBoxes(1, 2000));
+    EXPECT_EQ(
+        closer.boxes()[0].text,
+        QString::fromStdString("cafile " + fifo + " is not a regular file of at most 1 MiB."));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->SendButton->isEnabled(); }, 1000));
+}
+
+// A second press while the first one's message is under way sends nothing: each is a paid
+// message. Send comes back once the gate has answered.
+TEST_F(StatusLine, OnePressSendsOnceHoweverOftenSendIsPressed) {
+    form->SendButton->setFocus();
+    sendThrough("Loop");
+    EXPECT_FALSE(form->SendButton->isEnabled());
+    QTest::mouseClick(form->SendButton, Qt::LeftButton);
+    press(Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(waitForRequests(2, 300));
+    EXPECT_EQ(requests().size(), 1u);
+    // the focus is back where the user left it
+    EXPECT_EQ(QApplication::focusWidget(), form->SendButton);
+}
+
+// Two gates of one name are two attempts of one press: the status line waits for both, and
+// the tooltip lists each.
+TEST_F(StatusLine, ListsEveryAttemptOfAPressInTheTooltip) {
+    sendThrough("Twice");
+    EXPECT_EQ(shown(), QStringLiteral("Sending…"));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(waitForRequests(2));
+    EXPECT_EQ(shown(), QStringLiteral("Sent: HTTP/1.0 200 OK"));
+    EXPECT_EQ(form->StatusLine->toolTip(), QStringLiteral("HTTP/1.0 200 OK\nHTTP/1.0 200 OK"));
 }
 
 } // namespace

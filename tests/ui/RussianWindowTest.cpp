@@ -29,7 +29,18 @@ TEST_F(RussianWindow, ShowsEveryTextInRussianAndWhole) {
     EXPECT_EQ(form->isFlash->text(), "Flash SMS");
     EXPECT_EQ(form->SendButton->text(), utf8("&Отправить"));
     EXPECT_EQ(TForm1::tr("Sending…"), utf8("Отправка…"));
-    EXPECT_EQ(TForm1::tr("Sent: no answer"), utf8("Послано, без ответа"));
+    EXPECT_EQ(TForm1::tr("Not confirmed"), utf8("Не подтверждено"));
+    EXPECT_EQ(TForm1::tr("Not confirmed: %1", "status line"), utf8("Не подтв.: %1"));
+    EXPECT_EQ(TForm1::tr("Not confirmed: %1"), utf8("Не подтверждено: %1"));
+    EXPECT_EQ(form->SmsCounter->text(), utf8("осталось 160 · 1 SMS"));
+    EXPECT_EQ(form->SmsCounter->toolTip(), utf8("GSM-7, 0 из 160, одна часть"));
+    // a hundred SMS and more: what may not fit loses its start, never the SMS
+    form->SMSText->setPlainText(QString(10'000, QChar(u'Ж')));
+    EXPECT_TRUE(form->SmsCounter->text().endsWith(utf8(" · 150 SMS")));
+    EXPECT_LE(form->SmsCounter->fontMetrics().horizontalAdvance(form->SmsCounter->text()),
+              form->SmsCounter->width());
+    EXPECT_EQ(form->SmsCounter->toolTip(), utf8("UCS-2, 10000 из 10050, частей: 150"));
+    form->SMSText->clear();
     expectTextsFit(*form);
 
     EXPECT_EQ(about->windowTitle(), utf8("О программе"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/ClickLabel.h"
 #include "ui/DialogMetrics.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -56,12 +57,24 @@ inline void expectTextsFit(const TForm1& form) {
         expectButtonTextFits(*option, QStyle::SE_CheckBoxContents);
     }
     expectButtonTextFits(*form.SendButton, QStyle::SE_PushButtonContents);
-    // the status line's own words; only a gate's status line may be cut to fit
+    // the status line's own words; only a gate's status line may be cut to fit, and a final
+    // status leaves room at least for its code
     EXPECT_TRUE(form.GroupBox1->contentsRect().contains(form.StatusLine->geometry()));
-    for (const QString& status : {TForm1::tr("Sending…"), TForm1::tr("Sent: no answer")}) {
+    for (const QString& status :
+         {TForm1::tr("Sending…"), TForm1::tr("Not confirmed"),
+          TForm1::tr("Not confirmed: %1", "status line").arg(QStringLiteral("302"))}) {
         SCOPED_TRACE(qPrintable(status));
         EXPECT_LE(form.StatusLine->fontMetrics().horizontalAdvance(status),
                   form.StatusLine->width());
+    }
+    // the counter between the "?" and Send, whole up to 99 SMS (6,600 letters and more)
+    const QLabel& counter = *form.SmsCounter;
+    EXPECT_TRUE(form.GroupBox1->contentsRect().contains(counter.geometry()));
+    EXPECT_GT(counter.x(), form.Label4->geometry().right());
+    EXPECT_LT(counter.geometry().right(), form.SendButton->x());
+    for (const QString& count : {TForm1::tr("%1 left · %2 SMS").arg(160).arg(99), counter.text()}) {
+        SCOPED_TRACE(qPrintable(count));
+        EXPECT_LE(counter.fontMetrics().horizontalAdvance(count), counter.width());
     }
 }
 

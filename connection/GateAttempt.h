@@ -1,0 +1,128 @@
+#pragma once
+
+#include "connection/BackgroundCall.h"
+#include "connection/HostLookup.h"
+#include "connection/SocketDescriptor.h"
+#include "connection/TlsSession.h"
+#include "dispatch/AttemptReport.h"
+#include "dispatch/DeliveryTerms.h"
+#include "dispatch/GateAnswer.h"
+
+#include <QObject>
+#include <QTimer>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace telvoro {
+
+class AsyncClientSocket;
+
+// One send attempt of the client socket: the lookup of its host (and, for TLS, the reading of
+// its authorities) on workers, non-blocking TCP connections to its addresses (TLS over the
+// one that stands), the request that was composed for it, and the gate's answer. It goes
+// through preparing, connecting, the handshake, connected, sending and reading once, and
+// ends closed; every step and every report runs on the thread of its socket, from the event
+// loop. The gate's timeout bounds the preparation, the connection and the handshake
+// together, each wait to write, and the wait for the answer. The socket owns it (as its
+// QObject child) and reports its end; see AsyncClientSocket.
+//
+// Several addresses are tried as RFC 8305 tries them, in the resolver's order: when one has
+// not connected within 2 s, or the time left shared among it and the addresses not yet
+// tried when that is less, the next one is tried while it stays open; the first connection
+// to stand wins and the others are closed. An address that fails (refused) moves on to the
+// next at once. When none connects, the failure is that of the address that failed last.
+class GateAttempt final : public QObject {
+    Q_OBJECT
+
+public:
+    // Writes this attempt's own request, every byte, then reads the gate's answer until it
+    // is whole (AnswerReader), the gate closes the connection, the timeout passes or
+    // kAnswerLimit bytes have come, and closes at once; it never half-closes first, which
+    // proxies take for a client that went away. The socket then reports what the attempt
+    // came to (reportAttempt). What the system cannot take at once goes out from the event
+    // loop. Does nothing on an attempt that is not connected or is already sending.
+    void sendRequest();
+
+    [[nodiscard]] const std::string& host() const noexcept { return m_host; }
+    [[nodiscard]] std::uint16_t port() const noexcept { return m_port; }
+
+private:
+    friend class AsyncClientSocket;
+
+    enum class State { Preparing, Connecting, Handshaking, Connected, Sending, Reading, Closed };
+    // What the workers find before any connection, each its own part.
+    struct Preparation {
+        LookupResult lookup;
+        std::unique_ptr<TlsSession> tls;
+        std::optional<Failure> failure; // the authorities cannot be read, or TLS cannot start
+    };
+    // A connection under way to one of the addresses.
+    struct Racer {
+        SocketDescriptor descriptor;
+        QSocketNotifier* writable = nullptr; // a child of the attempt
+    };
+
+    GateAttempt(AsyncClientSocket& owner, std::string host, std::uint16_t port, std::string request,
+                DeliveryTerms terms, const HostResolver& resolver);
+    ~GateAttempt() override;
+
+    // Closes an established connection that has sent nothing, as deactivation asks; no
+    // report follows.
+    void drop();
+
+    // The lookup on one worker, and for TLS the authorities and the library on another
+    // beside it: a cafile that is a FIFO or sits on a hung mount, and the loading of the
+    // module, never hold up the event loop.
+    void startPreparation(const HostResolver& resolver);
+    static void prepareTls(Preparation& preparation, const std::string& caFile);
+    // A worker is done; once both are, the attempt goes on from what they found.
+    void partPrepared(const std::shared_ptr<Preparation>& preparation);
+    void prepared(Preparation& preparation);
+    void connectNext();
+    void raceSettled(int descriptor);
+    void retireRacers() noexcept;
+    void connectionMade(SocketDescriptor descriptor);
+    void progress();
+    void handshake();
+    void established();
+    void writeRest();
+    void readAnswer();
+    void timedOut();
+    void waitFor(TransferStep::Kind kind);
+    void stopWatching() noexcept;
+    void closeDescriptor() noexcept;
+    [[nodiscard]] Failure failureOf(const TransferStep& step) const;
+    // Ends the attempt and has the socket report it (reportAttempt), unless it was dropped.
+    void finish(std::optional<Failure> failure, bool dropped = false);
+
+    AsyncClientSocket& m_owner;
+    std::string m_host;
+    std::uint16_t m_port;
+    std::string m_request;
+    DeliveryTerms m_terms;
+    std::size_t m_written = 0;
+    AnswerReader m_answer;
+    State m_state = State::Preparing;
+    std::vector<GateAddress> m_addresses;
+    std::size_t m_nextAddress = 0;
+    Failure m_lastFailure; // of the address that failed last, reported when none is left
+    std::vector<Racer> m_racers;
+    SocketDescriptor m_descriptor;         // the connection that stood
+    std::unique_ptr<TlsSession> m_tls;     // over m_descriptor once it stands
+    QSocketNotifier* m_readable = nullptr; // watch m_descriptor, children of this
+    QSocketNotifier* m_writable = nullptr;
+    QTimer m_deadline;    // of the phase under way
+    QTimer m_nextAttempt; // when the next address is tried beside those under way
+    int m_partsToPrepare = 0;
+    // last: started after every member they touch, dropped before them
+    std::unique_ptr<BackgroundCall> m_lookup;
+    std::unique_ptr<BackgroundCall> m_tlsSetup;
+};
+
+} // namespace telvoro

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "dispatch/AttemptFailure.h"
+#include "dispatch/DeliveryTerms.h"
+#include "dispatch/GateAnswer.h"
+#include "dispatch/Outcome.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace telvoro {
+
+// How one attempt ended, as the socket layer saw it.
+struct AttemptEnd {
+    // What ended it short of a whole answer: a failure, or the timeout while the answer was
+    // awaited. nullopt when the gate closed, the answer was whole or kAnswerLimit bytes came.
+    std::optional<Failure> failure;
+    std::size_t bytesSent = 0;   // of the request, written to the connection
+    bool requestWritten = false; // its last byte among them
+    GateAnswer answer;           // what came back; empty unless the request went out whole
+};
+
+// What one attempt came to, as its callers report and record it.
+struct AttemptReport {
+    Outcome outcome = Outcome::notDelivered;
+    // UTF-8. Delivered: the final answer's status line, or the first line of an answer that
+    // is not HTTP; not confirmed: why not ("no answer", "HTTP/1.1 302 Found, to /login");
+    // rejected and not delivered: the error message.
+    std::string message;
+    bool requestWritten = false; // the request's last byte was written
+    std::size_t bytesSent = 0;   // bytes of the request written
+    int httpStatus = 0;          // the final answer's status; 0 when none came
+    std::string statusLine;      // its printableStatusLine; empty when none came
+    std::string location;        // its Location, printable likewise; empty without one
+    std::string retryAfter;      // its Retry-After as sent (seconds or a date), printable
+                                 // likewise; empty without one
+    std::string host;            // Windows-1251, as set for the attempt
+    std::uint16_t port = 0;
+    std::string gateName;  // Windows-1251, from the terms
+    std::uint64_t tag = 0; // from the terms
+};
+
+// The report of an attempt to `host` and `port` under `terms` that ended as `end` says:
+// - the request did not go out whole: not delivered, with failureText of end.failure;
+// - it did, and nothing came back: not confirmed, with "no answer" when the gate closed, or
+//   failureText of end.failure when a failure or the timeout ended the wait ("no answer
+//   within 30 s", "Windows socket error: Connection reset by peer (104), on API 'recv'");
+// - it did, and bytes came: judgeAnswer's verdict, whatever ended the reading.
+[[nodiscard]] AttemptReport reportAttempt(const AttemptEnd& end, std::string_view host,
+                                          std::uint16_t port, const DeliveryTerms& terms);
+
+} // namespace telvoro

@@ -1,0 +1,27 @@
+#include "dispatch/HostAddress.h"
+
+#include "cyrcoder/Windows1251.h"
+
+namespace telvoro {
+
+std::string_view resolverHost(std::string_view host) noexcept {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        return host.substr(1, host.size() - 2);
+    }
+    return host;
+}
+
+std::string bracketedHost(std::string_view host) {
+    if (host.find(':') == std::string_view::npos || host.starts_with('[')) {
+        return std::string(host);
+    }
+    std::string text;
+    return text.append(1, '[').append(host).append(1, ']');
+}
+
+std::string endpointText(std::string_view host, std::uint16_t port) {
+    // Windows-1251 keeps "[", "]" and ":" as they are, so the brackets survive the conversion
+    return fromWindows1251(bracketedHost(host)).append(1, ':').append(std::to_string(port));
+}
+
+} // namespace telvoro

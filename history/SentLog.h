@@ -1,0 +1,69 @@
+#pragma once
+
+#include "history/SentRecord.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace telvoro {
+
+// The value of an environment variable, nullopt when it is not set.
+using Environment = std::function<std::optional<std::string>(const char* name)>;
+
+// The process's own environment.
+[[nodiscard]] Environment processEnvironment();
+
+// Where the record of what was sent is: "$XDG_STATE_HOME/telvoro/sent.log", or
+// "$HOME/.local/state/telvoro/sent.log" when XDG_STATE_HOME is unset, empty or relative, as
+// the XDG Base Directory rules ask; nullopt when neither gives an absolute path.
+[[nodiscard]] std::optional<std::string> sentLogPath(const Environment& environment);
+
+// Appends records to the file at `path`. The file is opened at the first append and kept
+// open; it is created with mode 0600, and its directory, and the directories above it that
+// are missing, with mode 0700, since the record holds numbers and texts that are the user's
+// alone.
+class SentLog {
+public:
+    explicit SentLog(std::string path);
+    ~SentLog();
+    SentLog(const SentLog&) = delete;
+    SentLog& operator=(const SentLog&) = delete;
+
+    [[nodiscard]] const std::string& path() const noexcept { return m_path; }
+
+    // Appends `record` as recordLine() writes it, in one write to a file opened with
+    // O_APPEND, so that two programs that append at once never interleave their lines.
+    // Raises std::system_error, its what() naming the file, when the directory or the file
+    // cannot be made or opened, or the line is not written whole.
+    void append(const SentRecord& record);
+
+private:
+    std::string m_path;
+    int m_descriptor = -1;
+};
+
+// Which records readSentLog() returns.
+struct HistoryQuery {
+    std::size_t last = 0;              // only the last this many that match; 0: all
+    std::optional<std::string> number; // only the records of this number
+};
+
+// One record as read back, with the line that holds it.
+struct HistoryEntry {
+    std::size_t lineNumber = 0; // from 1
+    std::string line;           // without its line end
+    SentRecord record;
+};
+
+// The records of the file at `path` that `query` asks for, in file order (newest last). A
+// line that does not parse (parseRecordLine) is left out, and its number appended to
+// `skipped`; an empty line too, silently. A missing file has no records. Raises
+// std::system_error, its what() naming the file, when the file is there but cannot be read.
+// Holds no more than `query.last` records at a time when it is set.
+[[nodiscard]] std::vector<HistoryEntry>
+readSentLog(const std::string& path, const HistoryQuery& query, std::vector<std::size_t>& skipped);
+
+} // namespace telvoro

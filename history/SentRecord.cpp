@@ -1,0 +1,93 @@
+#include "history/SentRecord.h"
+
+#include <cstdio>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+namespace telvoro {
+namespace {
+
+// in the order the record lists its members
+using json = nlohmann::ordered_json;
+
+std::string isoTime(std::chrono::sys_seconds time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return {text, length};
+}
+
+std::optional<std::chrono::sys_seconds> fromIsoTime(const std::string& text) {
+    std::tm utc{};
+    const char* end = ::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc);
+    if (end == nullptr || *end != '\0') {
+        return std::nullopt;
+    }
+    return std::chrono::sys_seconds(std::chrono::seconds(::timegm(&utc)));
+}
+
+std::optional<std::string> stringMember(const json& object, const char* name) {
+    const auto found = object.find(name);
+    if (found == object.end() || !found->is_string()) {
+        return std::nullopt;
+    }
+    return found->get<std::string>();
+}
+
+} // namespace
+
+std::string recordLine(const SentRecord& record) {
+    json line = json::object();
+    line["time"] = isoTime(record.time);
+    line["number"] = record.number;
+    if (record.name) {
+        line["name"] = *record.name;
+    }
+    line["operator"] = record.operatorName;
+    line["gate"] = record.gate;
+    line["server"] = record.server;
+    line["outcome"] = record.outcome;
+    line["status"] = record.status;
+    if (record.id) {
+        line["id"] = *record.id;
+    }
+    line["error"] = record.error;
+    if (record.text) {
+        line["text"] = *record.text;
+    }
+    // -1: on one line; replace: a gate's bytes that are no UTF-8 must not make the line
+    // unreadable, nor stop the record from being written
+    return line.dump(-1, ' ', false, json::error_handler_t::replace).append("\n");
+}
+
+std::optional<SentRecord> parseRecordLine(std::string_view line) {
+    const json object = json::parse(line, nullptr, false);
+    if (!object.is_object()) {
+        return std::nullopt;
+    }
+    const auto time = stringMember(object, "time");
+    const auto number = stringMember(object, "number");
+    const auto gate = stringMember(object, "gate");
+    const auto outcome = stringMember(object, "outcome");
+    const auto when = time ? fromIsoTime(*time) : std::nullopt;
+    if (!when || !number || !gate || !outcome) {
+        return std::nullopt;
+    }
+    SentRecord record;
+    record.time = *when;
+    record.number = *number;
+    record.name = stringMember(object, "name");
+    record.operatorName = stringMember(object, "operator").value_or("");
+    record.gate = *gate;
+    record.server = stringMember(object, "server").value_or("");
+    record.outcome = *outcome;
+    record.status = stringMember(object, "status").value_or("");
+    record.id = stringMember(object, "id");
+    record.error = stringMember(object, "error").value_or("");
+    record.text = stringMember(object, "text");
+    return record;
+}
+
+} // namespace telvoro

@@ -1,0 +1,210 @@
+// The rules of outcomes: what a gate's answer, or the lack of one, comes to, and in which
+// words.
+#include "dispatch/AnswerRules.h"
+#include "dispatch/AttemptReport.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <netdb.h>
+#include <string>
+
+namespace telvoro {
+namespace {
+
+DeliveryTerms termsWith(std::string replyString = {}, std::string encodedReplyString = {}) {
+    // "Шлюз" in Windows-1251: the messages name it in UTF-8
+    DeliveryTerms terms;
+    terms.gateName = "\xD8\xEB\xFE\xE7";
+    terms.replyString = std::move(replyString);
+    terms.encodedReplyString = std::move(encodedReplyString);
+    return terms;
+}
+
+GateAnswer read(std::string_view bytes) {
+    AnswerReader reader;
+    reader.append(bytes);
+    return reader.answer();
+}
+
+// "принято" in Windows-1251 and in UTF-8.
+const std::string kAccepted1251 = "\xEF\xF0\xE8\xED\xFF\xF2\xEE";
+const std::string kAcceptedUtf8 = "принято";
+
+TEST(AnswerRules, JudgeTheFinalAnswerByItsStatusAndTheReplyString) {
+    const struct {
+        const char* name;
+        std::string answer;
+        DeliveryTerms terms;
+        Outcome outcome;
+        std::string message;
+    } cases[] = {
+        {"no answer", "", termsWith(), Outcome::notConfirmed, "no answer"},
+        {"no answer while a reply string is looked for", "", termsWith("accepted"),
+         Outcome::notConfirmed, "no answer"},
+        {"200", "HTTP/1.1 200 OK\r\n\r\nthanks", termsWith(), Outcome::delivered,
+         "HTTP/1.1 200 OK"},
+        {"299 is a 2xx", "HTTP/1.1 299 Fine\r\n\r\n", termsWith(), Outcome::delivered,
+         "HTTP/1.1 299 Fine"},
+        {"a redirect says nothing", "HTTP/1.0 302 Found\r\nLocation: /ok\r\n\r\n", termsWith(),
+         Outcome::notConfirmed, "HTTP/1.0 302 Found, to /ok"},
+        {"a redirect without a Location", "HTTP/1.0 303 See Other\r\n\r\n", termsWith(),
+         Outcome::notConfirmed, "HTTP/1.0 303 See Other"},
+        {"a redirect with the reply string in its head",
+         "HTTP/1.0 302 Found\r\nLocation: /accepted\r\n\r\n", termsWith("accepted"),
+         Outcome::delivered, "HTTP/1.0 302 Found"},
+        {"a redirect without the reply string", "HTTP/1.0 302 Found\r\nLocation: /login\r\n\r\n",
+         termsWith("accepted"), Outcome::notConfirmed, "HTTP/1.0 302 Found, to /login"},
+        {"a Location with control bytes is escaped",
+         "HTTP/1.0 302 Found\r\nLocation: /a\x1B[2Jb\r\n\r\n", termsWith(), Outcome::notConfirmed,
+         "HTTP/1.0 302 Found, to /a\\x1B[2Jb"},
+        {"403", "HTTP/1.1 403 Forbidden\r\n\r\nno", termsWith(), Outcome::rejected,
+         "Gate Шлюз answered \"HTTP/1.1 403 Forbidden\""},
+        {"500 whatever the body says", "HTTP/1.1 500 Oops\r\n\r\naccepted", termsWith("accepted"),
+         Outcome::rejected, "Gate Шлюз answered \"HTTP/1.1 500 Oops\""},
+        {"a status line alone, cut by the close", "HTTP/1.0 500", termsWith(), Outcome::rejected,
+         "Gate Шлюз answered \"HTTP/1.0 500\""},
+        {"the final answer after 100 Continue",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 403 Forbidden\r\n\r\n", termsWith(),
+         Outcome::rejected, "Gate Шлюз answered \"HTTP/1.1 403 Forbidden\""},
+        {"interim answers only", "HTTP/1.1 100 Continue\r\n\r\n", termsWith(),
+         Outcome::notConfirmed, "no final answer after \"HTTP/1.1 100 Continue\""},
+        {"no HTTP at all", "OK 1 message queued\n", termsWith(), Outcome::notConfirmed,
+         "no HTTP answer: \"OK 1 message queued\""},
+        {"a status line cut in its code", "HTTP/1.1 5", termsWith(), Outcome::notConfirmed,
+         "no HTTP answer: \"HTTP/1.1 5\""},
+        {"a malformed status line is no HTTP", "HTTP/1.1 4030 Forbidden\r\n", termsWith(),
+         Outcome::notConfirmed, "no HTTP answer: \"HTTP/1.1 4030 Forbidden\""},
+        {"the reply string in a non-HTTP answer", "ok: accepted", termsWith("accepted"),
+         Outcome::delivered, "ok: accepted"},
+        {"non-HTTP without the reply string", "ERR 17\r\nbad number", termsWith("accepted"),
+         Outcome::notConfirmed, "no HTTP answer: \"ERR 17\""},
+        {"the reply string in the body", "HTTP/1.0 200 OK\r\n\r\n<p>accepted</p>",
+         termsWith("accepted"), Outcome::delivered, "HTTP/1.0 200 OK"},
+        {"the reply string in the head", "HTTP/1.0 200 OK\r\nX-Result: accepted\r\n\r\n",
+         termsWith("accepted"), Outcome::delivered, "HTTP/1.0 200 OK"},
+        {"the reply string across head and body is neither",
+         "HTTP/1.0 200 OK\r\nX-Result: acce\r\n\r\npted", termsWith("acce\r\n\r\npted"),
+         Outcome::rejected, "Gate Шлюз answered \"HTTP/1.0 200 OK\" without \"acce\r\n\r\npted\""},
+        {"the reply string split across chunks",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nacce\r\n4\r\npted\r\n0\r\n\r\n",
+         termsWith("accepted"), Outcome::delivered, "HTTP/1.1 200 OK"},
+        {"the reply string only in an interim answer",
+         "HTTP/1.1 103 accepted\r\n\r\nHTTP/1.1 200 OK\r\n\r\nno", termsWith("accepted"),
+         Outcome::rejected, "Gate Шлюз answered \"HTTP/1.1 200 OK\" without \"accepted\""},
+        {"200 without the reply string", "HTTP/1.1 200 OK\r\n\r\nwrong password",
+         termsWith(kAccepted1251), Outcome::rejected,
+         "Gate Шлюз answered \"HTTP/1.1 200 OK\" without \"принято\""},
+        {"the reply string in the gate's encoding", "HTTP/1.1 200 OK\r\n\r\nСообщение принято",
+         termsWith(kAccepted1251, kAcceptedUtf8), Outcome::delivered, "HTTP/1.1 200 OK"},
+        {"the reply string in Windows-1251 from a UTF-8 gate",
+         "HTTP/1.1 200 OK\r\n\r\n" + kAccepted1251, termsWith(kAccepted1251, kAcceptedUtf8),
+         Outcome::delivered, "HTTP/1.1 200 OK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Verdict verdict = judgeAnswer(read(c.answer), c.terms);
+        EXPECT_EQ(verdict.outcome, c.outcome);
+        EXPECT_EQ(verdict.message, c.message);
+    }
+}
+
+TEST(AttemptFailure, EachKindIsWordedAsTheSystemOfOldWordedIt) {
+    using Kind = Failure::Kind;
+    using Phase = Failure::Phase;
+    const struct {
+        Failure failure;
+        const char* message;
+    } cases[] = {
+        {{Kind::lookup, Phase::connecting, EAI_NONAME, "Name or service not known"},
+         "Windows socket error: Name or service not known (-2), on API 'ASync Lookup'"},
+        {{Kind::connect, Phase::connecting, ECONNREFUSED, ""}, "Asynchronous socket error 111"},
+        {{Kind::noSocket, Phase::connecting, 0, ""}, "Can't create new socket"},
+        {{Kind::timeout, Phase::connecting, 30, ""},
+         "Timed out after 30 s connecting to [::1]:8080"},
+        {{Kind::timeout, Phase::sending, 2, ""}, "Timed out after 2 s sending to [::1]:8080"},
+        {{Kind::timeout, Phase::reading, 2, ""}, "no answer within 2 s"},
+        {{Kind::system, Phase::sending, EPIPE, ""},
+         "Windows socket error: Broken pipe (32), on API 'send'"},
+        {{Kind::system, Phase::reading, ECONNRESET, ""},
+         "Windows socket error: Connection reset by peer (104), on API 'recv'"},
+        {{Kind::system, Phase::connecting, ECONNRESET, ""},
+         "TLS error: Connection reset by peer ([::1]:8080)"},
+        {{Kind::tls, Phase::connecting, 0, "certificate verify failed: hostname mismatch"},
+         "TLS error: certificate verify failed: hostname mismatch ([::1]:8080)"},
+        {{Kind::caFile, Phase::connecting, 0, "/etc/ca.fifo"},
+         "cafile /etc/ca.fifo is not a regular file of at most 1 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(failureText(c.failure, "::1", 8080), c.message);
+    }
+}
+
+TEST(AttemptReport, ComesToTheFourOutcomes) {
+    const Failure reset{Failure::Kind::system, Failure::Phase::reading, ECONNRESET, ""};
+    const Failure timeout{Failure::Kind::timeout, Failure::Phase::reading, 5, ""};
+    const Failure refused{Failure::Kind::connect, Failure::Phase::connecting, ECONNREFUSED, ""};
+    const struct {
+        const char* name;
+        std::optional<Failure> failure;
+        bool written;
+        std::string answer;
+        Outcome outcome;
+        const char* message;
+    } cases[] = {
+        {"refused", refused, false, "", Outcome::notDelivered, "Asynchronous socket error 111"},
+        {"closed without a byte", std::nullopt, true, "", Outcome::notConfirmed, "no answer"},
+        {"silent until the timeout", timeout, true, "", Outcome::notConfirmed,
+         "no answer within 5 s"},
+        {"reset before a byte came", reset, true, "", Outcome::notConfirmed,
+         "Windows socket error: Connection reset by peer (104), on API 'recv'"},
+        {"reset after the status line", reset, true, "HTTP/1.1 200 OK\r\nCont", Outcome::delivered,
+         "HTTP/1.1 200 OK"},
+        {"a rejection", std::nullopt, true, "HTTP/1.1 403 Forbidden\r\n\r\n", Outcome::rejected,
+         "Gate Gate answered \"HTTP/1.1 403 Forbidden\""},
+    };
+    DeliveryTerms terms;
+    terms.gateName = "Gate";
+    terms.tag = 7;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AttemptEnd end;
+        end.failure = c.failure;
+        end.requestWritten = c.written;
+        end.bytesSent = c.written ? 146 : 0;
+        end.answer = read(c.answer);
+        const AttemptReport report = reportAttempt(end, "gatehost", 80, terms);
+        EXPECT_EQ(report.outcome, c.outcome);
+        EXPECT_EQ(report.message, c.message);
+        EXPECT_EQ(report.requestWritten, c.written);
+        EXPECT_EQ(report.bytesSent, c.written ? 146u : 0u);
+        EXPECT_EQ(report.host, "gatehost");
+        EXPECT_EQ(report.port, 80);
+        EXPECT_EQ(report.gateName, "Gate");
+        EXPECT_EQ(report.tag, 7u);
+    }
+}
+
+TEST(AttemptReport, CarriesTheFinalStatusLocationAndRetryAfter) {
+    AttemptEnd end;
+    end.requestWritten = true;
+    end.answer = read("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 301 Moved\r\nLocation: https://x/\r\n"
+                      "Retry-After: 120\r\n\r\n");
+    const AttemptReport report = reportAttempt(end, "gatehost", 80, DeliveryTerms{});
+    EXPECT_EQ(report.outcome, Outcome::notConfirmed);
+    EXPECT_EQ(report.httpStatus, 301);
+    EXPECT_EQ(report.statusLine, "HTTP/1.1 301 Moved");
+    EXPECT_EQ(report.location, "https://x/");
+    EXPECT_EQ(report.retryAfter, "120");
+    EXPECT_EQ(report.message, "HTTP/1.1 301 Moved, to https://x/");
+}
+
+TEST(Outcome, TheLeastGoodOfTwoIsTheWorse) {
+    EXPECT_EQ(leastGood(Outcome::delivered, Outcome::notConfirmed), Outcome::notConfirmed);
+    EXPECT_EQ(leastGood(Outcome::rejected, Outcome::notConfirmed), Outcome::rejected);
+    EXPECT_EQ(leastGood(Outcome::delivered, Outcome::delivered), Outcome::delivered);
+    EXPECT_EQ(leastGood(Outcome::notDelivered, Outcome::rejected), Outcome::notDelivered);
+}
+
+} // namespace
+} // namespace telvoro
