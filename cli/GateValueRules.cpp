@@ -229,8 +229,7 @@ std::optional<std::string> notAStatusList(const Gateway& gate, std::string_view 
     if (!error) {
         return std::nullopt;
     }
-    return failsWith(inQuotes(value) + " is no list of HTTP statuses such as 200-202,204",
-                     *error);
+    return failsWith(inQuotes(value) + " is no list of HTTP statuses such as 200-202,204", *error);
 }
 
 std::optional<std::string> notAPointer(const Gateway& gate, std::string_view value) {

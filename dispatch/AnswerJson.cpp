@@ -49,8 +49,8 @@ std::optional<JsonValue> AnswerJson::at(const std::string& pointer) const {
     if (found->is_array()) {
         return JsonValue{Kind::array, "an array", std::nullopt};
     }
-    const Kind kind = found->is_string()   ? Kind::string
-                      : found->is_number() ? Kind::number
+    const Kind kind = found->is_string()    ? Kind::string
+                      : found->is_number()  ? Kind::number
                       : found->is_boolean() ? Kind::boolean
                                             : Kind::null;
     JsonValue value{kind, found->dump(-1, ' ', true, nlohmann::json::error_handler_t::replace),

@@ -105,11 +105,17 @@ private:
     }
     const std::optional<JsonValue> found = body.json().at(*terms.messageIdPointer);
     // an object or an array is no id, nor true, false or null
-    if (!found || (found->kind != JsonValue::Kind::string && found->kind != JsonValue::Kind::number)) {
+    if (!found ||
+        (found->kind != JsonValue::Kind::string && found->kind != JsonValue::Kind::number)) {
         return result;
     }
     result.messageId = found->string ? *found->string : found->text;
-    result.message.append(", id ").append(cut(escapedBytes(*result.messageId, HighBytes::escaped)));
+    const std::string_view id = *result.messageId;
+    result.message.append(", id ").append(
+        escapedBytes(id.substr(0, kStatusLineLimit), HighBytes::escaped));
+    if (id.size() > kStatusLineLimit) {
+        result.message.append("...");
+    }
     return result;
 }
 

@@ -58,8 +58,7 @@ std::optional<std::string> answerKeyError(const Gateway& gate, std::string_view 
         if (value.empty() || parseStatusList(value)) {
             return std::nullopt;
         }
-        return keyPrefix(gate, key, value) +
-               " is no list of HTTP statuses such as 200-202,204";
+        return keyPrefix(gate, key, value) + " is no list of HTTP statuses such as 200-202,204";
     }
     if (key == "replyjson") {
         const std::string_view value = gate.replyjson.view();

@@ -28,13 +28,13 @@ struct DeliveryTerms {
                              // the system's; empty: none
     int timeoutSeconds = 30; // bounds each phase: connecting, each wait to write, the answer
     std::string replyString; // Windows-1251 bytes that a delivered answer holds; empty: none
-    std::string encodedReplyString; // the same in the gate's encoding (UTF-8, KOI8-R, ...),
-                                    // which the answer may hold instead; empty: none other
+    std::string encodedReplyString;      // the same in the gate's encoding (UTF-8, KOI8-R, ...),
+                                         // which the answer may hold instead; empty: none other
     std::vector<StatusRange> okStatuses; // the final statuses that mean taken; empty: every 2xx
     std::optional<JsonRule> replyJson;   // nullopt: the body's JSON is not looked at
     std::optional<std::string> messageIdPointer; // where the body's JSON holds the gate's id
                                                  // for the message (UTF-8); nullopt: nowhere
-    std::uint64_t tag = 0;          // the caller's, handed back in the attempt's report unchanged
+    std::uint64_t tag = 0; // the caller's, handed back in the attempt's report unchanged
 };
 
 // The terms of `gate`, whose catalogues were read from `catalogueDirectory` (ending in its

@@ -214,9 +214,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(verdict.outcome == Outcome::delivered && terms.messageIdPointer.has_value(),
                 "an id without delivery or a messageid");
         const auto found = referenceAt(body, *terms.messageIdPointer);
-        require(found && (found->is_string() ? found->get<std::string>() == *verdict.messageId
-                                             : found->is_number() &&
-                                                   found->dump() == *verdict.messageId),
+        require(found && (found->is_string()
+                              ? found->get<std::string>() == *verdict.messageId
+                              : found->is_number() && found->dump() == *verdict.messageId),
                 "an id other than the string or number at the pointer");
     }
     return 0;

@@ -35,9 +35,9 @@ void expectEach(const std::string& gates, const TempDirectory& catalogues, std::
     catalogues.write("gates.ini", gates);
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliResult result = runCli(withCatalogues(
-            catalogues.path(),
-            {"send", "--gate", c.name, "--phone", "89021234567", "--text", "Привет"}));
+        const CliResult result =
+            runCli(withCatalogues(catalogues.path(), {"send", "--gate", c.name, "--phone",
+                                                      "89021234567", "--text", "Привет"}));
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.err, c.err);
         if (c.out.empty()) {
@@ -54,9 +54,9 @@ void expectEach(const std::string& gates, const TempDirectory& catalogues, std::
 TEST(CliAnswer, ARestGatewaysJsonSaysWhetherItTookTheMessage) {
     TempDirectory root;
     TempDirectory catalogues;
-    const ServerProcess php(
-        "php", {"-q", "-S", "127.0.0.1:0", "-t", QString::fromStdString(root.path().string()),
-                QStringLiteral(TELVORO_CLI_FIXTURES "/api-handler.php")});
+    const ServerProcess php("php", {"-q", "-S", "127.0.0.1:0", "-t",
+                                    QString::fromStdString(root.path().string()),
+                                    QStringLiteral(TELVORO_CLI_FIXTURES "/api-handler.php")});
     const std::uint16_t port = php.port();
     const std::string status = "replyjson=/messages/0/status=0\n";
     const std::string id = "messageid=/messages/0/message-id\n";
@@ -66,17 +66,17 @@ TEST(CliAnswer, ARestGatewaysJsonSaysWhetherItTookTheMessage) {
     const AnswerCase sent{"Sent", "path=/api.php?answer=sent\n" + status + id, 0,
                           "HTTP/1.0 200 OK, id 0A0000001234ABCD", ""};
     const AnswerCase created{"Created",
-                             "path=/api.php?answer=created\nokstatus=201-202\nmessageid=/id\n",
-                             0, "HTTP/1.0 201 Created, id 17", ""};
+                             "path=/api.php?answer=created\nokstatus=201-202\nmessageid=/id\n", 0,
+                             "HTTP/1.0 201 Created, id 17", ""};
     const AnswerCase unlisted{"Unlisted", "path=/api.php?answer=created\nokstatus=200\n", 1, "",
                               "Gate Unlisted answered \"HTTP/1.0 201 Created\" not in 200\n"};
     const AnswerCase page{"Page", "path=/api.php?answer=page\n" + status, 1, "",
                           "Gate Page answered \"HTTP/1.0 200 OK\" without a JSON body\n"};
     const AnswerCase plain{"Plain", "path=/api.php\n" + id, 0, "HTTP/1.0 200 OK", ""};
-    const AnswerCase missing{"Missing", "path=/api.php?answer=created\nreplyjson=/messages/0/status=0\n",
-                             1, "",
-                             "Gate Missing answered \"HTTP/1.0 201 Created\" without "
-                             "/messages/0/status\n"};
+    const AnswerCase missing{
+        "Missing", "path=/api.php?answer=created\nreplyjson=/messages/0/status=0\n", 1, "",
+        "Gate Missing answered \"HTTP/1.0 201 Created\" without "
+        "/messages/0/status\n"};
     // a pointer into an array of 700, and a document cut by the 64 KiB that are read
     const AnswerCase many{"Many",
                           "path=/api.php?answer=many\nreplyjson=/messages/699/status=0\n"
@@ -97,9 +97,9 @@ TEST(CliAnswer, ARestGatewaysJsonSaysWhetherItTookTheMessage) {
                                 &oversized, &deep, &deepArray}) {
         gates += jsonGate(c->name, port, c->keys);
     }
-    expectEach(gates, catalogues, port,
-               {error, sent, created, unlisted, page, plain, missing, many, oversized, deep,
-                deepArray});
+    expectEach(
+        gates, catalogues, port,
+        {error, sent, created, unlisted, page, plain, missing, many, oversized, deep, deepArray});
 }
 
 // Servers of today chunk their answers, even to HTTP/1.0, and split them where they please:
@@ -107,9 +107,9 @@ TEST(CliAnswer, ARestGatewaysJsonSaysWhetherItTookTheMessage) {
 TEST(CliAnswer, AChunkedJsonAnswerIsJudgedWhole) {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
                              "Transfer-Encoding: chunked\r\n\r\n";
-    LoopbackGate taken(GateBehaviour{
-        .answer = head + "9\r\n{\"status\"\r\n5\r\n: \"0\"\r\n"
-                         "10\r\n, \"id\": \"sms-42\"\r\n1\r\n}\r\n0\r\n\r\n"});
+    LoopbackGate taken(
+        GateBehaviour{.answer = head + "9\r\n{\"status\"\r\n5\r\n: \"0\"\r\n"
+                                       "10\r\n, \"id\": \"sms-42\"\r\n1\r\n}\r\n0\r\n\r\n"});
     LoopbackGate refused(
         GateBehaviour{.answer = head + "b\r\n{\"status\": \r\n4\r\n\"14\"\r\n1\r\n}\r\n0\r\n\r\n"});
     // a chunk cut by the gate's close, the JSON with it
@@ -135,8 +135,9 @@ TEST(CliAnswer, AChunkedJsonAnswerIsJudgedWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gate);
-        const CliResult result = runCli(withCatalogues(
-            catalogues.path(), {"send", "--gate", c.gate, "--phone", "89021234567", "--text", "hi"}));
+        const CliResult result =
+            runCli(withCatalogues(catalogues.path(), {"send", "--gate", c.gate, "--phone",
+                                                      "89021234567", "--text", "hi"}));
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.out, c.out.empty() ? std::string()

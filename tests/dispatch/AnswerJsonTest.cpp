@@ -2,6 +2,7 @@
 // an answer comes to under them, in which words, and which values stop a send before it
 // starts.
 #include "dispatch/AnswerJson.h"
+
 #include "dispatch/AnswerRules.h"
 #include "dispatch/AttemptReport.h"
 #include "dispatch/DeliveryTerms.h"
@@ -49,9 +50,9 @@ TEST(AnswerJson, FindsTheValueAtAPointer) {
     EXPECT_EQ(json.at("/text")->string, "Привет\n");
     EXPECT_EQ(json.at("/messages/1/status")->string, std::nullopt);
 
-    for (const char* nowhere : {"/messages/2", "/messages/-", "/messages/01", "/messages/x",
-                                "/count/0", "/text/0", "/missing", "/Messages", "messages",
-                                "/a~2b"}) {
+    for (const char* nowhere :
+         {"/messages/2", "/messages/-", "/messages/01", "/messages/x", "/count/0", "/text/0",
+          "/missing", "/Messages", "messages", "/a~2b"}) {
         SCOPED_TRACE(nowhere);
         EXPECT_EQ(json.at(nowhere), std::nullopt);
     }
@@ -64,22 +65,14 @@ TEST(AnswerJson, HoldsAStringByItsCharactersAndOtherValuesAsJsonReadsThem) {
         const char* expected;
         bool holds;
     } cases[] = {
-        {"/messages/0/status", "0", true},
-        {"/messages/0/status", "\"0\"", false},
-        {"/messages/0/status", "00", false},
-        {"/messages/1/status", "4", true},
-        {"/messages/1/status", "4.0", true},
-        {"/messages/1/status", "4e0", true},
-        {"/messages/1/status", "04", false},
-        {"/messages/1/status", "\"4\"", false},
-        {"/messages/1/ok", "false", true},
-        {"/messages/1/ok", "0", false},
-        {"/messages/1/note", "null", true},
-        {"/messages/1/note", "", false},
-        {"/text", "Привет\n", true},
-        {"/messages/0", "{}", false},
-        {"/messages", "[]", false},
-        {"/missing", "null", false},
+        {"/messages/0/status", "0", true},   {"/messages/0/status", "\"0\"", false},
+        {"/messages/0/status", "00", false}, {"/messages/1/status", "4", true},
+        {"/messages/1/status", "4.0", true}, {"/messages/1/status", "4e0", true},
+        {"/messages/1/status", "04", false}, {"/messages/1/status", "\"4\"", false},
+        {"/messages/1/ok", "false", true},   {"/messages/1/ok", "0", false},
+        {"/messages/1/note", "null", true},  {"/messages/1/note", "", false},
+        {"/text", "Привет\n", true},         {"/messages/0", "{}", false},
+        {"/messages", "[]", false},          {"/missing", "null", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pointer) + "=" + c.expected);
@@ -202,8 +195,8 @@ TEST(AnswerRules, TheAnswerKeysMustEachHoldForDelivered) {
          Outcome::rejected, "Gate Api answered \"HTTP/1.1 500 Oops\" not in 200-202,204"},
         {"an unlisted 3xx", "HTTP/1.1 302 Found\r\nLocation: /login\r\n\r\n",
          withOkStatuses({{200, 202}}), Outcome::notConfirmed, "HTTP/1.1 302 Found, to /login"},
-        {"no HTTP, with okstatus", "OK queued", withOkStatuses({{200, 200}}),
-         Outcome::notConfirmed, "no HTTP answer: \"OK queued\""},
+        {"no HTTP, with okstatus", "OK queued", withOkStatuses({{200, 200}}), Outcome::notConfirmed,
+         "no HTTP answer: \"OK queued\""},
 
         // replyjson
         {"200 with a JSON error status", ok("200 OK", error), status, Outcome::rejected,
@@ -318,17 +311,20 @@ TEST(DeliveryTerms, RefuseAnswerKeysThatDoNotParse) {
         const char* messageid;
         const char* error;
     } cases[] = {
-        {"200-2x", "", "", "Gate Шлюз: okstatus=200-2x is no list of HTTP statuses such as "
-                           "200-202,204"},
+        {"200-2x", "", "",
+         "Gate Шлюз: okstatus=200-2x is no list of HTTP statuses such as "
+         "200-202,204"},
         {"", "status", "", "Gate Шлюз: replyjson=status is not POINTER=VALUE"},
         {"", "status=0", "",
          "Gate Шлюз: replyjson=status=0: its pointer must be empty or begin with /"},
         {"", "/a~2=0", "",
          "Gate Шлюз: replyjson=/a~2=0: its pointer holds a ~ followed by neither 0 nor 1"},
-        {"", "", "id", "Gate Шлюз: messageid=id is no JSON pointer: it must be empty or begin "
-                       "with /"},
-        {"600", "", "id", "Gate Шлюз: okstatus=600 is no list of HTTP statuses such as "
-                          "200-202,204"},
+        {"", "", "id",
+         "Gate Шлюз: messageid=id is no JSON pointer: it must be empty or begin "
+         "with /"},
+        {"600", "", "id",
+         "Gate Шлюз: okstatus=600 is no list of HTTP statuses such as "
+         "200-202,204"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);

@@ -368,9 +368,9 @@ protected:
                 lines({std::string("[").append(name).append("]"), "host=127.0.0.1",
                        std::string("port=").append(std::to_string(port)), "textfield=text"});
         }
-        return sections + lines({"[Counting]", "host=127.0.0.1",
-                                 "port=" + std::to_string(counting.port()), "okstatus=201",
-                                 "replyjson=/status=queued", "messageid=/id"});
+        return sections +
+               lines({"[Counting]", "host=127.0.0.1", "port=" + std::to_string(counting.port()),
+                      "okstatus=201", "replyjson=/status=queued", "messageid=/id"});
     }
 
     // One send through the gate named `gateName`, by a click, and the wait for its outcome.
@@ -397,8 +397,9 @@ protected:
                                                  "\r\n"}};
     LoopbackGate redirecting{GateBehaviour{
         .answer = "HTTP/1.1 302 Found\r\nLocation: /login?next=1\r\nContent-Length: 0\r\n\r\n"}};
-    LoopbackGate counting{GateBehaviour{.answer = "HTTP/1.1 201 Created\r\nContent-Length: 34\r\n"
-                                                  "\r\n{\"status\": \"queued\", \"id\": \"A-17\"}"}};
+    LoopbackGate counting{GateBehaviour{.answer =
+                                            "HTTP/1.1 201 Created\r\nContent-Length: 34\r\n"
+                                            "\r\n{\"status\": \"queued\", \"id\": \"A-17\"}"}};
 };
 
 TEST_F(StatusLine, SaysSendingThenWhatTheGateAnswered) {
