@@ -334,12 +334,15 @@ Commands:
        [--timeout SECONDS]
         Compose as above, deliver each request and read the gate's answer until it is
         whole; prints "sent N bytes to HOST:PORT: STATUS LINE" (the answer's first line)
-        for each request the gate took (a 2xx, with its replystring where one is set),
-        and "sent N bytes to HOST:PORT: not confirmed: REASON" for one that went out but
-        that no answer confirms ("no answer", "HTTP/1.1 302 Found, to /login"). A gate
-        that answers with a status of 400 or above, or a 2xx without its replystring,
-        rejected the request: its message goes to standard error, as every failure's
-        does. --timeout replaces every gate's own timeout (whole seconds, at least 1).
+        for each request the gate took (a 2xx or a status its okstatus lists, with its
+        replystring and the replyjson value where set), followed by ", id ID" when its
+        messageid finds the gate's id in the JSON, and "sent N bytes to HOST:PORT: not
+        confirmed: REASON" for one that went out but that no answer confirms ("no
+        answer", "HTTP/1.1 302 Found, to /login"). A gate that answers with a status of
+        400 or above or one its okstatus does not list, or without its replystring or
+        replyjson value, rejected the request: its message goes to standard error, as
+        every failure's does. --timeout replaces every gate's own timeout (whole
+        seconds, at least 1).
   count [--gate NAME] (--text TEXT | --text-file FILE)
         Print how long the text is in SMS terms, taken as compose takes it: its coding
         ("coding: GSM-7", "UCS-2" or "8-bit"), the units it takes ("units: N": septets,

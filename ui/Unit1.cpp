@@ -308,9 +308,10 @@ void TForm1::ClientSocket1AttemptEnded(const AttemptReport& report) {
     QString text;
     switch (report.outcome) {
     case Outcome::delivered:
+        // the whole message, with the gate's id for it, goes to the tooltip
         text = ascii(report.message);
         //: %1 is the gate's status line, as "HTTP/1.1 200 OK"
-        status = tr("Sent: %1").arg(text);
+        status = tr("Sent: %1").arg(report.httpStatus != 0 ? ascii(report.statusLine) : text);
         break;
     case Outcome::notConfirmed:
         //: %1 is the whole reason, as "HTTP/1.1 302 Found, to /login" or "no answer"

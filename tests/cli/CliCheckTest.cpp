@@ -89,9 +89,17 @@ TEST(CliCheck, ReportsTheBadValuesOfTheKeysOfTodaysGates) {
             gates + "[Api] header_1: uses {basic}, but user is empty\n" + gates +
             "[Api] secret: \"vault:main\" is none of keyring, env:NAME, file:PATH: the secret "
             "itself never goes here\n" +
-            gates + "[Api] okstatus: \"200-2x\" is no list of HTTP statuses such as 200-202,204\n" +
-            gates + "[Api] replyjson: \"status\" is not POINTER=VALUE\n" + gates +
-            "[Api] messageid: \"id\" is no JSON pointer: it must be empty or begin with /\n" +
+            gates +
+            "[Api] okstatus: \"200-2x\" is no list of HTTP statuses such as 200-202,204: every "
+            "send through this gate fails with \"Gate Api: okstatus=200-2x is no list of HTTP "
+            "statuses such as 200-202,204\"\n" +
+            gates +
+            "[Api] replyjson: \"status\" is not POINTER=VALUE: every send through this gate "
+            "fails with \"Gate Api: replyjson=status is not POINTER=VALUE\"\n" +
+            gates +
+            "[Api] messageid: \"id\" is no JSON pointer: it must be empty or begin with /: every "
+            "send through this gate fails with \"Gate Api: messageid=id is no JSON pointer: it "
+            "must be empty or begin with /\"\n" +
             gates + "[Api] authorization: not a key of gates.ini, never read\n" + gates +
             "[Xml] bodyformat: \"xml\" without a body: the form goes out, and nothing is "
             "escaped as xml\n" +
@@ -103,7 +111,9 @@ TEST(CliCheck, ReportsTheBadValuesOfTheKeysOfTodaysGates) {
             "[Get] bodyformat: \"yaml\" is none of form, json, xml: every send through this "
             "gate fails with \"Gate Get: bodyformat=yaml is none of form, json, xml\"\n" +
             gates +
-            "[Get] replyjson: the pointer \"/a~2\" holds a ~ followed by neither 0 nor 1\n");
+            "[Get] replyjson: the pointer \"/a~2\" holds a ~ followed by neither 0 nor 1: every "
+            "send through this gate fails with \"Gate Get: replyjson=/a~2=1: its pointer holds a "
+            "~ followed by neither 0 nor 1\"\n");
 }
 
 // A password in the clear is worth a line only where others may read it.
