@@ -14,6 +14,7 @@
 #include "ui/Application.h"
 #include "ui/ClickLabel.h"
 #include "ui/DialogMetrics.h"
+#include "ui/GroupFrame.h"
 #include "ui/SecretBox.h"
 #include "ui/Unit2.h"
 #include "ui/WarningColour.h"
@@ -93,8 +94,8 @@ public:
 TForm1::TForm1(std::string catalogueDirectory, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      SMSText(new QPlainTextEdit(this)), GroupBox1(new QGroupBox(this)),
-      GroupBox2(new QGroupBox(this)), PhoneNum(new QLineEdit(GroupBox2)),
+      SMSText(new QPlainTextEdit(this)), GroupBox1(new GroupFrame(this)),
+      GroupBox2(new GroupFrame(this)), PhoneNum(new QLineEdit(GroupBox2)),
       Label1(new QLabel(tr("Phone"), GroupBox2)), Label2(new QLabel(tr("Operator"), GroupBox2)),
       Operator(new QLineEdit(GroupBox2)), Gate(new QComboBox(GroupBox2)),
       Label3(new QLabel(tr("Gate"), GroupBox2)),
@@ -149,7 +150,9 @@ void TForm1::buildControls() {
     Operator->setEnabled(false);
     Operator->setFocusPolicy(Qt::NoFocus);
     Gate->setGeometry(fieldColumn, px(48), px(121), px(21));
-    Gate->setEditable(true);
+    // editable through a line edit of its own: the one that setEditable() makes comes with a
+    // completer over the list, which start-up would pay for only to take it away again
+    Gate->setLineEdit(new QLineEdit(Gate));
     // the list keeps what detection put in it: nothing typed is added, nothing completed
     Gate->setInsertPolicy(QComboBox::NoInsert);
     Gate->setCompleter(nullptr);
