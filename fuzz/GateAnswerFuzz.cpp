@@ -16,6 +16,7 @@
 // of the answer), then okstatus, replyjson and messageid, each as one length byte and its
 // bytes (nothing for 0; an okstatus or pointer that does not parse is left unset, as a send
 // refuses it), then the answer as the rest, cut to what the socket reads at most.
+#include "FuzzInput.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/AnswerKeys.h"
 #include "dispatch/AnswerRules.h"
@@ -34,13 +35,7 @@
 namespace {
 
 using namespace telvoro;
-
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
+using fuzzing::require;
 
 bool printable(std::string_view text) {
     return std::ranges::all_of(text, [](char c) { return c >= 0x20 && c <= 0x7E; });
