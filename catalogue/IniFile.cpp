@@ -1,5 +1,6 @@
 #include "catalogue/IniFile.h"
 
+#include "base/FileDescriptor.h"
 #include "cyrcoder/Windows1251.h"
 
 #include <algorithm>
@@ -70,28 +71,11 @@ std::system_error systemError() {
     return std::system_error(errno, std::generic_category());
 }
 
-// A descriptor closed with the object.
-class OpenFile {
-public:
-    explicit OpenFile(int descriptor) noexcept : m_descriptor(descriptor) {}
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile() {
-        if (m_descriptor >= 0) {
-            ::close(m_descriptor);
-        }
-    }
-    [[nodiscard]] int get() const noexcept { return m_descriptor; }
-
-private:
-    int m_descriptor;
-};
-
 // The size comes from the open descriptor, so it is the size of the file that is read; a
 // FIFO or a device put in the catalogue's place reads as an empty file, as a missing one
 // does, and is never waited on.
 std::string readWholeFile(const std::filesystem::path& path) {
-    const OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return {};
