@@ -1,7 +1,8 @@
-// Loading both catalogues at full capacity, with nobody listening to the loader and with an
-// observer as `check` sets one, beside the floor of only reading the two files and splitting
-// them into lines; and loading hostile files of growing size, which must take time linear in
-// their size.
+// Loading both catalogues at full capacity, with nobody listening to the loader (its one
+// read path, whose reports then go nowhere: within 2x the floor) and with an observer as
+// `check` sets one, beside the floor of only reading the two files and splitting them into
+// lines; and loading hostile files of growing size, which must take time linear in their
+// size.
 //
 // Each run starts from nothing, as the one load at a program's start does: its buffers are
 // its own, and those of a hundred kilobytes or more come fresh from the system (see main()).

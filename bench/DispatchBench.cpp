@@ -6,10 +6,11 @@
 // a chunked answer of 64 KiB as it comes in one piece and as a gate that trickles it byte by
 // byte sends it: a call for each byte costs more per byte, but as the reader looks at each
 // byte once, no more for a longer answer (a reader that started over at each piece would take
-// seconds). Last, the count of a 10,000-character memo in SMS terms as the window makes it at
-// every keystroke: the memo's UTF-8 converted to Windows-1251 and counted, and the count
-// alone; goal: under a millisecond. The "allocs" counter is the number of heap allocations
-// per iteration.
+// seconds); and a chunked JSON answer of that size judged by replyjson and messageid, beside
+// the same judged by a reply string. Last, the count of a 10,000-character memo in SMS terms
+// as the window makes it at every keystroke: the memo's UTF-8 converted to Windows-1251 and
+// counted, and the count alone; goal: under a millisecond. The "allocs" counter is the number
+// of heap allocations per iteration.
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/AnswerRules.h"
 #include "dispatch/GateAnswer.h"
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -258,6 +260,57 @@ void BM_ReadAndJudgeAnswer(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(answer.size()));
 }
 BENCHMARK(BM_ReadAndJudgeAnswer)->Arg(64 * 1024)->Arg(1);
+
+// A chunked answer of the same size whose body is the JSON of a REST gateway's messages, the
+// one sent last: what judging by replyjson and messageid adds to reading it, beside the same
+// answer judged by a reply string alone.
+struct JsonAnswer {
+    std::string bytes;
+    std::string last; // the pointer to the last message
+};
+
+JsonAnswer chunkedJsonAnswer() {
+    std::string body = R"({"message-count": "N", "messages": [)";
+    int count = 0;
+    // with the chunks' framing, within the limit
+    while (body.size() + 256 < kAnswerLimit * 9 / 10) {
+        body += R"({"to": "79021234567", "message-id": "0A00000000000)" + std::to_string(count) +
+                R"(", "status": "0", "remaining-balance": "3.14"},)";
+        ++count;
+    }
+    body += R"({"to": "79021234567", "message-id": "0A0000001234ABCD", "status": "0"}]})";
+    std::string answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (std::size_t at = 0; at < body.size(); at += 100) {
+        const std::string chunk = body.substr(at, 100);
+        char size[8];
+        std::snprintf(size, sizeof size, "%zx", chunk.size());
+        answer.append(size).append("\r\n").append(chunk).append("\r\n");
+    }
+    return {answer + "0\r\n\r\n", "/messages/" + std::to_string(count)};
+}
+
+void BM_ReadAndJudgeJsonAnswer(benchmark::State& state) {
+    const auto [answer, last] = chunkedJsonAnswer();
+    DeliveryTerms terms;
+    if (state.range(0) != 0) {
+        terms.replyJson = JsonRule{last + "/status", "0"};
+        terms.messageIdPointer = last + "/message-id";
+    } else {
+        terms.replyString = "0A0000001234ABCD";
+    }
+    for (auto _ : state) {
+        AnswerReader reader;
+        reader.append(answer);
+        const Verdict verdict = judgeAnswer(reader.answer(), terms);
+        if (verdict.outcome != Outcome::delivered) {
+            state.SkipWithError(verdict.message.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(verdict.outcome);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(answer.size()));
+}
+BENCHMARK(BM_ReadAndJudgeJsonAnswer)->ArgName("json")->Arg(0)->Arg(1);
 
 // 10,000 characters of words, spaces and line breaks: Latin only (GSM-7, with an extension
 // character now and then), or Cyrillic and Latin mixed (UCS-2), in UTF-8 as Qt gives the memo.

@@ -1,6 +1,6 @@
 #include "catalogue/CatalogueDirectory.h"
 
-#include "catalogue/CatalogueLoader.h"
+#include "catalogue/CatalogueFiles.h"
 #include "cyrcoder/Windows1251.h"
 #include "telvoro/BuildInfo.h"
 

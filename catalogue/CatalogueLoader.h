@@ -1,17 +1,14 @@
 #pragma once
 
+#include "catalogue/CatalogueFiles.h"
 #include "catalogue/CatalogueRecords.h"
 #include "catalogue/IniFile.h"
 #include "catalogue/LoaderObserver.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace telvoro {
-
-inline constexpr std::string_view kOperatorCatalogueFile = "opsoses.ini";
-inline constexpr std::string_view kGatewayCatalogueFile = "gates.ini";
 
 // What loading needs of the program around it: the window shows a message box, the
 // command-line tool prints to standard error.
@@ -30,21 +27,6 @@ public:
     virtual LoaderObserver* observer() { return nullptr; }
 };
 
-// "ERROR! File: " + directory + file name + " not found"; `directory` ends in its separator.
-[[nodiscard]] std::string missingFileMessage(std::string_view directory, std::string_view file);
-
-// "ERROR! File: " + path + " cannot be read: " + reason, the system's text for the error
-// ("Permission denied").
-[[nodiscard]] std::string unreadableFileMessage(std::string_view path, std::string_view reason);
-
-// The name under which `directory` (empty: the working directory) holds the catalogue
-// `file`: `file` itself when a regular file bears it, or else the first in byte order of the
-// regular files whose names equal it without regard to ASCII letter case, as a Windows
-// installation may write OPSOSES.INI or Gates.ini; nullopt when there is none. A directory
-// of the name does not count.
-[[nodiscard]] std::optional<std::string> catalogueFileName(std::string_view directory,
-                                                           std::string_view file);
-
 // Loads opsoses.ini and gates.ini from `directory` (which ends in its separator) into
 // `catalogue`, which it empties first, each file under the name catalogueFileName() gives.
 // For each file, opsoses.ini first, that is not there it shows the missing-file message, and
@@ -59,7 +41,7 @@ public:
 void loadCatalogue(std::string_view directory, Catalogue& catalogue, LoaderFrontEnd& host);
 
 // The tables alone: empties `catalogue`, then fills the operator table from `operators`
-// and the gateway table from `gateways` with the defaults, cuts and capacities above, telling
+// and the gate table from `gateways` with the defaults, cuts and capacities above, telling
 // `observer` (when given) what it does without a word. The tables come out the same whether
 // anyone listens or not.
 void fillCatalogue(const IniFile& operators, const IniFile& gateways, Catalogue& catalogue,

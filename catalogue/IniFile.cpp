@@ -1,5 +1,6 @@
 #include "catalogue/IniFile.h"
 
+#include "base/FileDescriptor.h"
 #include "cyrcoder/Windows1251.h"
 
 #include <algorithm>
@@ -60,62 +61,21 @@ auto& probe(Slots& slots, std::uint32_t hash, Matches matches) {
     }
 }
 
-// Finds line ends (CR or LF) with two memchr scans that each pass over the text once.
-class LineEnds {
-public:
-    explicit LineEnds(std::string_view text)
-        : m_text(text), m_cr(find('\r', 0)), m_lf(find('\n', 0)) {}
-
-    // The position of the first CR or LF at or after `from`, or the text's size.
-    std::size_t next(std::size_t from) noexcept {
-        if (m_cr < from) {
-            m_cr = find('\r', from);
-        }
-        if (m_lf < from) {
-            m_lf = find('\n', from);
-        }
-        return std::min(m_cr, m_lf);
-    }
-
-private:
-    std::size_t find(char c, std::size_t from) const noexcept {
-        const void* hit = std::memchr(m_text.data() + from, c, m_text.size() - from);
-        return hit == nullptr
-                   ? m_text.size()
-                   : static_cast<std::size_t>(static_cast<const char*>(hit) - m_text.data());
-    }
-
-    std::string_view m_text;
-    std::size_t m_cr;
-    std::size_t m_lf;
-};
+// The first `c` in [begin, end), or `end` when there is none.
+const char* firstOf(char c, const char* begin, const char* end) noexcept {
+    const void* hit = std::memchr(begin, c, static_cast<std::size_t>(end - begin));
+    return hit == nullptr ? end : static_cast<const char*>(hit);
+}
 
 std::system_error systemError() {
     return std::system_error(errno, std::generic_category());
 }
 
-// A descriptor closed with the object.
-class OpenFile {
-public:
-    explicit OpenFile(int descriptor) noexcept : m_descriptor(descriptor) {}
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile() {
-        if (m_descriptor >= 0) {
-            ::close(m_descriptor);
-        }
-    }
-    [[nodiscard]] int get() const noexcept { return m_descriptor; }
-
-private:
-    int m_descriptor;
-};
-
 // The size comes from the open descriptor, so it is the size of the file that is read; a
 // FIFO or a device put in the catalogue's place reads as an empty file, as a missing one
 // does, and is never waited on.
 std::string readWholeFile(const std::filesystem::path& path) {
-    const OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return {};
@@ -197,16 +157,12 @@ void IniFile::index() {
         }
         return end;
     };
-    // names and values end at a zero byte, which only a file that holds one needs to seek
+    // Names and values end at a zero byte, which only a file that holds one needs to seek:
+    // seeking it in every name and value of a catalogue takes a load past twice the time of
+    // reading and splitting the files (catalogue_bench).
     const bool mayHoldZero = std::memchr(base, '\0', size) != nullptr;
     const auto untilZero = [mayHoldZero](const char* begin, const char* end) {
-        if (mayHoldZero) {
-            if (const void* zero =
-                    std::memchr(begin, '\0', static_cast<std::size_t>(end - begin))) {
-                return static_cast<const char*>(zero);
-            }
-        }
-        return end;
+        return mayHoldZero ? firstOf('\0', begin, end) : end;
     };
 
     // A guess at the number of keys, to size their list once instead of step by step: a
@@ -231,13 +187,11 @@ void IniFile::index() {
     // same name are never looked up, and lines before any section belong to none.
     constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t current = kNone;
-    LineEnds lineEnds(m_bytes);
-    std::size_t position = 0;
-    while (position < size) {
-        const std::size_t lineEnd = lineEnds.next(position);
-        const char* begin = base + position;
-        const char* end = base + lineEnd;
-        position = lineEnd + 1; // the LF of a CR LF ends an empty line, skipped like any other
+    const char* const last = base + size;
+    for (const char* next = base; next < last;) {
+        const char* begin = next;
+        const char* end = firstOf('\r', begin, firstOf('\n', begin, last)); // the first CR or LF
+        next = end + 1; // the LF of a CR LF ends an empty line, skipped like any other
         begin = trimStart(begin, end);
         end = trimEnd(begin, end);
         if (begin == end) {
@@ -280,15 +234,14 @@ void IniFile::index() {
         }
 
         // a "key=value" line, or a key without a value
-        const auto* equals = static_cast<const char*>(
-            std::memchr(begin, '=', static_cast<std::size_t>(end - begin)));
-        const char* nameEnd = untilZero(begin, equals ? trimEnd(begin, equals) : end);
+        const char* equals = firstOf('=', begin, end);
+        const char* nameEnd = untilZero(begin, trimEnd(begin, equals));
         if (nameEnd == begin) {
             continue;
         }
         const std::string_view name(begin, static_cast<std::size_t>(nameEnd - begin));
         Span value{0, kNoValue};
-        if (equals != nullptr) {
+        if (equals != end) {
             const char* valueBegin = trimStart(equals + 1, end);
             value = spanOf(valueBegin, untilZero(valueBegin, end));
         }
@@ -402,21 +355,8 @@ std::optional<IniFile::Value> IniFile::Keys::find(const Name& key) const {
 }
 
 std::optional<std::string_view> IniFile::Keys::lookup(const Name& key) const {
-    const Key* found = keyWithValue(key);
-    if (found == nullptr) {
-        return std::nullopt;
-    }
-    return unquoted(*found).substr(0, kMaxValueLength);
-}
-
-std::string_view IniFile::Keys::readString(const Name& key, std::string_view fallback) const {
-    // a key present with nothing after its "=" is empty, not the default
-    const Key* found = keyWithValue(key);
-    return (found == nullptr ? fallback : unquoted(*found)).substr(0, kMaxValueLength);
-}
-
-std::int32_t IniFile::Keys::readInteger(const Name& key, std::int32_t fallback) const {
-    return parseProfileInteger(lookup(key).value_or("")).value_or(fallback);
+    const auto value = find(key);
+    return value ? std::optional(value->text) : std::nullopt;
 }
 
 std::vector<std::string_view> IniFile::Keys::keyNames() const {

@@ -228,13 +228,6 @@ public:
     // find()'s text alone.
     [[nodiscard]] std::optional<std::string_view> lookup(const Name& key) const;
 
-    // lookup(), or `fallback` (cut to 2,047 characters) when the key is missing.
-    [[nodiscard]] std::string_view readString(const Name& key, std::string_view fallback) const;
-
-    // The text value (default empty) converted by parseProfileInteger(); `fallback` when
-    // that gives nothing.
-    [[nodiscard]] std::int32_t readInteger(const Name& key, std::int32_t fallback) const;
-
     // The key names, each once, in the order of their first occurrence.
     [[nodiscard]] std::vector<std::string_view> keyNames() const;
 

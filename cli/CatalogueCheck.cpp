@@ -73,7 +73,7 @@ void CatalogueCheck::found(const Finding& finding) {
     const std::size_t place = finding.section.empty() ? 0 : finding.position + 1;
     m_found.push_back({finding.file, place, keyRank(finding.file, finding.key),
                        CheckLine{std::string(finding.path), std::string(finding.section),
-                                 std::string(finding.key), std::move(text)}});
+                                 std::string(finding.key), std::move(text), isNote(finding.kind)}});
     if (std::holds_alternative<finding::NumberedMissing>(finding.kind)) {
         m_missing.emplace(finding.file, finding.position, std::string(finding.key));
     }
@@ -188,6 +188,9 @@ std::string formatCheckLine(const CheckLine& finding) {
             line.append(" ").append(fromWindows1251(finding.key));
         }
         line.append(": ");
+    }
+    if (finding.note) {
+        line.append("note: ");
     }
     return escapedBytes(line.append(fromWindows1251(finding.text)), HighBytes::kept);
 }

@@ -15,12 +15,13 @@ namespace telvoro::cli {
 
 // One thing worth a line of `check`. `section` and `key` are empty where the finding concerns
 // a whole file or a whole section; section, key and text are Windows-1251, as the loader
-// read them.
+// read them. A note (isNote) tells how a file was read; anything else is a problem.
 struct CheckLine {
     std::string file;
     std::string section;
     std::string key;
     std::string text;
+    bool note = false;
 };
 
 // `check`: hand it to the loader as its host's observer, load, then ask for the findings.
@@ -66,8 +67,9 @@ private:
     std::vector<KeptSource> m_gateways;
 };
 
-// "FILE: TEXT", "FILE: [SECTION]: TEXT" or "FILE: [SECTION] KEY: TEXT", in UTF-8, without a
-// line break; every control byte of it written as "\xNN".
+// "FILE: TEXT", "FILE: [SECTION]: TEXT" or "FILE: [SECTION] KEY: TEXT", with "note: " before
+// the text of a note, in UTF-8, without a line break; every control byte of it, and the
+// backslash, written as "\xNN".
 [[nodiscard]] std::string formatCheckLine(const CheckLine& finding);
 
 } // namespace telvoro::cli

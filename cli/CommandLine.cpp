@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "cyrcoder/CyrCoder.h"
 #include "cyrcoder/Windows1251.h"
 
 #include <algorithm>
@@ -314,6 +315,16 @@ Command readCommand(std::string_view command, std::span<const std::string_view> 
         return Convert{required(std::move(from), command, "--from CP"),
                        required(std::move(to), command, "--to CP")};
     }
+    if (command == "check") {
+        Check check;
+        const OptionRule options[] = {{"--strict", nullptr, &check.strict}};
+        const auto positional = readArguments(args, options);
+        if (!positional) {
+            return Help{};
+        }
+        expectArguments(command, *positional, 0, "");
+        return check;
+    }
     const auto positional = readArguments(args, {});
     if (!positional) {
         return Help{};
@@ -331,10 +342,6 @@ Command readCommand(std::string_view command, std::span<const std::string_view> 
         requireUtf8("NUMBER", positional->front());
         return Detect{positional->front()};
     }
-    if (command == "check") {
-        expectArguments(command, *positional, 0, "");
-        return Check{};
-    }
     if (command == "secret") {
         if (positional->empty() ||
             (positional->front() != "set" && positional->front() != "delete")) {
@@ -346,6 +353,26 @@ Command readCommand(std::string_view command, std::span<const std::string_view> 
         return Secret{positional->front() == "delete", gate.front()};
     }
     throw UsageError("unknown command '"s.append(command).append("'"));
+}
+
+// The encoding names as a sentence gives them: a code page's other names in brackets after
+// its first, "and" before the last ("CP1251 (or WIN1251), ... and UTF8 (or UTF-8)").
+std::string encodingNamesInWords() {
+    std::vector<std::string> pages;
+    const EncodingName* previous = nullptr;
+    for (const EncodingName& encoding : kEncodingNames) {
+        if (previous != nullptr && previous->page == encoding.page) {
+            pages.back().append(" (or ").append(encoding.name).append(")");
+        } else {
+            pages.emplace_back(encoding.name);
+        }
+        previous = &encoding;
+    }
+    std::string words;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        words.append(i == 0 ? "" : i + 1 == pages.size() ? " and " : ", ").append(pages[i]);
+    }
+    return words;
 }
 
 } // namespace
@@ -379,8 +406,8 @@ Invocation parseCommandLine(std::span<const std::string_view> args) {
     return invocation;
 }
 
-std::string_view usageText() noexcept {
-    return R"(Usage: telvoro-cli [--catalogues DIR] COMMAND ...
+std::string usageText() {
+    std::string text = R"(Usage: telvoro-cli [--catalogues DIR] COMMAND ...
 
 Reads opsoses.ini and gates.ini as the desktop program does, and works with what it made
 of them. They are read from DIR, or else from the first of these directories that holds
@@ -409,12 +436,14 @@ Commands:
         Compose as above, deliver each request and read the gate's answer until it is
         whole. One number alone (one --phone, no --phones) prints "sent N bytes to
         HOST:PORT: STATUS LINE" (the answer's first line) for each request the gate took
-        (a 2xx, with its replystring where one is set), and "sent N bytes to HOST:PORT:
-        not confirmed: REASON" for one that went out but that no answer confirms ("no
-        answer", "HTTP/1.1 302 Found, to /login"). A gate that answers with a status of
-        400 or above, or a 2xx without its replystring, rejected the request: its message
-        goes to standard error, as every failure's does. --timeout replaces every gate's
-        own timeout (whole seconds, at least 1).
+        (a 2xx or a status its okstatus lists, with its replystring and the replyjson
+        value where set), followed by ", id ID" when its messageid finds the gate's id in
+        the JSON, and "sent N bytes to HOST:PORT: not confirmed: REASON" for one that
+        went out but that no answer confirms ("no answer", "HTTP/1.1 302 Found, to
+        /login"). A gate that answers with a status of 400 or above or one its okstatus
+        does not list, or without its replystring or replyjson value, rejected the
+        request: its message goes to standard error, as every failure's does. --timeout
+        replaces every gate's own timeout (whole seconds, at least 1).
         --phone may be given again; --phones FILE ("-" for standard input) reads one
         NUMBER or NUMBER,NAME a line, skipping blank lines and lines starting with "#",
         as the numbers are sent. A number given again is sent once. --gate auto sends
@@ -442,17 +471,21 @@ Commands:
         alphabet, UCS-2 otherwise; with --gate, that gate's coding, and its maxparts:
         a text that needs more SMS fails, as compose and send do.
   convert --from CP --to CP
-        Re-encode standard input to standard output between the code pages CP1251
-        (or WIN1251), KOI8R, CP866, ISO8859 and UTF8 (or UTF-8), named in any letter
-        case.
-  check
+        Re-encode standard input to standard output between the code pages
+        )";
+    text.append(encodingNamesInWords());
+    text.append(R"(,
+        named in any letter case.
+  check [--strict]
         Report, one line each, everything the loader would handle silently: cut values,
         counts above capacity or without their keys, numbers that fell back to their
         default, keys never read or known to no table, duplicate sections, gate names no
         gate bears, gates no operator lists, unknown encodings, values that cannot work
         (templates, header lines, secret=, okstatus, JSON pointers), UTF-8 where
         Windows-1251 is read, and a password in the clear in a gates.ini that others may
-        read.
+        read. A byte-order mark, and a file read under a name in other letter case, are
+        notes ("note:" before the text): the file is read as it was meant. --strict
+        counts the notes as problems.
   history [--last N] [--number NUMBER] [--json]
         Print the record of what was sent, from $XDG_STATE_HOME/telvoro/sent.log
         (~/.local/state/telvoro/sent.log), newest last, one line a send attempt: the
@@ -471,10 +504,12 @@ Options:
   --version          print the name and version
 
 Exit status: 0 on success (for send: every number's message delivered), 1 when the
-command fails, check reports anything or send had a number rejected or not delivered, 2
-for a usage error, 3 when send had none of those but one not confirmed; a send stopped
-by SIGINT exits with 130, by SIGTERM with 143, after its summary.
-)";
+command fails, check reports a problem (with --strict, a note too) or send had a number
+rejected or not delivered, 2 for a usage error, 3 when send had none of those but one not
+confirmed; a send stopped by SIGINT exits with 130, by SIGTERM with 143, after its
+summary.
+)");
+    return text;
 }
 
 } // namespace telvoro::cli

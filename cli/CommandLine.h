@@ -67,7 +67,9 @@ struct Convert {
     std::string to;
 };
 
-struct Check {};
+struct Check {
+    bool strict = false; // --strict: notes count as problems
+};
 
 // What count takes: the text as compose takes it, and the gate whose rules apply, if any.
 struct Count {
@@ -118,6 +120,6 @@ struct Invocation {
 [[nodiscard]] Invocation parseCommandLine(std::span<const std::string_view> args);
 
 // The text that --help prints.
-[[nodiscard]] std::string_view usageText() noexcept;
+[[nodiscard]] std::string usageText();
 
 } // namespace telvoro::cli

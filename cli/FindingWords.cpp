@@ -140,6 +140,12 @@ std::string inQuotes(std::string_view text) {
     return "\""s.append(text).append("\"");
 }
 
+bool isNote(const FindingKind& kind) noexcept {
+    return std::holds_alternative<finding::Utf8ByteOrderMark>(kind) ||
+           std::holds_alternative<finding::Utf16ByteOrderMark>(kind) ||
+           std::holds_alternative<finding::NameInOtherCase>(kind);
+}
+
 std::string findingWords(CatalogueFile file, const FindingKind& kind) {
     return std::visit(FactText(file), kind);
 }

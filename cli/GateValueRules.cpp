@@ -7,6 +7,7 @@
 #include "cli/FindingWords.h"
 #include "connection/CaFile.h"
 #include "connection/TlsSession.h"
+#include "cyrcoder/CyrCoder.h"
 #include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/AnswerKeys.h"
@@ -91,10 +92,8 @@ std::optional<std::string> codePageOf(std::string_view value, const Gateway& gat
         (void)composeRequest(encodingAlone, WindowValues{}, coder, FormEncoder{});
         return std::nullopt;
     } catch (const std::runtime_error& error) {
-        return inQuotes(value) +
-               " is none of CP1251, WIN1251, KOI8R, CP866, ISO8859, UTF8: a send through this "
-               "gate fails with " +
-               inQuotes(error.what());
+        return inQuotes(value) + " is none of " + offeredEncodingNames(", ") +
+               ": a send through this gate fails with " + inQuotes(error.what());
     }
 }
 
@@ -222,37 +221,38 @@ std::optional<std::string> notASecretPlace(std::string_view value, std::string_v
     }
 }
 
-std::optional<std::string> notAStatusList(std::string_view value) {
-    if (value.empty() || parseStatusList(value)) {
-        return std::nullopt;
-    }
-    return inQuotes(value) + " is no list of HTTP statuses such as 200-202,204";
-}
-
-std::optional<std::string> notAPointer(std::string_view value) {
-    if (value.empty()) {
-        return std::nullopt;
-    }
-    const auto error = jsonPointerError(std::string(value));
+// The send refuses an answer key that no answer can be judged by (answerKeyError); check
+// says why in its own words, then quotes the send's.
+std::optional<std::string> notAStatusList(const Gateway& gate, std::string_view value) {
+    const auto error = answerKeyError(gate, "okstatus");
     if (!error) {
         return std::nullopt;
     }
-    return inQuotes(value) + " is no JSON pointer: it " + *error;
+    return failsWith(inQuotes(value) + " is no list of HTTP statuses such as 200-202,204", *error);
 }
 
-std::optional<std::string> notAReplyJson(std::string_view value) {
-    if (value.empty()) {
+std::optional<std::string> notAPointer(const Gateway& gate, std::string_view value) {
+    const auto error = answerKeyError(gate, "messageid");
+    if (!error) {
+        return std::nullopt;
+    }
+    return failsWith(inQuotes(value) + " is no JSON pointer: it " +
+                         *jsonPointerError(std::string(value)),
+                     *error);
+}
+
+std::optional<std::string> notAReplyJson(const Gateway& gate, std::string_view value) {
+    const auto error = answerKeyError(gate, "replyjson");
+    if (!error) {
         return std::nullopt;
     }
     const auto rule = splitReplyJson(value);
     if (!rule) {
-        return inQuotes(value) + " is not POINTER=VALUE";
+        return failsWith(inQuotes(value) + " is not POINTER=VALUE", *error);
     }
-    const auto error = jsonPointerError(std::string(rule->pointer));
-    if (!error) {
-        return std::nullopt;
-    }
-    return "the pointer " + inQuotes(rule->pointer) + " " + *error;
+    return failsWith("the pointer " + inQuotes(rule->pointer) + " " +
+                         *jsonPointerError(std::string(rule->pointer)),
+                     *error);
 }
 
 // Whether `text` is nothing but placeholders of a template.
@@ -383,13 +383,13 @@ private:
             report(key, notASecretPlace(value, m_directory));
         }
         if (hasRule(rules, ValueRule::statusList)) {
-            report(key, notAStatusList(value));
+            report(key, notAStatusList(m_gate, value));
         }
         if (hasRule(rules, ValueRule::replyJson)) {
-            report(key, notAReplyJson(value));
+            report(key, notAReplyJson(m_gate, value));
         }
         if (hasRule(rules, ValueRule::jsonPointer)) {
-            report(key, notAPointer(value));
+            report(key, notAPointer(m_gate, value));
         }
     }
     void report(std::string_view key, std::optional<std::string> text) const {

@@ -147,15 +147,17 @@ public:
         return kSuccess;
     }
 
-    int operator()(const Check&) {
+    // Notes alone pass, unless --strict counts them too.
+    int operator()(const Check& command) {
         CatalogueCheck check;
         return withCatalogue(
             [&](const Catalogue& catalogue) {
-                const auto findings = check.findings(catalogue, m_directory);
-                for (const auto& finding : findings) {
+                bool failed = false;
+                for (const auto& finding : check.findings(catalogue, m_directory)) {
                     std::cout << formatCheckLine(finding) << '\n';
+                    failed = failed || command.strict || !finding.note;
                 }
-                return findings.empty() ? kSuccess : kFailure;
+                return failed ? kFailure : kSuccess;
             },
             &check);
     }

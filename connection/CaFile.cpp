@@ -1,6 +1,6 @@
 #include "connection/CaFile.h"
 
-#include "connection/SocketDescriptor.h"
+#include "base/FileDescriptor.h"
 #include "connection/TlsSession.h"
 #include "dispatch/AttemptFailure.h"
 
@@ -42,7 +42,7 @@ CaFileError::CaFileError(const std::string& path, std::string what)
       m_found(std::move(what)) {}
 
 std::string readCaFile(const std::string& path) {
-    const SocketDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!file) {
         unreadable(path, errno);
     }

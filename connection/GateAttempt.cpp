@@ -150,7 +150,7 @@ void GateAttempt::connectNext() {
     m_nextAttempt.stop();
     while (m_nextAddress < m_addresses.size()) {
         const GateAddress& address = m_addresses[m_nextAddress++];
-        SocketDescriptor descriptor(
+        FileDescriptor descriptor(
             ::socket(address.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
         if (!descriptor) {
             m_lastFailure = makeFailure(Failure::Kind::noSocket, Failure::Phase::connecting, 0);
@@ -216,7 +216,7 @@ void GateAttempt::retireRacers() noexcept {
     m_racers.clear();
 }
 
-void GateAttempt::connectionMade(SocketDescriptor descriptor) {
+void GateAttempt::connectionMade(FileDescriptor descriptor) {
     retireRacers();
     m_descriptor = std::move(descriptor);
     if (!m_tls) {

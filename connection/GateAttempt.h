@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/FileDescriptor.h"
 #include "connection/BackgroundCall.h"
 #include "connection/HostLookup.h"
-#include "connection/SocketDescriptor.h"
 #include "connection/TlsSession.h"
 #include "dispatch/AttemptReport.h"
 #include "dispatch/DeliveryTerms.h"
@@ -64,7 +64,7 @@ private:
     };
     // A connection under way to one of the addresses.
     struct Racer {
-        SocketDescriptor descriptor;
+        FileDescriptor descriptor;
         QSocketNotifier* writable = nullptr; // a child of the attempt
     };
 
@@ -87,7 +87,7 @@ private:
     void connectNext();
     void raceSettled(int descriptor);
     void retireRacers() noexcept;
-    void connectionMade(SocketDescriptor descriptor);
+    void connectionMade(FileDescriptor descriptor);
     void progress();
     void handshake();
     void established();
@@ -113,7 +113,7 @@ private:
     std::size_t m_nextAddress = 0;
     Failure m_lastFailure; // of the address that failed last, reported when none is left
     std::vector<Racer> m_racers;
-    SocketDescriptor m_descriptor;         // the connection that stood
+    FileDescriptor m_descriptor;           // the connection that stood
     std::unique_ptr<TlsSession> m_tls;     // over m_descriptor once it stands
     QSocketNotifier* m_readable = nullptr; // watch m_descriptor, children of this
     QSocketNotifier* m_writable = nullptr;

@@ -7,25 +7,38 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
-#include <utility>
 
 namespace telvoro {
 
-std::optional<TCodePage> codePageNamed(std::string_view name) noexcept {
-    constexpr std::pair<std::string_view, TCodePage> kNames[] = {
-        {"CP1251", TCodePage::CP1251}, {"WIN1251", TCodePage::CP1251},  {"KOI8R", TCodePage::KOI8R},
-        {"CP866", TCodePage::CP866},   {"ISO8859", TCodePage::ISO8859},
-    };
-    for (const auto& [word, page] : kNames) {
-        if (equalsIgnoringAsciiCase(name, word)) {
-            return page;
+namespace {
+
+const EncodingName* encodingNamed(std::string_view name) noexcept {
+    const auto* found = std::ranges::find_if(kEncodingNames, [&](const EncodingName& encoding) {
+        return equalsIgnoringAsciiCase(name, encoding.name);
+    });
+    return found == kEncodingNames.end() ? nullptr : found;
+}
+
+} // namespace
+
+std::string offeredEncodingNames(std::string_view separator) {
+    std::string names;
+    for (const EncodingName& encoding : kEncodingNames) {
+        if (encoding.offered) {
+            names.append(names.empty() ? "" : separator).append(encoding.name);
         }
     }
-    return std::nullopt;
+    return names;
+}
+
+std::optional<TCodePage> codePageNamed(std::string_view name) noexcept {
+    const EncodingName* encoding = encodingNamed(name);
+    return encoding == nullptr ? std::nullopt : encoding->page;
 }
 
 bool namesUtf8(std::string_view name) noexcept {
-    return equalsIgnoringAsciiCase(name, "UTF8") || equalsIgnoringAsciiCase(name, "UTF-8");
+    const EncodingName* encoding = encodingNamed(name);
+    return encoding != nullptr && !encoding->page;
 }
 
 void TCyrCoder::SetText(std::string_view text) {

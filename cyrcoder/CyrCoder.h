@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,13 +12,38 @@ namespace telvoro {
 // The four Cyrillic code pages; the ordinals fix the order of the translation tables.
 enum class TCodePage : std::uint8_t { CP1251 = 0, KOI8R = 1, CP866 = 2, ISO8859 = 3 };
 
-// The code page a name stands for in a gate's `encoding`, in any letter case: "CP1251" and
-// "WIN1251" (the catalogue's default), "KOI8R", "CP866", "ISO8859". nullopt for any other.
+// A name that a gate's `encoding` (and telvoro-cli convert) may give, in any letter case, and
+// what it stands for: a code page of the converter, or UTF-8 (nullopt), in which a gate of
+// today takes the text, through the UTF-8 converter (cyrcoder/Windows1251.h) rather than a
+// code page. A name that is not `offered` is another spelling of the one before it: taken,
+// but left out where the names are listed for a user to choose from.
+struct EncodingName {
+    std::string_view name;
+    std::optional<TCodePage> page;
+    bool offered = true;
+};
+
+// Every name, a page's names one after the other; what check, --help and the bash completion
+// list.
+inline constexpr std::array<EncodingName, 7> kEncodingNames{{
+    {"CP1251", TCodePage::CP1251},
+    {"WIN1251", TCodePage::CP1251}, // the catalogue's default, spelt "Win1251" there
+    {"KOI8R", TCodePage::KOI8R},
+    {"CP866", TCodePage::CP866},
+    {"ISO8859", TCodePage::ISO8859},
+    {"UTF8", std::nullopt},
+    {"UTF-8", std::nullopt, false},
+}};
+
+// The offered names of kEncodingNames in their order, each followed by `separator` but the
+// last.
+[[nodiscard]] std::string offeredEncodingNames(std::string_view separator);
+
+// The code page a name of kEncodingNames stands for, in any letter case; nullopt for a name
+// of UTF-8 and for any other.
 [[nodiscard]] std::optional<TCodePage> codePageNamed(std::string_view name) noexcept;
 
-// Whether a gate's `encoding` names UTF-8, in which a gate of today takes the text: "UTF8" or
-// "UTF-8", in any letter case. No code page of the converter; the text goes through the
-// UTF-8 converter (cyrcoder/Windows1251.h).
+// Whether `name` is one of kEncodingNames that stands for UTF-8, in any letter case.
 [[nodiscard]] bool namesUtf8(std::string_view name) noexcept;
 
 // Keeps one copy of a single-byte text and translates it in place, byte by byte, from

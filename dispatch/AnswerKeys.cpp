@@ -1,5 +1,6 @@
 #include "dispatch/AnswerKeys.h"
 
+#include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
 
@@ -51,6 +52,26 @@ std::optional<std::vector<StatusRange>> parseStatusList(std::string_view text) {
         }
         text.remove_prefix(comma + 1);
     }
+}
+
+std::string statusListText(std::span<const StatusRange> ranges) {
+    std::string text;
+    for (const StatusRange& range : ranges) {
+        if (!text.empty()) {
+            text.append(1, ',');
+        }
+        text.append(std::to_string(range.first));
+        if (range.last != range.first) {
+            text.append(1, '-').append(std::to_string(range.last));
+        }
+    }
+    return text;
+}
+
+bool listsStatus(std::span<const StatusRange> ranges, int status) noexcept {
+    return std::ranges::any_of(ranges, [status](const StatusRange& range) {
+        return status >= range.first && status <= range.last;
+    });
 }
 
 std::optional<std::string> jsonPointerError(const std::string& pointer) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,12 @@ struct StatusRange {
 // 100 <= first <= last <= 599, blanks around each allowed ("200-202, 204"). nullopt for an
 // empty text and for anything else.
 [[nodiscard]] std::optional<std::vector<StatusRange>> parseStatusList(std::string_view text);
+
+// `ranges` as a gate's okstatus writes them, without blanks: "200-202,204".
+[[nodiscard]] std::string statusListText(std::span<const StatusRange> ranges);
+
+// Whether `status` is in one of `ranges`.
+[[nodiscard]] bool listsStatus(std::span<const StatusRange> ranges, int status) noexcept;
 
 // Why `pointer` is no JSON pointer (RFC 6901), as the JSON library that resolves pointers
 // parses it: "must be empty or begin with /", "holds a ~ followed by neither 0 nor 1";

@@ -1,6 +1,8 @@
 #include "dispatch/AnswerRules.h"
 
+#include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/AnswerJson.h"
 
 namespace telvoro {
 namespace {
@@ -11,8 +13,17 @@ namespace {
     return out.append(1, '"').append(text).append(1, '"');
 }
 
+// At most kStatusLineLimit bytes of `text`, followed by "..." when it is longer.
+[[nodiscard]] std::string cut(std::string_view text) {
+    std::string out(text.substr(0, kStatusLineLimit));
+    if (text.size() > kStatusLineLimit) {
+        out.append("...");
+    }
+    return out;
+}
+
 [[nodiscard]] Verdict verdict(Outcome outcome, std::string message) {
-    return Verdict{outcome, std::move(message)};
+    return Verdict{outcome, std::move(message), std::nullopt};
 }
 
 [[nodiscard]] std::string answered(const DeliveryTerms& terms, std::string_view status) {
@@ -28,22 +39,90 @@ namespace {
 
 // What a final status says by itself, before the body is looked at.
 enum class StatusSays {
-    taken,     // 2xx
-    elsewhere, // 3xx: a redirect, which may lead to a thank-you page or to a login form
-    refused,   // 400 and above, whatever the body says
+    taken,     // listed: a 2xx, or one of the gate's okstatus
+    elsewhere, // an unlisted 3xx: a redirect, which may lead to a thank-you page or to a login
+    refused,   // any other unlisted status, whatever the body says
 };
 
-[[nodiscard]] StatusSays statusSays(int status) noexcept {
-    if (status >= 200 && status < 300) {
+[[nodiscard]] StatusSays statusSays(int status, const DeliveryTerms& terms) noexcept {
+    const bool listed = terms.okStatuses.empty() ? status >= 200 && status < 300
+                                                 : listsStatus(terms.okStatuses, status);
+    if (listed) {
         return StatusSays::taken;
     }
     return status >= 300 && status < 400 ? StatusSays::elsewhere : StatusSays::refused;
 }
 
+// The final answer's body as the reply JSON and the message id need it, read only when one
+// of them is asked for, and then once.
+class BodyJson {
+public:
+    explicit BodyJson(std::string_view body) : m_body(body) {}
+
+    [[nodiscard]] const AnswerJson& json() {
+        if (!m_json) {
+            m_json.emplace(m_body);
+        }
+        return *m_json;
+    }
+
+private:
+    std::string_view m_body;
+    std::optional<AnswerJson> m_json;
+};
+
+// Why the final answer breaks a rule about its head and body that the terms set, as the end
+// of the rejection's message; nullopt when it keeps every one.
+[[nodiscard]] std::optional<std::string> brokenRule(const HttpAnswer& final,
+                                                    const DeliveryTerms& terms, BodyJson& body) {
+    if (!terms.replyString.empty() && !holdsReply(final.head, terms) &&
+        !holdsReply(final.body, terms)) {
+        return std::string(" without ").append(quoted(fromWindows1251(terms.replyString)));
+    }
+    if (!terms.replyJson) {
+        return std::nullopt;
+    }
+    const JsonRule& rule = *terms.replyJson;
+    if (!body.json().isJson()) {
+        return std::string(" without a JSON body");
+    }
+    const std::optional<JsonValue> found = body.json().at(rule.pointer);
+    if (!found) {
+        return std::string(" without ").append(rule.pointer);
+    }
+    if (!body.json().holds(rule.pointer, rule.value)) {
+        return std::string(" with ").append(rule.pointer).append(1, ' ').append(cut(found->text));
+    }
+    return std::nullopt;
+}
+
+// The verdict of a delivered final answer, with the gate's id for the message where the
+// terms say where it is and the body holds one there.
+[[nodiscard]] Verdict delivered(std::string status, const DeliveryTerms& terms, BodyJson& body) {
+    Verdict result = verdict(Outcome::delivered, std::move(status));
+    if (!terms.messageIdPointer) {
+        return result;
+    }
+    const std::optional<JsonValue> found = body.json().at(*terms.messageIdPointer);
+    // an object or an array is no id, nor true, false or null
+    if (!found ||
+        (found->kind != JsonValue::Kind::string && found->kind != JsonValue::Kind::number)) {
+        return result;
+    }
+    result.messageId = found->string ? *found->string : found->text;
+    const std::string_view id = *result.messageId;
+    result.message.append(", id ").append(
+        escapedBytes(id.substr(0, kStatusLineLimit), HighBytes::escaped));
+    if (id.size() > kStatusLineLimit) {
+        result.message.append("...");
+    }
+    return result;
+}
+
 // An answer that has no final status line says nothing of the request, unless it holds what
-// the gate's answers hold when it took one.
+// the gate's answers hold when it took one and the gate asks nothing that only HTTP can say.
 [[nodiscard]] Verdict withoutStatus(const GateAnswer& answer, const DeliveryTerms& terms) {
-    if (holdsReply(answer.bytes, terms)) {
+    if (terms.okStatuses.empty() && !terms.replyJson && holdsReply(answer.bytes, terms)) {
         return verdict(Outcome::delivered, printableStatusLine(answer.bytes));
     }
     if (!answer.lastInterim.empty()) {
@@ -71,20 +150,17 @@ Verdict judgeAnswer(const GateAnswer& answer, const DeliveryTerms& terms) {
     }
     const HttpAnswer& final = *answer.final;
     std::string status = printableStatusLine(final.statusLine);
-    const bool replySet = !terms.replyString.empty();
-    const bool replyHeld = holdsReply(final.head, terms) || holdsReply(final.body, terms);
-    switch (statusSays(final.status)) {
+    BodyJson body(final.body);
+    switch (statusSays(final.status, terms)) {
     case StatusSays::taken:
-        if (replySet && !replyHeld) {
-            return verdict(Outcome::rejected,
-                           answered(terms, status)
-                               .append(" without ")
-                               .append(quoted(fromWindows1251(terms.replyString))));
+        if (auto broken = brokenRule(final, terms, body)) {
+            return verdict(Outcome::rejected, answered(terms, status).append(*broken));
         }
-        return verdict(Outcome::delivered, std::move(status));
+        return delivered(std::move(status), terms, body);
     case StatusSays::elsewhere:
-        if (replySet && replyHeld) {
-            return verdict(Outcome::delivered, std::move(status));
+        if (terms.okStatuses.empty() && !terms.replyString.empty() &&
+            !brokenRule(final, terms, body)) {
+            return delivered(std::move(status), terms, body);
         }
         if (const auto location = final.header("Location")) {
             status.append(", to ").append(printableStatusLine(*location));
@@ -93,7 +169,11 @@ Verdict judgeAnswer(const GateAnswer& answer, const DeliveryTerms& terms) {
     case StatusSays::refused:
         break;
     }
-    return verdict(Outcome::rejected, answered(terms, status));
+    std::string message = answered(terms, status);
+    if (!terms.okStatuses.empty()) {
+        message.append(" not in ").append(statusListText(terms.okStatuses));
+    }
+    return verdict(Outcome::rejected, std::move(message));
 }
 
 } // namespace telvoro

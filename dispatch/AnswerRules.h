@@ -4,7 +4,9 @@
 #include "dispatch/GateAnswer.h"
 #include "dispatch/Outcome.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 // The rules that turn a gate's answer into an outcome. They grow with the keys that gates may
 // set about their answers; the answer itself is taken apart in GateAnswer.
@@ -14,27 +16,46 @@ namespace telvoro {
 struct Verdict {
     Outcome outcome = Outcome::notConfirmed;
     std::string message; // UTF-8; see judgeAnswer
+    // Delivered: the gate's id for the message, as the terms' messageIdPointer finds it in
+    // the body's JSON: a string's characters (UTF-8), or a number's JSON text; nullopt
+    // without such a pointer, or where the body holds no string or number there.
+    std::optional<std::string> messageId;
 };
 
 // Whether `bytes` hold the terms' reply string, in Windows-1251 or in the gate's encoding.
 // False when the terms have none.
 [[nodiscard]] bool holdsReply(std::string_view bytes, const DeliveryTerms& terms) noexcept;
 
-// Judges `answer`, what a gate sent back to a request that went out whole, by its terms. The
-// reply string is looked for (holdsReply) in the final answer's head and in its body, each
-// on its own, and in the whole of an answer that is not HTTP. STATUS is the final answer's
-// printableStatusLine, NAME and REPLY in UTF-8 from the terms' Windows-1251.
+// Judges `answer`, what a gate sent back to a request that went out whole, by its terms. A
+// final status is listed when the terms' okStatuses hold it, or, without okStatuses, when it
+// is a 2xx. The reply string is looked for (holdsReply) in the final answer's head and in its
+// body, each on its own, and in the whole of an answer that is not HTTP; the reply JSON in
+// the final answer's body (AnswerJson). STATUS is the final answer's printableStatusLine,
+// NAME and REPLY in UTF-8 from the terms' Windows-1251, POINTER the reply JSON's.
 // - no byte came: not confirmed, "no answer";
-// - a final status of 2xx: delivered with the message STATUS, unless a reply string is set
-//   and not held: rejected, "Gate NAME answered "STATUS" without "REPLY"";
-// - 3xx: delivered with STATUS when the reply string is set and held (an old form often
-//   redirects to its thank-you page); else not confirmed, "STATUS, to LOCATION" with the
-//   Location's printableStatusLine, or "STATUS" without one;
-// - 400 and above: rejected, whatever the body says: "Gate NAME answered "STATUS"";
+// - a listed status: delivered when every rule that the terms set holds, else rejected, by
+//   the first rule that fails:
+//   - the reply string is not held: "Gate NAME answered "STATUS" without "REPLY"";
+//   - the body is no JSON: "Gate NAME answered "STATUS" without a JSON body";
+//   - it holds nothing at the pointer: "Gate NAME answered "STATUS" without POINTER";
+//   - it holds another value: "Gate NAME answered "STATUS" with POINTER VALUE", VALUE as
+//     JsonValue::text writes it ("4" in its quotes, 4, "an object"), cut after
+//     kStatusLineLimit bytes with "...";
+// - an unlisted 3xx: delivered when the terms list no statuses, set a reply string, and
+//   every rule that they set holds (an old form often redirects to its thank-you page);
+//   else not confirmed, "STATUS, to LOCATION" with the Location's printableStatusLine, or
+//   "STATUS" without one;
+// - any other unlisted status: rejected, "Gate NAME answered "STATUS"", whatever the body
+//   says; with okStatuses, followed by " not in " and statusListText of them;
 // - not HTTP (no final status line, or a cut or malformed one): delivered with the first
-//   line's printableStatusLine when the reply string is set and held; else not confirmed,
-//   "no final answer after "INTERIM"" (the last interim answer's status line) when interim
-//   answers came, "no HTTP answer: "FIRST LINE"" otherwise.
+//   line's printableStatusLine when the terms list no statuses and set no reply JSON, and
+//   the reply string is set and held; else not confirmed, "no final answer after
+//   "INTERIM"" (the last interim answer's status line) when interim answers came, "no HTTP
+//   answer: "FIRST LINE"" otherwise.
+// A delivered final answer's message ends in ", id ID" when the verdict has a messageId
+// ("HTTP/1.1 201 Created, id 17"), ID with every byte outside printable ASCII, and the
+// backslash, as "\xNN" (escapedBytes, HighBytes::escaped), cut after kStatusLineLimit of its
+// bytes with "...".
 [[nodiscard]] Verdict judgeAnswer(const GateAnswer& answer, const DeliveryTerms& terms);
 
 } // namespace telvoro

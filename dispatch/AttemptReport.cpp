@@ -32,6 +32,7 @@ AttemptReport reportAttempt(const AttemptEnd& end, std::string_view host, std::u
     Verdict verdict = judgeAnswer(end.answer, terms);
     report.outcome = verdict.outcome;
     report.message = std::move(verdict.message);
+    report.messageId = std::move(verdict.messageId);
     return report;
 }
 

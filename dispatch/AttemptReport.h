@@ -27,10 +27,14 @@ struct AttemptEnd {
 // What one attempt came to, as its callers report and record it.
 struct AttemptReport {
     Outcome outcome = Outcome::notDelivered;
-    // UTF-8. Delivered: the final answer's status line, or the first line of an answer that
-    // is not HTTP; not confirmed: why not ("no answer", "HTTP/1.1 302 Found, to /login");
-    // rejected and not delivered: the error message.
+    // UTF-8. Delivered: the final answer's status line, with ", id ID" when the gate gave an
+    // id, or the first line of an answer that is not HTTP; not confirmed: why not ("no
+    // answer", "HTTP/1.1 302 Found, to /login"); rejected and not delivered: the error
+    // message. As judgeAnswer words them.
     std::string message;
+    // Delivered: the gate's id for the message, as judgeAnswer found it (UTF-8, as the JSON
+    // held it); nullopt otherwise.
+    std::optional<std::string> messageId;
     bool requestWritten = false; // the request's last byte was written
     std::size_t bytesSent = 0;   // bytes of the request written
     int httpStatus = 0;          // the final answer's status; 0 when none came

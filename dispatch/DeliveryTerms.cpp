@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 
 namespace telvoro {
 namespace {
@@ -39,10 +40,67 @@ namespace {
     return coder.GetText();
 }
 
+[[nodiscard]] std::string keyPrefix(const Gateway& gate, std::string_view key,
+                                    std::string_view value) {
+    std::string prefix = "Gate ";
+    return prefix.append(fromWindows1251(gate.name.view()))
+        .append(": ")
+        .append(key)
+        .append(1, '=')
+        .append(fromWindows1251(value));
+}
+
 } // namespace
 
+std::optional<std::string> answerKeyError(const Gateway& gate, std::string_view key) {
+    if (key == "okstatus") {
+        const std::string_view value = gate.okstatus.view();
+        if (value.empty() || parseStatusList(value)) {
+            return std::nullopt;
+        }
+        return keyPrefix(gate, key, value) + " is no list of HTTP statuses such as 200-202,204";
+    }
+    if (key == "replyjson") {
+        const std::string_view value = gate.replyjson.view();
+        if (value.empty()) {
+            return std::nullopt;
+        }
+        const std::optional<ReplyJson> rule = splitReplyJson(value);
+        if (!rule) {
+            return keyPrefix(gate, key, value) + " is not POINTER=VALUE";
+        }
+        const auto error = jsonPointerError(std::string(rule->pointer));
+        if (!error) {
+            return std::nullopt;
+        }
+        return keyPrefix(gate, key, value) + ": its pointer " + *error;
+    }
+    if (key == "messageid") {
+        const std::string_view value = gate.messageid.view();
+        const auto error = value.empty() ? std::nullopt : jsonPointerError(std::string(value));
+        if (!error) {
+            return std::nullopt;
+        }
+        return keyPrefix(gate, key, value) + " is no JSON pointer: it " + *error;
+    }
+    return std::nullopt;
+}
+
 DeliveryTerms deliveryTerms(const Gateway& gate, std::string_view catalogueDirectory) {
+    for (const std::string_view key : {"okstatus", "replyjson", "messageid"}) {
+        if (auto error = answerKeyError(gate, key)) {
+            throw std::runtime_error(std::move(*error));
+        }
+    }
     const std::string_view reply = gate.replystring.view();
+    std::optional<JsonRule> replyJson;
+    if (const auto rule = splitReplyJson(gate.replyjson.view())) {
+        replyJson = JsonRule{fromWindows1251(rule->pointer), fromWindows1251(rule->value)};
+    }
+    std::optional<std::string> messageIdPointer;
+    if (!gate.messageid.empty()) {
+        messageIdPointer = fromWindows1251(gate.messageid.view());
+    }
     return DeliveryTerms{
         .gateName = std::string(gate.name.view()),
         .tls = gate.tls.on(),
@@ -50,6 +108,9 @@ DeliveryTerms deliveryTerms(const Gateway& gate, std::string_view catalogueDirec
         .timeoutSeconds = gate.timeout,
         .replyString = std::string(reply),
         .encodedReplyString = inGateEncoding(gate.encoding.view(), reply),
+        .okStatuses = parseStatusList(gate.okstatus.view()).value_or(std::vector<StatusRange>{}),
+        .replyJson = std::move(replyJson),
+        .messageIdPointer = std::move(messageIdPointer),
         .tag = 0,
     };
 }

@@ -1,5 +1,6 @@
 #include "dispatch/GateSecrets.h"
 
+#include "base/FileDescriptor.h"
 #include "catalogue/CatalogueDirectory.h"
 #include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
@@ -34,23 +35,6 @@ std::string gatePrefix(const Gateway& gate) {
 [[noreturn]] void cannotRead(const std::string& path, std::string_view reason) {
     throw std::runtime_error("Can't read " + path + ": " + std::string(reason));
 }
-
-// Closes the descriptor with the object.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) noexcept : m_descriptor(descriptor) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (m_descriptor >= 0) {
-            ::close(m_descriptor);
-        }
-    }
-    [[nodiscard]] int get() const noexcept { return m_descriptor; }
-
-private:
-    int m_descriptor;
-};
 
 } // namespace
 
@@ -118,7 +102,7 @@ std::string CatalogueSecrets::secretOf(const Gateway& gate) {
 
 std::string fileSecret(const std::string& path) {
     // a FIFO would block the open, and the descriptor is what is checked and read
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0) {
         cannotRead(path, std::strerror(errno));
     }

@@ -1,17 +1,21 @@
 // Feeds arbitrary bytes to the profile-file reader and the catalogue loader. The input is
 // split at its first "\x01\x02" into the two catalogues. Besides running under the
 // sanitizers, every lookup the loader could make is checked against a plain re-reading of
-// the file, line by line, the way the Windows profile functions scan it for every key; the
-// loader fills the same tables whether an observer listens or not, and every value cut it
-// reports has the length that the re-reading finds.
+// the file, line by line, the way the Windows profile functions scan it for every key; every
+// field of every record the loader fills is what the schema's rule makes of the re-reading's
+// value; the loader fills the same tables whether an observer listens or not, and every
+// value cut it reports has the length that the re-reading finds.
 #include "catalogue/CatalogueLoader.h"
+#include "catalogue/CatalogueSchema.h"
 #include "catalogue/IniFile.h"
 #include "catalogue/IniWriter.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -206,6 +210,13 @@ void checkReader(std::string_view text) {
     }
 }
 
+// Whether the loader's tables can be checked against the re-reading of `text`: converted
+// files have their own tests, and the re-reading is quadratic.
+bool checkable(std::string_view text, const std::vector<std::string_view>& lines) {
+    return !text.starts_with("\xEF\xBB\xBF") && !text.starts_with("\xFF\xFE") &&
+           lines.size() <= 256;
+}
+
 // Checks each value cut the loader reports against the plain re-reading of its file: the
 // length it reports is the value's whole length as the file has it.
 class CutChecker : public telvoro::LoaderObserver {
@@ -227,15 +238,89 @@ public:
     }
 
 private:
-    // converted files have their own tests, and the re-reading is quadratic
-    static bool checkable(std::string_view text, const std::vector<std::string_view>& lines) {
-        return !text.starts_with("\xEF\xBB\xBF") && !text.starts_with("\xFF\xFE") &&
-               lines.size() <= 256;
-    }
-
     std::vector<std::string_view> m_files[2];
     bool m_checkable[2];
 };
+
+// Checks one record, key by key of its schema, against what the re-reading finds in the
+// section its stored name leads to, each key's rule applied by hand.
+template <typename Record>
+class RecordCheck {
+public:
+    RecordCheck(const std::vector<std::string_view>& lines, const Record& record)
+        : m_lines(lines), m_record(record),
+          m_section((record.*telvoro::schema::RecordSchema<Record>::name).view()) {}
+
+    template <std::size_t Width>
+    void operator()(const telvoro::schema::Text<Record, Width>& key) const {
+        text(key.key.text(), key.fallback, m_record.*key.field);
+    }
+    template <std::size_t Width, std::size_t SourceWidth>
+    void operator()(const telvoro::schema::TextOrField<Record, Width, SourceWidth>& key) const {
+        text(key.key.text(), (m_record.*key.fallbackField).view(), m_record.*key.field);
+    }
+    void operator()(const telvoro::schema::Integer<Record>& key) const {
+        const std::int32_t read = number(key.key.text(), key.fallback);
+        check(m_record.*key.field == (read < key.least ? key.fallback : read));
+    }
+    void operator()(const telvoro::schema::Port<Record>& key) const {
+        const auto port = static_cast<std::uint16_t>(number(key.key.text(), key.fallback));
+        const bool switched = (m_record.*key.switchField).on() && !value(key.key.text());
+        check(m_record.*key.field == (switched ? key.switchedFallback : port));
+    }
+    void operator()(const telvoro::schema::OnOff<Record>& key) const {
+        const telvoro::Switch expected =
+            telvoro::schema::readSwitch(value(key.key.text()).value_or(""));
+        const telvoro::Switch& stored = m_record.*key.field;
+        check(stored.state == expected.state && stored.text.view() == expected.text.view());
+    }
+    template <std::size_t Width, std::size_t Capacity>
+    void operator()(const telvoro::schema::NumberedList<Record, Width, Capacity>& list) const {
+        const std::int32_t count = number(list.countKey.text(), list.countFallback);
+        const std::int32_t stored = std::min(count, static_cast<std::int32_t>(Capacity));
+        check(m_record.*list.count == stored);
+        const auto& entries = m_record.*list.entries;
+        for (std::size_t n = 1; n <= Capacity; ++n) {
+            const std::string_view entry = entries[n - 1].view();
+            if (static_cast<std::int32_t>(n) > stored) {
+                check(entry.empty());
+                continue;
+            }
+            const std::string key = std::string(list.keys->word()) + std::to_string(n);
+            check(entry == value(key).value_or("").substr(0, Width));
+        }
+    }
+
+private:
+    std::optional<std::string_view> value(std::string_view key) const {
+        const auto found = reference(m_lines, m_section, key);
+        return found ? std::optional(found->substr(0, 2047)) : std::nullopt;
+    }
+    template <std::size_t Width>
+    void text(std::string_view key, std::string_view fallback,
+              const telvoro::BoundedText<Width>& stored) const {
+        check(stored.view() == value(key).value_or(fallback).substr(0, Width));
+    }
+    std::int32_t number(std::string_view key, std::int32_t fallback) const {
+        const auto found = value(key);
+        return found ? telvoro::parseProfileInteger(*found).value_or(fallback) : fallback;
+    }
+
+    const std::vector<std::string_view>& m_lines;
+    const Record& m_record;
+    std::string_view m_section;
+};
+
+template <typename Record>
+void checkRecords(std::string_view text, std::span<const Record> records) {
+    const auto all = lines(text);
+    if (!checkable(text, all)) {
+        return;
+    }
+    for (const Record& record : records) {
+        telvoro::schema::forEachKey<Record>(RecordCheck<Record>(all, record));
+    }
+}
 
 std::string tables(const telvoro::Catalogue& catalogue) {
     std::string text;
@@ -267,6 +352,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string observed = tables(catalogue);
     telvoro::fillCatalogue(operatorsFile, gatewaysFile, catalogue);
     check(tables(catalogue) == observed);
+    checkRecords(operators, catalogue.operators.inUse());
+    checkRecords(gateways, catalogue.gateways.inUse());
     check(catalogue.operators.count >= 0 && catalogue.operators.count <= 200);
     check(catalogue.gateways.count >= 0 && catalogue.gateways.count <= 200);
     for (const auto& record : catalogue.operators.inUse()) {

@@ -13,6 +13,7 @@
 // letter case of bit 3), then the fields name, host, referer, path, method, russian, flash,
 // numberfield, textfield, encoding, contenttype and phone, each as one length byte and its
 // bytes, and the message text as the rest.
+#include "FuzzInput.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/RequestComposer.h"
 #include "tests/dispatch/RecordingSocket.h"
@@ -31,38 +32,8 @@
 namespace {
 
 using namespace telvoro;
-
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
-class Input {
-public:
-    explicit Input(std::string_view bytes) : m_rest(bytes) {}
-
-    std::uint8_t byte() {
-        if (m_rest.empty()) {
-            return 0;
-        }
-        const auto value = static_cast<std::uint8_t>(m_rest.front());
-        m_rest.remove_prefix(1);
-        return value;
-    }
-    std::string_view field() {
-        const std::uint8_t claimed = byte();
-        const std::size_t length = std::min<std::size_t>(claimed, m_rest.size());
-        const std::string_view value = m_rest.substr(0, length);
-        m_rest.remove_prefix(length);
-        return value;
-    }
-    std::string_view rest() const { return m_rest; }
-
-private:
-    std::string_view m_rest;
-};
+using fuzzing::Input;
+using fuzzing::require;
 
 // The form encoding, written out again the plain way.
 std::string referenceEncoding(std::string_view bytes) {

@@ -1,6 +1,7 @@
 // Any byte string through SetText and Convert for every pair of code pages, with AutoConvert
 // off and on: the stored text is the input up to its first zero byte, every Convert keeps its
 // length (no zero byte appears, none is lost), and equal settings raise and touch nothing.
+#include "FuzzInput.h"
 #include "cyrcoder/CyrCoder.h"
 
 #include <cstddef>
@@ -15,13 +16,7 @@ namespace {
 
 using telvoro::TCodePage;
 using telvoro::TCyrCoder;
-
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
+using telvoro::fuzzing::require;
 
 // Three Converts, so that the already translated bytes are fed back through the table.
 void convertAgainAndAgain(TCyrCoder& coder, std::size_t length) {

@@ -1,16 +1,24 @@
-// A gate's answer, untrusted bytes, read as they come and judged against a reply string.
+// A gate's answer, untrusted bytes, read as they come and judged by a gate's answer keys.
 // Read in two pieces split anywhere, the answer must come apart exactly as read whole, and
 // nothing may be taken once it is complete; the parts must be parts of the bytes (the head
 // and the final status line of what came, the body no longer than the rest); the messages
-// must be printable ASCII of bounded length, but for the catalogue's own reply string that
-// they quote; every outcome must follow the rules: delivered
-// only with a 2xx or the reply string, rejected only by a final status, and a final status
-// of 400 or above always rejected.
+// must be printable ASCII of bounded length, but for the catalogue's own reply string and
+// pointer that they quote; every outcome must follow the rules: delivered only with a listed
+// status (okstatus, or a 2xx) or the reply string, never without HTTP when okstatus or
+// replyjson is set, and only when the body's JSON, as the JSON library reads it apart from
+// the judging, holds the replyjson value; rejected only by a final status, and a final status
+// of 400 or above that okstatus does not list always rejected; an id only when delivered, and
+// then the string or number that the JSON holds at the messageid pointer. Any nesting of the
+// JSON, as deep as the answer allows, must be judged without running out of stack.
 //
 // Input: one length byte and that many bytes of reply string (cut to the field's 50; looked
 // for also in UTF-8, as a UTF-8 gate's terms hold it), one byte of where to split (in 255ths
-// of the answer), then the answer as the rest, cut to what the socket reads at most.
+// of the answer), then okstatus, replyjson and messageid, each as one length byte and its
+// bytes (nothing for 0; an okstatus or pointer that does not parse is left unset, as a send
+// refuses it), then the answer as the rest, cut to what the socket reads at most.
+#include "FuzzInput.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/AnswerKeys.h"
 #include "dispatch/AnswerRules.h"
 #include "dispatch/GateAnswer.h"
 
@@ -19,18 +27,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
 
 using namespace telvoro;
-
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
+using fuzzing::require;
 
 bool printable(std::string_view text) {
     return std::ranges::all_of(text, [](char c) { return c >= 0x20 && c <= 0x7E; });
@@ -68,6 +73,33 @@ bool same(const GateAnswer& a, const GateAnswer& b) {
     return true;
 }
 
+// The value at `pointer` in `body` read as JSON, apart from what judges it; null when the body
+// is no JSON or holds nothing there.
+std::optional<nlohmann::json> referenceAt(std::string_view body, const std::string& pointer) {
+    const nlohmann::json document = nlohmann::json::parse(body, nullptr, false);
+    if (document.is_discarded()) {
+        return std::nullopt;
+    }
+    try {
+        return document.at(nlohmann::json::json_pointer(pointer));
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Whether `found` is `expected` as replyjson means it.
+bool referenceHolds(const nlohmann::json& found, const std::string& expected) {
+    if (found.is_string()) {
+        return found.get<std::string>() == expected;
+    }
+    if (found.is_structured()) {
+        return false;
+    }
+    const nlohmann::json wanted = nlohmann::json::parse(expected, nullptr, false);
+    return !wanted.is_discarded() && !wanted.is_structured() && !wanted.is_string() &&
+           wanted == found;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -89,6 +121,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     terms.encodedReplyString = fromWindows1251(terms.replyString);
     input.remove_prefix(std::min(claimed, input.size()));
     const std::size_t splitAt = byte();
+    const auto field = [&](std::size_t width) {
+        const std::size_t length = byte();
+        std::string text(input.substr(0, std::min({length, input.size(), width})));
+        input.remove_prefix(std::min(length, input.size()));
+        return text;
+    };
+    // the widths of the catalogue's fields
+    const std::string okstatus = field(100);
+    const std::string replyjson = field(255);
+    const std::string messageid = field(100);
+    if (const auto ranges = parseStatusList(okstatus)) {
+        terms.okStatuses = *ranges;
+    }
+    if (const auto rule = splitReplyJson(replyjson);
+        rule && !jsonPointerError(std::string(rule->pointer))) {
+        terms.replyJson = JsonRule{std::string(rule->pointer), std::string(rule->value)};
+    }
+    if (!messageid.empty() && !jsonPointerError(messageid)) {
+        terms.messageIdPointer = messageid;
+    }
     const std::string_view bytes = input.substr(0, kAnswerLimit);
 
     // whole, and split anywhere (the split byte scaled to the answer's length)
@@ -112,14 +164,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const Verdict verdict = judgeAnswer(answer, terms);
-    require(verdict.message.size() <= 4 * 2 * kStatusLineLimit + 200, "message bounded");
-    // the gate's bytes are never shown raw; the catalogue's reply string is quoted as it is
-    require(!printable(terms.replyString) || printable(verdict.message), "message printable");
+    const std::size_t pointerSize = terms.replyJson ? terms.replyJson->pointer.size() : 0;
+    require(verdict.message.size() <= 4 * 3 * kStatusLineLimit + 200 + pointerSize,
+            "message bounded");
+    // the gate's bytes are never shown raw; the catalogue's reply string and pointer are
+    // quoted as they are
+    require(!printable(terms.replyString) ||
+                !printable(terms.replyJson ? terms.replyJson->pointer : "") ||
+                printable(verdict.message),
+            "message printable");
     const bool replied = holdsReply(answer.bytes, terms);
+    const auto listed = [&](int status) {
+        return terms.okStatuses.empty() ? status >= 200 && status < 300
+                                        : listsStatus(terms.okStatuses, status);
+    };
+    const std::string_view body = answer.final ? std::string_view(answer.final->body) : "";
     switch (verdict.outcome) {
     case Outcome::delivered:
-        require((answer.final && answer.final->status < 300) || replied,
-                "delivered without a 2xx or the reply string");
+        require((answer.final && listed(answer.final->status)) || replied,
+                "delivered without a listed status or the reply string");
+        require(answer.final || (terms.okStatuses.empty() && !terms.replyJson),
+                "delivered without HTTP though okstatus or replyjson is set");
+        if (terms.replyJson) {
+            const auto found = referenceAt(body, terms.replyJson->pointer);
+            require(found && referenceHolds(*found, terms.replyJson->value),
+                    "delivered though the JSON does not hold the replyjson value");
+        }
         break;
     case Outcome::rejected:
         require(answer.final.has_value(), "rejected without a final status");
@@ -131,8 +201,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case Outcome::notDelivered:
         require(false, "not delivered for an answer that came");
     }
-    if (answer.final && answer.final->status >= 400) {
-        require(verdict.outcome == Outcome::rejected, "a status of 400 or above not rejected");
+    if (answer.final && answer.final->status >= 400 && !listed(answer.final->status)) {
+        require(verdict.outcome == Outcome::rejected,
+                "an unlisted status of 400 or above not rejected");
+    }
+    if (verdict.messageId) {
+        require(verdict.outcome == Outcome::delivered && terms.messageIdPointer.has_value(),
+                "an id without delivery or a messageid");
+        const auto found = referenceAt(body, *terms.messageIdPointer);
+        require(found && (found->is_string()
+                              ? found->get<std::string>() == *verdict.messageId
+                              : found->is_number() && found->dump() == *verdict.messageId),
+                "an id other than the string or number at the pointer");
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 // Input: one byte of flags (bits 0-1 the escaping: form, json, xml, none; bits 2-3 the
 // place: path, body, header), then number, text, russian, flash, user, secret and basic, each
 // as one length byte and its bytes, and the template as the rest.
+#include "FuzzInput.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/FormEncoder.h"
 #include "dispatch/GateTemplate.h"
@@ -28,37 +29,8 @@
 namespace {
 
 using namespace telvoro;
-
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
-class Input {
-public:
-    explicit Input(std::string_view bytes) : m_rest(bytes) {}
-
-    std::uint8_t byte() {
-        if (m_rest.empty()) {
-            return 0;
-        }
-        const auto value = static_cast<std::uint8_t>(m_rest.front());
-        m_rest.remove_prefix(1);
-        return value;
-    }
-    std::string_view field() {
-        const std::size_t length = std::min<std::size_t>(byte(), m_rest.size());
-        const std::string_view value = m_rest.substr(0, length);
-        m_rest.remove_prefix(length);
-        return value;
-    }
-    std::string_view rest() const { return m_rest; }
-
-private:
-    std::string_view m_rest;
-};
+using fuzzing::Input;
+using fuzzing::require;
 
 bool xmlRefuses(std::string_view value) {
     return std::ranges::any_of(value, [](char c) {

@@ -5,18 +5,25 @@ set(CPACK_PACKAGE_NAME telvoro)
 set(CPACK_PACKAGE_VERSION ${TELVORO_PACKAGE_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Telvoro project")
 set(CPACK_PACKAGE_CONTACT "The Telvoro project <telvoro@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "send text messages through mobile operators' web forms")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "send text messages through operators' web forms and SMS gateways")
 set(CPACK_PACKAGE_DESCRIPTION [=[
-Telvoro sends a short text message to a mobile phone through the web form
-(gate) that a mobile operator offers for it. It recognises the operator from
-a prefix in the number, offers that operator's gates, converts Cyrillic text
-into the code page the gate expects (Windows-1251, KOI8-R, CP866 or
-ISO-8859-5) and posts the form as one HTTP/1.0 request.
+Telvoro sends a short text message to a mobile phone through the web form or
+the SMS gateway (gate) that serves the number. It recognises the operator
+from a prefix in the number, offers that operator's gates, converts Cyrillic
+text into the code page the gate expects (Windows-1251, KOI8-R, CP866,
+ISO-8859-5 or UTF-8) and sends one HTTP request: a form post, a GET, or a
+JSON or XML body with header lines such as Basic authentication, over HTTP
+or HTTPS. It then reads the gate's answer and says truthfully whether the
+message was taken, refused, or could not be confirmed. It shows how many SMS
+a text will cost, and keeps a record of what was sent.
 
 Operators and gates come from two INI catalogues that the user writes; the
-package brings examples of them, and none of its own. The package holds the
-desktop program, with an English and a Russian window, and telvoro-cli, its
-command-line companion for scripting a send and checking the catalogues.]=])
+package brings examples of them, and none of its own. A gate's password stays
+out of the catalogue, in the system keyring, an environment variable or a
+file of the user's alone. The package holds the desktop program, with an
+English and a Russian window, and telvoro-cli, its command-line companion for
+sending to many numbers with fallback along the operator's gates, and for
+checking the catalogues.]=])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,5 +1,6 @@
 #include "ui/Unit1.h"
 
+#include "catalogue/CatalogueLoader.h"
 #include "catalogue/CatalogueRecords.h"
 #include "connection/AsyncClientSocket.h"
 #include "connection/GateAttempt.h"
@@ -14,16 +15,18 @@
 #include "ui/Application.h"
 #include "ui/ClickLabel.h"
 #include "ui/DialogMetrics.h"
+#include "ui/GroupFrame.h"
 #include "ui/HistoryBox.h"
 #include "ui/SecretBox.h"
-#include "ui/StartupCatalogue.h"
 #include "ui/Unit2.h"
 #include "ui/WarningColour.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -60,6 +63,17 @@ private:
     int m_rowHeight;
 };
 
+// A missing or unreadable catalogue is named in the application's message box, and the
+// ending request is issued once the user has closed it.
+class WindowLoaderHost final : public LoaderFrontEnd {
+public:
+    void showMissingFile(const std::string& message) override {
+        // the message names a path, whose bytes are in the file system's encoding
+        Application::instance().showMessage(QFile::decodeName(QByteArray::fromStdString(message)));
+    }
+    void requestEnd() override { Application::instance().requestEnd(); }
+};
+
 [[nodiscard]] QString decoded(std::string_view windows1251) {
     return QString::fromStdString(fromWindows1251(windows1251));
 }
@@ -83,8 +97,8 @@ private:
 TForm1::TForm1(std::string catalogueDirectory, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      SMSText(new QPlainTextEdit(this)), GroupBox1(new QGroupBox(this)),
-      GroupBox2(new QGroupBox(this)), PhoneNum(new QLineEdit(GroupBox2)),
+      SMSText(new QPlainTextEdit(this)), GroupBox1(new GroupFrame(this)),
+      GroupBox2(new GroupFrame(this)), PhoneNum(new QLineEdit(GroupBox2)),
       Label1(new QLabel(tr("Phone"), GroupBox2)), Label2(new QLabel(tr("Operator"), GroupBox2)),
       Operator(new QLineEdit(GroupBox2)), Gate(new QComboBox(GroupBox2)),
       Label3(new QLabel(tr("Gate"), GroupBox2)),
@@ -141,7 +155,9 @@ void TForm1::buildControls() {
     Operator->setEnabled(false);
     Operator->setFocusPolicy(Qt::NoFocus);
     Gate->setGeometry(fieldColumn, px(48), px(121), px(21));
-    Gate->setEditable(true);
+    // editable through a line edit of its own: the one that setEditable() makes comes with a
+    // completer over the list, which start-up would pay for only to take it away again
+    Gate->setLineEdit(new QLineEdit(Gate));
     // the list keeps what detection put in it: nothing typed is added, nothing completed
     Gate->setInsertPolicy(QComboBox::NoInsert);
     Gate->setCompleter(nullptr);
@@ -228,7 +244,8 @@ void TForm1::connectHandlers() {
 }
 
 void TForm1::varinit() {
-    loadProgramCatalogue(m_catalogueDirectory);
+    WindowLoaderHost host;
+    loadCatalogue(m_catalogueDirectory, programCatalogue(), host);
 }
 
 void TForm1::sendmessage() {
@@ -333,9 +350,10 @@ void TForm1::ClientSocket1AttemptEnded(const AttemptReport& report) {
     QString text;
     switch (report.outcome) {
     case Outcome::delivered:
+        // the whole message, with the gate's id for it, goes to the tooltip
         text = ascii(report.message);
         //: %1 is the gate's status line, as "HTTP/1.1 200 OK"
-        status = tr("Sent: %1").arg(text);
+        status = tr("Sent: %1").arg(report.httpStatus != 0 ? ascii(report.statusLine) : text);
         break;
     case Outcome::notConfirmed:
         //: %1 is the whole reason, as "HTTP/1.1 302 Found, to /login" or "no answer"

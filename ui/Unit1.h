@@ -64,10 +64,10 @@ public:
     // are under way, then the least good outcome among them: "Sent: " and the gate's status
     // line (cut to fit); "Not confirmed: " and the final status without its version ("302
     // Found", cut to fit), or "Not confirmed" when none came, in the warning colour
-    // (warningColour); empty
-    // after a rejection or a failure, which the error box reports, at start and at the start
-    // of every Send. The tooltip lists each attempt's text, one a line: the gate's status
-    // line, or "Not confirmed: " and the whole reason.
+    // (warningColour); empty after a rejection or a failure, which the error box reports, at
+    // start and at the start of every Send. The tooltip lists each attempt's text, one a
+    // line: the gate's status line, followed by ", id ID" when the gate gave its id for the
+    // message, or "Not confirmed: " and the whole reason.
     QLabel* StatusLine;
     // Left of Send: how long the message is in SMS through the gate that the gate text names
     // (by the automatic rule when none bears the name): "41 left · 1 SMS", in the warning

@@ -1,6 +1,6 @@
-// The floor for the desktop program's start-up: a Qt Widgets program that shows one empty
-// dialog and waits. With --label the dialog holds one label, the least that draws text:
-// the reference that shows how much of the gap to the floor is the font system's start.
+// The floor for the desktop program's start-up: a Qt Widgets program that shows a dialog with
+// one label (--label), the least that draws text, and waits. Without it the dialog is empty,
+// which shows what the font system's start costs every window with text.
 
 #include <QApplication>
 #include <QDialog>

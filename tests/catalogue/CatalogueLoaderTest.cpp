@@ -2,6 +2,7 @@
 
 #include "IconvReference.h"
 #include "TempDirectory.h"
+#include "catalogue/CatalogueFiles.h"
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/IniWriter.h"
 #include "cyrcoder/Windows1251.h"

@@ -203,16 +203,16 @@ TEST(IniFile, NamesIgnoreTheLetterCaseOfWindows1251AndNothingElse) {
     }
 }
 
-TEST(IniFile, DefaultsOnlyForMissingKeys) {
+// Only a missing key takes its default (the loader's fixtures show the defaults taken): a key
+// with nothing after its "=" is there and empty; a key without "=" is missing.
+TEST(IniFile, OnlyAKeyWithoutEqualsSignOrLineIsMissing) {
     const IniFile ini = IniFile::fromBytes("[g]\nmethod=\nport=eighty\nvalueless\n");
-    EXPECT_EQ(ini.section("g").keys().readString("method", "POST"), "");
-    EXPECT_EQ(ini.section("g").keys().readString("missing", "POST"), "POST");
-    EXPECT_EQ(ini.section("g").keys().readString("valueless", "POST"), "POST");
-    EXPECT_EQ(ini.section("nosuch").keys().readString("method", "POST"), "POST");
-    EXPECT_EQ(ini.section("g").keys().readInteger("port", 80), 80);
-    EXPECT_EQ(ini.section("g").keys().readInteger("method", 1),
-              1); // empty text converts to nothing
-    EXPECT_EQ(ini.section("g").keys().readString("missing", std::string(3000, 'd')).size(), 2047u);
+    const IniFile::Keys keys = ini.section("g").keys();
+    EXPECT_EQ(keys.lookup("method"), "");
+    EXPECT_EQ(keys.lookup("port"), "eighty");
+    EXPECT_EQ(keys.lookup("missing"), nullopt);
+    EXPECT_EQ(keys.lookup("valueless"), nullopt);
+    EXPECT_EQ(ini.section("nosuch").keys().lookup("method"), nullopt);
 }
 
 std::vector<std::string> sectionsOf(const std::string& file) {
@@ -335,7 +335,7 @@ TEST(IniFile, ASectionAnswersLookupsInAnyOrder) {
     EXPECT_EQ(section.position(), 0u);
     EXPECT_EQ(ini.section("T").position(), 1u);
     EXPECT_FALSE(ini.section("u").exists());
-    EXPECT_EQ(ini.section("u").keys().readString("a", "dflt"), "dflt");
+    EXPECT_EQ(ini.section("u").keys().lookup("a"), nullopt);
 }
 
 TEST(IniFile, KeyNamesListFirstOccurrencesOfTheFirstSection) {

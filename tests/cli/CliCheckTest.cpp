@@ -89,9 +89,17 @@ TEST(CliCheck, ReportsTheBadValuesOfTheKeysOfTodaysGates) {
             gates + "[Api] header_1: uses {basic}, but user is empty\n" + gates +
             "[Api] secret: \"vault:main\" is none of keyring, env:NAME, file:PATH: the secret "
             "itself never goes here\n" +
-            gates + "[Api] okstatus: \"200-2x\" is no list of HTTP statuses such as 200-202,204\n" +
-            gates + "[Api] replyjson: \"status\" is not POINTER=VALUE\n" + gates +
-            "[Api] messageid: \"id\" is no JSON pointer: it must be empty or begin with /\n" +
+            gates +
+            "[Api] okstatus: \"200-2x\" is no list of HTTP statuses such as 200-202,204: every "
+            "send through this gate fails with \"Gate Api: okstatus=200-2x is no list of HTTP "
+            "statuses such as 200-202,204\"\n" +
+            gates +
+            "[Api] replyjson: \"status\" is not POINTER=VALUE: every send through this gate "
+            "fails with \"Gate Api: replyjson=status is not POINTER=VALUE\"\n" +
+            gates +
+            "[Api] messageid: \"id\" is no JSON pointer: it must be empty or begin with /: every "
+            "send through this gate fails with \"Gate Api: messageid=id is no JSON pointer: it "
+            "must be empty or begin with /\"\n" +
             gates + "[Api] authorization: not a key of gates.ini, never read\n" + gates +
             "[Xml] bodyformat: \"xml\" without a body: the form goes out, and nothing is "
             "escaped as xml\n" +
@@ -103,7 +111,9 @@ TEST(CliCheck, ReportsTheBadValuesOfTheKeysOfTodaysGates) {
             "[Get] bodyformat: \"yaml\" is none of form, json, xml: every send through this "
             "gate fails with \"Gate Get: bodyformat=yaml is none of form, json, xml\"\n" +
             gates +
-            "[Get] replyjson: the pointer \"/a~2\" holds a ~ followed by neither 0 nor 1\n");
+            "[Get] replyjson: the pointer \"/a~2\" holds a ~ followed by neither 0 nor 1: every "
+            "send through this gate fails with \"Gate Get: replyjson=/a~2=1: its pointer holds a "
+            "~ followed by neither 0 nor 1\"\n");
 }
 
 // A password in the clear is worth a line only where others may read it.
@@ -214,12 +224,79 @@ TEST(CliCheck, ReadsUtf16LittleEndianAsItsWindows1251Twin) {
     EXPECT_EQ(runCli(withCatalogues(unicode.path(), {"show", "gates"})).out,
               runCli(withCatalogues(twin.path(), {"show", "gates"})).out);
     const CliResult check = runCli(withCatalogues(unicode.path(), {"check"}));
-    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.status, 0);
     EXPECT_EQ(check.out, unicode.withSeparator() +
-                             "gates.ini: starts with a UTF-16LE byte-order mark: read as "
+                             "gates.ini: note: starts with a UTF-16LE byte-order mark: read as "
                              "UTF-16LE (saved as \"Unicode\"), every character that "
                              "Windows-1251 lacks becoming \"?\"\n");
-    EXPECT_EQ(runCli(withCatalogues(twin.path(), {"check"})).status, 0);
+    EXPECT_EQ(runCli(withCatalogues(twin.path(), {"check"})).out, "");
+}
+
+// How a file was read is a note, which alone passes unless --strict counts it; anything else
+// is a problem either way.
+TEST(CliCheck, NotesAlonePassUnlessStrict) {
+    const std::string clean = "[Op]\nprefix_1=1\ngate_1=G\n";
+    const std::string gates = "[G]\nhost=h\npath=/p\n";
+    const struct {
+        const char* name;
+        const char* operatorsFile;
+        std::string operators;
+        std::vector<std::string> lines; // each after the directory
+        int status;
+        int strictStatus;
+    } cases[] = {
+        {"clean", "opsoses.ini", clean, {}, 0, 0},
+        {"a byte-order mark",
+         "opsoses.ini",
+         "\xEF\xBB\xBF" + clean,
+         {"opsoses.ini: note: starts with a UTF-8 byte-order mark: read as UTF-8, every "
+          "character that Windows-1251 lacks becoming \"?\""},
+         0,
+         1},
+        {"a name in other letter case",
+         "OPSOSES.INI",
+         clean,
+         {"OPSOSES.INI: note: read as opsoses.ini, since no file bears that name in that letter "
+          "case"},
+         0,
+         1},
+        {"a note and a problem",
+         "Opsoses.ini",
+         clean + "prefix_2=2\n",
+         {"Opsoses.ini: note: read as opsoses.ini, since no file bears that name in that letter "
+          "case",
+          "Opsoses.ini: [Op] prefix_2: never read: prefixescount, which the section lacks, reads "
+          "as 1"},
+         1,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDirectory directory;
+        directory.write(c.operatorsFile, c.operators);
+        directory.write("gates.ini", gates);
+        std::string expected;
+        for (const std::string& line : c.lines) {
+            expected += directory.withSeparator() + line + "\n";
+        }
+        const CliResult result = runCli(withCatalogues(directory.path(), {"check"}));
+        EXPECT_EQ(result.out, expected);
+        EXPECT_EQ(result.status, c.status);
+        const CliResult strict = runCli(withCatalogues(directory.path(), {"check", "--strict"}));
+        EXPECT_EQ(strict.out, expected);
+        EXPECT_EQ(strict.status, c.strictStatus);
+        EXPECT_EQ(result.err + strict.err, "");
+    }
+}
+
+// The README's example: the shipped catalogues hold notes only.
+TEST(CliCheck, TheShippedExamplesPass) {
+    const CliResult result = runCli({"--catalogues", TELVORO_EXAMPLES, "check"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, std::string(TELVORO_EXAMPLES) +
+                              "/opsoses.ini: note: starts with a UTF-8 byte-order mark: read as "
+                              "UTF-8, every character that Windows-1251 lacks becoming \"?\"\n");
+    EXPECT_EQ(result.err, "");
 }
 
 // What the send would refuse of a method, a port and a file of authorities, found without

@@ -95,6 +95,8 @@ TEST(CliUsage, WrongArgumentsExitWithTwoAndSayWhy) {
          "option '--timeout' needs a value"},
         {{"compose", "--gate", "G", "--phone", "1", "--text", "a", "--timeout", "5"},
          "unknown option '--timeout'"},
+        {{"check", "--strict", "--strict"}, "option '--strict' given twice"},
+        {{"check", "--strict", "all"}, "unexpected argument 'all' after check"},
         {{"count"}, "count needs exactly one of --text TEXT and --text-file FILE"},
         {{"count", "--text", "a", "--phone", "1"}, "unknown option '--phone'"},
         {{"count", "--gate", "--text", "a"}, "option '--gate' needs a value"},
@@ -121,6 +123,11 @@ TEST(CliUsage, HelpGoesToStandardOutputWhereverAsked) {
         const CliResult result = runCli(args);
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(result.out.starts_with("Usage: telvoro-cli [--catalogues DIR] COMMAND ...\n"))
+            << result.out;
+        // the names of the converter's table, each page's spellings together
+        EXPECT_NE(result.out.find("\n        CP1251 (or WIN1251), KOI8R, CP866, ISO8859 and UTF8 "
+                                  "(or UTF-8),\n"),
+                  std::string::npos)
             << result.out;
         EXPECT_EQ(result.err, "");
     }

@@ -138,19 +138,28 @@ TEST(CyrCoder, ReplacesItsTextOnEverySetText) {
     EXPECT_EQ(reused.GetText(), "a longer text than before: \xB0");
 }
 
-TEST(CodePageNamed, KnowsTheGateEncodingsInAnyLetterCase) {
+// What a name stands for: a code page, UTF-8, or nothing.
+TEST(EncodingNames, KnowTheGateEncodingsInAnyLetterCase) {
     const struct {
         const char* name;
         std::optional<TCodePage> page;
+        bool utf8;
     } cases[] = {
-        {"CP1251", CP1251},       {"Win1251", CP1251},  {"koi8r", KOI8R},
-        {"Cp866", CP866},         {"ISO8859", ISO8859}, {"UTF8", std::nullopt},
-        {"KOI8-R", std::nullopt}, {"", std::nullopt},   {"ISO8859 ", std::nullopt},
+        {"CP1251", CP1251, false},      {"Win1251", CP1251, false},
+        {"koi8r", KOI8R, false},        {"Cp866", CP866, false},
+        {"ISO8859", ISO8859, false},    {"UTF8", std::nullopt, true},
+        {"utf-8", std::nullopt, true},  {"KOI8-R", std::nullopt, false},
+        {"", std::nullopt, false},      {"ISO8859 ", std::nullopt, false},
+        {"UTF_8", std::nullopt, false},
     };
-    for (const auto& [name, page] : cases) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(codePageNamed(name), page);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(codePageNamed(c.name), c.page);
+        EXPECT_EQ(namesUtf8(c.name), c.utf8);
     }
+    // what check and the bash completion list: every name but another spelling of the one
+    // before it
+    EXPECT_EQ(offeredEncodingNames(", "), "CP1251, WIN1251, KOI8R, CP866, ISO8859, UTF8");
 }
 
 } // namespace

@@ -7,24 +7,29 @@
 
 namespace telvoro::testing {
 
+QString awaitNamed(QProcess& process, const QRegularExpression& pattern, int milliseconds,
+                   const std::string& what) {
+    const QDeadlineTimer deadline(milliseconds);
+    QByteArray output;
+    while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(50);
+        output += process.readAll();
+        const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(output));
+        if (match.hasMatch()) {
+            return match.captured(1);
+        }
+    }
+    process.kill();
+    process.waitForFinished();
+    throw std::runtime_error(what + ": " + output.toStdString());
+}
+
 ServerProcess::ServerProcess(const QString& program, const QStringList& arguments) {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(program, arguments);
     const QRegularExpression named(QStringLiteral("127\\.0\\.0\\.1:([0-9]+)"));
-    const QDeadlineTimer deadline(10000);
-    QByteArray output;
-    while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
-        m_process.waitForReadyRead(50);
-        output += m_process.readAll();
-        const QRegularExpressionMatch match = named.match(QString::fromUtf8(output));
-        if (match.hasMatch()) {
-            m_port = static_cast<std::uint16_t>(match.captured(1).toUInt());
-            return;
-        }
-    }
-    m_process.kill();
-    m_process.waitForFinished();
-    throw std::runtime_error(program.toStdString() + " named no port: " + output.toStdString());
+    m_port = static_cast<std::uint16_t>(
+        awaitNamed(m_process, named, 10000, program.toStdString() + " named no port").toUInt());
 }
 
 ServerProcess::~ServerProcess() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -29,6 +30,12 @@ private:
     QProcess m_process;
     std::uint16_t m_port = 0;
 };
+
+// Waits, at most `milliseconds`, until what `process` has written (its channels merged) holds
+// a match of `pattern`, and returns the match's first captured part. Kills the process and
+// raises std::runtime_error("WHAT: " and all it wrote) when it ends or names nothing by then.
+QString awaitNamed(QProcess& process, const QRegularExpression& pattern, int milliseconds,
+                   const std::string& what);
 
 // The path of a file beside this one, such as "tls_gate.py".
 [[nodiscard]] QString supportFile(const char* name);

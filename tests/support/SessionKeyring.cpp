@@ -2,10 +2,8 @@
 
 #include "ServerProcess.h"
 
-#include <QDeadlineTimer>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <stdexcept>
 
 namespace telvoro::testing {
 
@@ -20,20 +18,7 @@ SessionKeyring::SessionKeyring() {
     m_process.start(QStringLiteral("dbus-run-session"),
                     {QStringLiteral("--"), supportFile("session-keyring.sh")});
     const QRegularExpression named(QStringLiteral("bus=(\\S+)"));
-    const QDeadlineTimer deadline(20000);
-    QByteArray output;
-    while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
-        m_process.waitForReadyRead(50);
-        output += m_process.readAll();
-        const QRegularExpressionMatch match = named.match(QString::fromUtf8(output));
-        if (match.hasMatch()) {
-            m_address = match.captured(1).toStdString();
-            return;
-        }
-    }
-    m_process.kill();
-    m_process.waitForFinished();
-    throw std::runtime_error("no keyring on a session bus: " + output.toStdString());
+    m_address = awaitNamed(m_process, named, 20000, "no keyring on a session bus").toStdString();
 }
 
 SessionKeyring::~SessionKeyring() {

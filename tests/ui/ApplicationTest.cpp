@@ -3,6 +3,7 @@
 #include "ui/Artwork.h"
 
 #include <QImage>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -49,21 +50,27 @@ TEST(ErrorBoxText, GainsAFullStopOnlyWhenItsLastByteSortsAfterTheFullStop) {
     }
 }
 
-// MAINICON: one picture of 32 x 32 pixels whose mask leaves some of the square out.
-TEST(Artwork, TheIconIsThirtyTwoPixelsSquareWithATransparencyMask) {
-    const QImage icon = artwork(QStringLiteral(":/MAINICON.ico"), "ICO")
-                            .toImage()
-                            .convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(icon.size(), QSize(32, 32));
+// MAINICON: one picture of 32 x 32 pixels in 16 colours whose mask leaves some of the square
+// out.
+TEST(Artwork, TheIconIsThirtyTwoPixelsSquareInSixteenColoursWithATransparencyMask) {
+    const QImage stored = artwork(QStringLiteral(":/MAINICON.png"), "PNG").toImage();
+    ASSERT_EQ(stored.size(), QSize(32, 32));
+    const QImage icon = stored.convertToFormat(QImage::Format_ARGB32);
+    QSet<QRgb> colours;
     int transparent = 0;
     for (int y = 0; y < icon.height(); ++y) {
         for (int x = 0; x < icon.width(); ++x) {
-            transparent += qAlpha(icon.pixel(x, y)) == 0 ? 1 : 0;
+            const QRgb pixel = icon.pixel(x, y);
+            transparent += qAlpha(pixel) == 0 ? 1 : 0;
+            if (qAlpha(pixel) != 0) {
+                colours.insert(pixel);
+            }
         }
     }
     EXPECT_GT(transparent, 0);
     EXPECT_LT(transparent, 32 * 32);
-    EXPECT_TRUE(artwork(QStringLiteral(":/MAINICON.ico"), "BMP").isNull());
+    EXPECT_LE(colours.size(), 15) << "16 colours, one of them the mask's";
+    EXPECT_TRUE(artwork(QStringLiteral(":/MAINICON.png"), "BMP").isNull());
 }
 
 } // namespace

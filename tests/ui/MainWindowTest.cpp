@@ -368,7 +368,9 @@ protected:
                 lines({std::string("[").append(name).append("]"), "host=127.0.0.1",
                        std::string("port=").append(std::to_string(port)), "textfield=text"});
         }
-        return sections;
+        return sections +
+               lines({"[Counting]", "host=127.0.0.1", "port=" + std::to_string(counting.port()),
+                      "okstatus=201", "replyjson=/status=queued", "messageid=/id"});
     }
 
     // One send through the gate named `gateName`, by a click, and the wait for its outcome.
@@ -395,6 +397,9 @@ protected:
                                                  "\r\n"}};
     LoopbackGate redirecting{GateBehaviour{
         .answer = "HTTP/1.1 302 Found\r\nLocation: /login?next=1\r\nContent-Length: 0\r\n\r\n"}};
+    LoopbackGate counting{GateBehaviour{.answer =
+                                            "HTTP/1.1 201 Created\r\nContent-Length: 34\r\n"
+                                            "\r\n{\"status\": \"queued\", \"id\": \"A-17\"}"}};
 };
 
 TEST_F(StatusLine, SaysSendingThenWhatTheGateAnswered) {
@@ -409,6 +414,18 @@ TEST_F(StatusLine, SaysSendingThenWhatTheGateAnswered) {
     EXPECT_EQ(shown(), QStringLiteral("Sent: HTTP/1.0 200 OK"));
     EXPECT_EQ(form->StatusLine->toolTip(), QStringLiteral("HTTP/1.0 200 OK"));
     EXPECT_EQ(colour(), usualColour());
+}
+
+// The gate's id for the message is the tooltip's; the status line keeps to the status, which
+// already fills its width.
+TEST_F(StatusLine, ShowsTheGatesIdForTheMessageInTheTooltip) {
+    sendThrough("Counting");
+    ASSERT_TRUE(settled());
+    // cut to fit, as a gate's words may be
+    EXPECT_TRUE(QStringLiteral("Sent: HTTP/1.1 201 Created")
+                    .startsWith(shown().chopped(shown().endsWith(QChar(0x2026)) ? 1 : 0)))
+        << shown().toStdString();
+    EXPECT_EQ(form->StatusLine->toolTip(), QStringLiteral("HTTP/1.1 201 Created, id A-17"));
 }
 
 // A gate that closed without a word, or sent its user elsewhere, may or may not have taken

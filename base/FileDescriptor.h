@@ -6,22 +6,22 @@
 namespace telvoro {
 
 // A file descriptor that this object alone owns and closes, once. Move-only.
-class SocketDescriptor {
+class FileDescriptor {
 public:
-    SocketDescriptor() noexcept = default;
-    explicit SocketDescriptor(int descriptor) noexcept : m_descriptor(descriptor) {}
-    SocketDescriptor(SocketDescriptor&& other) noexcept
+    FileDescriptor() noexcept = default;
+    explicit FileDescriptor(int descriptor) noexcept : m_descriptor(descriptor) {}
+    FileDescriptor(FileDescriptor&& other) noexcept
         : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
-    SocketDescriptor& operator=(SocketDescriptor&& other) noexcept {
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
         if (this != &other) {
             reset();
             m_descriptor = std::exchange(other.m_descriptor, -1);
         }
         return *this;
     }
-    SocketDescriptor(const SocketDescriptor&) = delete;
-    SocketDescriptor& operator=(const SocketDescriptor&) = delete;
-    ~SocketDescriptor() { reset(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { reset(); }
 
     // The descriptor, or -1 when none is held.
     [[nodiscard]] int get() const noexcept { return m_descriptor; }
