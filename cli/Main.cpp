@@ -7,7 +7,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/HistoryCommand.h"
-#include "cli/Send.h"
+#include "cli/SendModule.h"
 #include "connection/TlsSession.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/RequestComposer.h"
@@ -15,7 +15,6 @@
 #include "secrets/Keyring.h"
 #include "telvoro/BuildInfo.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <exception>
 #include <iostream>
@@ -82,8 +81,6 @@ public:
     int operator()(const Compose& compose) {
         return withCatalogue([&](const Catalogue& catalogue) {
             const WindowValues values = messageValues(compose.message);
-            // the keyring answers through the event loop
-            const QCoreApplication application(m_argc, m_argv);
             CatalogueSecrets secrets(m_directory, keyring::reader());
             std::vector<ComposedRequest> requests;
             try {
@@ -101,8 +98,18 @@ public:
         return withCatalogue([&](const Catalogue& catalogue) {
             const WindowValues values = messageValues(send.message);
             CatalogueSecrets secrets(m_directory, keyring::reader());
-            return sendMessages(catalogue, send, values, m_directory, secrets, std::cout, std::cerr,
-                                m_argc, m_argv);
+            const std::string tlsModule = programDirectory() + std::string(kTlsModuleFromPrograms);
+            return sendThroughModule(programDirectory() + std::string(kSendModuleFromPrograms),
+                                     {.catalogue = &catalogue,
+                                      .send = &send,
+                                      .values = &values,
+                                      .catalogueDirectory = &m_directory,
+                                      .secrets = &secrets,
+                                      .out = &std::cout,
+                                      .err = &std::cerr,
+                                      .argc = &m_argc,
+                                      .argv = m_argv,
+                                      .tlsModulePath = &tlsModule});
         });
     }
 
@@ -114,7 +121,6 @@ public:
                                      [&](const Gateway& gate) { return gate.name == name; })) {
                 throw std::runtime_error(noGateMessage(name));
             }
-            const QCoreApplication application(m_argc, m_argv);
             if (secret.remove) {
                 keyring::remove(name);
             } else {
@@ -197,7 +203,8 @@ int run(int argc, char** argv) {
                   << "\nTry 'telvoro-cli --help' for more information.\n";
         return kUsage;
     }
-    // the modules an install puts beside the program, and no others
+    // the modules an install puts beside the program, and no others; send's own module is
+    // told the TLS module's too
     setTlsModulePath(programDirectory() + std::string(kTlsModuleFromPrograms));
     setKeyringModulePath(programDirectory() + std::string(kKeyringModuleFromPrograms));
     int status = kFailure;

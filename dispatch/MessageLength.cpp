@@ -91,6 +91,21 @@ MessageLength pack(std::string_view text, SmsCoding coding, Width width) noexcep
     return length;
 }
 
+// pack() where every character is one unit wide, as UCS-2's and a code page's 8 bits are:
+// the parts follow from the count alone, so a long text costs nothing more than a short one.
+MessageLength packEvenly(std::size_t characters, SmsCoding coding) noexcept {
+    const SmsSizes sizes = smsSizes(coding);
+    MessageLength length{.coding = coding, .units = characters};
+    if (characters <= sizes.single) {
+        length.parts = 1;
+        length.left = sizes.single - characters;
+    } else {
+        length.parts = (characters + sizes.part - 1) / sizes.part;
+        length.left = length.parts * sizes.part - characters;
+    }
+    return length;
+}
+
 } // namespace
 
 std::string_view codingName(SmsCoding coding) noexcept {
@@ -135,13 +150,13 @@ MessageLength measureMessage(std::string_view windows1251, CodingRule rule,
     case CodingRule::gsm7:
         break;
     case CodingRule::ucs2:
-        return pack(windows1251, SmsCoding::ucs2, [](char) { return std::size_t{1}; });
+        return packEvenly(windows1251.size(), SmsCoding::ucs2);
     case CodingRule::eightBit:
         if (widths == ByteWidths::utf8) {
             return pack(windows1251, SmsCoding::eightBit,
                         [&](char c) { return costs.utf8Bytes[index(c)]; });
         }
-        return pack(windows1251, SmsCoding::eightBit, [](char) { return std::size_t{1}; });
+        return packEvenly(windows1251.size(), SmsCoding::eightBit);
     }
     // the gateway sends what the alphabet lacks as "?", one septet
     std::size_t replaced = 0;

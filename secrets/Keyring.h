@@ -17,8 +17,8 @@ namespace telvoro {
 void setKeyringModulePath(std::string path);
 
 // The system keyring, as KeyringStore describes it, for a gate named `name` in Windows-1251,
-// as the catalogue stores it. Each call needs the process's QCoreApplication and raises what
-// KeyringStore raises, the name in UTF-8, and "can't load the keyring module: REASON".
+// as the catalogue stores it. Each call raises what KeyringStore raises, the name in UTF-8,
+// and "can't load the keyring module: REASON".
 namespace keyring {
 
 [[nodiscard]] std::optional<std::string> read(std::string_view name);

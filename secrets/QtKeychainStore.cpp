@@ -2,6 +2,7 @@
 // use of the keyring.
 #include "secrets/KeyringStore.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QEventLoop>
 #include <QString>
@@ -16,6 +17,20 @@ const QString kService = QStringLiteral("telvoro");
 std::string unreachable(std::string_view name) {
     return "No keyring reachable (no session bus): keep the secret of gate " + std::string(name) +
            " in secret=env:NAME or secret=file:PATH instead";
+}
+
+// The event loop and the bus need the process's application object. telvoro-cli's
+// commands that read the keyring have none of their own, since they otherwise never load Qt;
+// this one lives as long as the process.
+void ensureApplication() {
+    if (QCoreApplication::instance() != nullptr) {
+        return;
+    }
+    static int argc = 1;
+    static char name[] = "telvoro-cli";
+    static char* argv[] = {name, nullptr};
+    static const QCoreApplication* const application = new QCoreApplication(argc, argv);
+    (void)application;
 }
 
 // Runs `job` for the gate `name` to its end; whether it found an entry. Raises for every
@@ -49,6 +64,7 @@ bool run(QKeychain::Job& job, std::string_view name) {
 class QtKeychainStore final : public KeyringStore {
 public:
     std::optional<std::string> read(std::string_view name) override {
+        ensureApplication();
         QKeychain::ReadPasswordJob job(kService);
         if (!run(job, name)) {
             return std::nullopt;
@@ -57,11 +73,13 @@ public:
         return job.textData().toStdString();
     }
     void write(std::string_view name, std::string_view secret) override {
+        ensureApplication();
         QKeychain::WritePasswordJob job(kService);
         job.setTextData(QString::fromUtf8(secret.data(), static_cast<qsizetype>(secret.size())));
         (void)run(job, name);
     }
     void remove(std::string_view name) override {
+        ensureApplication();
         QKeychain::DeletePasswordJob job(kService);
         (void)run(job, name);
     }
