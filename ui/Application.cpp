@@ -29,7 +29,7 @@ std::string withFullStop(std::string_view message) {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     m_title = applicationTitle(applicationFilePath());
-    setWindowIcon(QIcon(artwork(QStringLiteral(":/MAINICON.png"), "PNG")));
+    setWindowIcon(QIcon(artwork(QStringLiteral(":/MAINICON.bmp"), "BMP")));
     // Closing the main window issues the ending request itself; no other window ends the run.
     setQuitOnLastWindowClosed(false);
     installTranslation(QLocale::system());

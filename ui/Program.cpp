@@ -2,7 +2,6 @@
 
 #include "ui/Application.h"
 #include "ui/Unit1.h"
-#include "ui/Unit2.h"
 
 namespace telvoro {
 namespace {
@@ -25,8 +24,6 @@ private:
 int runProgram(Application& app, const std::string& catalogueDirectory) {
     TForm1 form(catalogueDirectory);
     const Named formName(Form1, form);
-    TAboutBox about;
-    const Named aboutName(AboutBox, about);
     return app.run(form);
 }
 

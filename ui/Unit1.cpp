@@ -118,7 +118,11 @@ TForm1::TForm1(std::string catalogueDirectory, QWidget* parent)
     guarded([this] { showMessageLength(); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    if (AboutBox == m_aboutBox.get()) {
+        AboutBox = nullptr;
+    }
+}
 
 void TForm1::buildControls() {
     setWindowTitle(QStringLiteral("Telvoro"));
@@ -461,9 +465,14 @@ void TForm1::showMessageLength() {
 }
 
 void TForm1::Label4DblClick() {
-    if (AboutBox != nullptr) {
-        AboutBox->exec();
+    // Made at its first opening, not with the window: its banner and its controls would
+    // cost every start-up for a box that few open. Kept from then on, so that it opens where
+    // it was last.
+    if (AboutBox == nullptr) {
+        m_aboutBox = std::make_unique<TAboutBox>();
+        AboutBox = m_aboutBox.get();
     }
+    AboutBox->exec();
 }
 
 void TForm1::HistoryLabelClick() {

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,7 @@ namespace telvoro {
 class AsyncClientSocket;
 class ClickLabel;
 class GateAttempt;
+class TAboutBox;
 struct AttemptReport;
 
 // The main window: the message, the phone number, the operator found for it, the gate and
@@ -170,6 +172,7 @@ private:
     AttemptSubject m_subject; // of the press under way
     SendRecorder m_recorder;
     std::optional<std::string> m_recordWarning; // not yet shown
+    std::unique_ptr<TAboutBox> m_aboutBox;      // AboutBox, once "?" has opened it
 };
 
 // The program's main window while it runs; null before and after.

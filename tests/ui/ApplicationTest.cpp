@@ -51,9 +51,9 @@ TEST(ErrorBoxText, GainsAFullStopOnlyWhenItsLastByteSortsAfterTheFullStop) {
 }
 
 // MAINICON: one picture of 32 x 32 pixels in 16 colours whose mask leaves some of the square
-// out.
+// out, each pixel either shown or not.
 TEST(Artwork, TheIconIsThirtyTwoPixelsSquareInSixteenColoursWithATransparencyMask) {
-    const QImage stored = artwork(QStringLiteral(":/MAINICON.png"), "PNG").toImage();
+    const QImage stored = artwork(QStringLiteral(":/MAINICON.bmp"), "BMP").toImage();
     ASSERT_EQ(stored.size(), QSize(32, 32));
     const QImage icon = stored.convertToFormat(QImage::Format_ARGB32);
     QSet<QRgb> colours;
@@ -61,6 +61,7 @@ TEST(Artwork, TheIconIsThirtyTwoPixelsSquareInSixteenColoursWithATransparencyMas
     for (int y = 0; y < icon.height(); ++y) {
         for (int x = 0; x < icon.width(); ++x) {
             const QRgb pixel = icon.pixel(x, y);
+            EXPECT_TRUE(qAlpha(pixel) == 0 || qAlpha(pixel) == 255) << x << ',' << y;
             transparent += qAlpha(pixel) == 0 ? 1 : 0;
             if (qAlpha(pixel) != 0) {
                 colours.insert(pixel);
@@ -69,8 +70,8 @@ TEST(Artwork, TheIconIsThirtyTwoPixelsSquareInSixteenColoursWithATransparencyMas
     }
     EXPECT_GT(transparent, 0);
     EXPECT_LT(transparent, 32 * 32);
-    EXPECT_LE(colours.size(), 15) << "16 colours, one of them the mask's";
-    EXPECT_TRUE(artwork(QStringLiteral(":/MAINICON.png"), "BMP").isNull());
+    EXPECT_LE(colours.size(), 16);
+    EXPECT_TRUE(artwork(QStringLiteral(":/MAINICON.bmp"), "PNG").isNull());
 }
 
 } // namespace

@@ -88,5 +88,24 @@ TEST(Startup, AnEndingRequestIssuedInsideAModalBoxEndsTheMainLoopToo) {
                 ::testing::ExitedWithCode(0), "box closed\nended\n");
 }
 
+TEST(Startup, TheAboutBoxIsMadeAtItsFirstOpeningAndKeptForTheNext) {
+    const Catalogues catalogues{"opsoses.ini", "gates.ini"};
+    const auto openAboutTwice = [] {
+        std::fprintf(stderr, "before %d\n", AboutBox != nullptr ? 1 : 0);
+        const auto openAndClose = [] {
+            QTimer::singleShot(50, [] { AboutBox->accept(); });
+            Form1->Label4DblClick();
+        };
+        openAndClose();
+        const TAboutBox* const first = AboutBox;
+        openAndClose();
+        std::fprintf(stderr, "after %d, the same %d\n", first != nullptr ? 1 : 0,
+                     AboutBox == first ? 1 : 0);
+        Form1->close();
+    };
+    EXPECT_EXIT(runAndExit(catalogues.directory(), openAboutTwice), ::testing::ExitedWithCode(0),
+                "before 0\nafter 1, the same 1\nended\n");
+}
+
 } // namespace
 } // namespace telvoro::testing
