@@ -40,9 +40,11 @@ class AsyncClientSocket final : public QObject, public ClientSocket {
     Q_OBJECT
 
 public:
-    // `resolver` runs on a worker thread per activation; the system's resolver unless a
-    // test gives another.
-    explicit AsyncClientSocket(QObject* parent = nullptr, HostResolver resolver = resolveHost);
+    // `resolver` runs on a worker thread per activation, for every host. Without one, the
+    // system's resolver does, for host names only: an address written as digits is taken at
+    // once (numericHost), since a send to thousands of numbers through one gate would
+    // otherwise start a thread for each.
+    explicit AsyncClientSocket(QObject* parent = nullptr, HostResolver resolver = {});
     ~AsyncClientSocket() override;
 
     // Closes every established connection whose connect handler has not sent its request;
@@ -54,16 +56,15 @@ public:
     // The terms as they are: caFile must be absolute or empty (deliveryTerms makes it so).
     void setDelivery(const DeliveryTerms& terms) override;
     // Starts one attempt for the current host, port and terms carrying `request` and returns
-    // at once; even a dotted address goes through the resolver, and an address in square
-    // brackets ("[::1]") goes to it without them. Raises std::system_error when no worker
-    // thread can be started; nothing is started then. The attempt's end comes through
-    // `attemptEnded`, its report made by reportAttempt from the failures that Failure names:
-    // the resolver's, a connection's, the timeout's (of the preparation, the connection and
-    // the TLS handshake together, of each wait to write, of the wait for the answer), a
-    // send's or recv's, TLS's (the handshake, the certificate or its name refused, the
-    // terms' cafile unreadable or holding no certificate: "TLS error: can't read certificate
-    // authorities from CAFILE: REASON (HOST:PORT)"), and a cafile that is no regular file of
-    // at most 1 MiB (CaFile.h), which is never read and never waited for.
+    // at once; an address in square brackets ("[::1]") is looked up without them. Raises
+    // std::system_error when no worker thread can be started; nothing is started then. The
+    // attempt's end comes through `attemptEnded`, its report made by reportAttempt from the
+    // failures that Failure names: the resolver's, a connection's, the timeout's (of the
+    // preparation, the connection and the TLS handshake together, of each wait to write, of the
+    // wait for the answer), a send's or recv's, TLS's (the handshake, the certificate or its name
+    // refused, the terms' cafile unreadable or holding no certificate: "TLS error: can't read
+    // certificate authorities from CAFILE: REASON (HOST:PORT)"), and a cafile that is no regular
+    // file of at most 1 MiB (CaFile.h), which is never read and never waited for.
     void activate(std::string request) override;
 
     [[nodiscard]] const std::string& host() const noexcept { return m_host; }

@@ -93,11 +93,25 @@ void GateAttempt::drop() {
 void GateAttempt::startPreparation(const HostResolver& resolver) {
     auto preparation = std::make_shared<Preparation>();
     m_partsToPrepare = m_terms.tls ? 2 : 1;
-    m_lookup = std::make_unique<BackgroundCall>(
-        [preparation, resolver, host = std::string(resolverHost(m_host)), port = m_port] {
-            preparation->lookup = resolver(host, port);
-        },
-        *this, [this, preparation] { partPrepared(preparation); });
+    std::string host(resolverHost(m_host));
+    if (auto numeric = resolver ? std::nullopt : numericHost(host, m_port)) {
+        preparation->lookup = std::move(*numeric);
+        // from the event loop, as a worker's result comes, so that no outcome is reported
+        // before the activation has returned
+        QMetaObject::invokeMethod(
+            this,
+            [this, preparation] {
+                if (m_state == State::Preparing) {
+                    partPrepared(preparation);
+                }
+            },
+            Qt::QueuedConnection);
+    } else {
+        m_lookup = std::make_unique<BackgroundCall>(
+            [preparation, resolve = resolver ? resolver : HostResolver(resolveHost),
+             host = std::move(host), port = m_port] { preparation->lookup = resolve(host, port); },
+            *this, [this, preparation] { partPrepared(preparation); });
+    }
     if (m_terms.tls) {
         m_tlsSetup = std::make_unique<BackgroundCall>(
             [preparation, caFile = m_terms.caFile] { prepareTls(*preparation, caFile); }, *this,

@@ -79,6 +79,8 @@ private:
     // The lookup on one worker, and for TLS the authorities and the library on another
     // beside it: a cafile that is a FIFO or sits on a hung mount, and the loading of the
     // module, never hold up the event loop.
+    // The lookup (with an empty `resolver`, the system's, or none for an address written as
+    // digits) and the TLS preparation, each on a worker.
     void startPreparation(const HostResolver& resolver);
     static void prepareTls(Preparation& preparation, const std::string& caFile);
     // A worker is done; once both are, the attempt goes on from what they found.

@@ -5,12 +5,14 @@
 
 namespace telvoro {
 
-LookupResult resolveHost(const std::string& host, std::uint16_t port) {
+namespace {
+
+LookupResult lookUp(const std::string& host, std::uint16_t port, int flags) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     // No AI_ADDRCONFIG: it drops 127.0.0.1 on a machine whose only IPv4 address is loopback.
-    hints.ai_flags = AI_NUMERICSERV;
+    hints.ai_flags = AI_NUMERICSERV | flags;
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
     LookupResult result;
@@ -26,6 +28,20 @@ LookupResult resolveHost(const std::string& host, std::uint16_t port) {
         result.addresses.push_back(address);
     }
     ::freeaddrinfo(found);
+    return result;
+}
+
+} // namespace
+
+LookupResult resolveHost(const std::string& host, std::uint16_t port) {
+    return lookUp(host, port, 0);
+}
+
+std::optional<LookupResult> numericHost(const std::string& host, std::uint16_t port) {
+    LookupResult result = lookUp(host, port, AI_NUMERICHOST);
+    if (result.error == EAI_NONAME) {
+        return std::nullopt;
+    }
     return result;
 }
 

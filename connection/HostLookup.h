@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <vector>
@@ -29,5 +30,9 @@ using HostResolver = std::function<LookupResult(const std::string& host, std::ui
 // The system's resolver (getaddrinfo), for IPv4 and IPv6 stream addresses. Returns its
 // error code and gai_strerror text when the name cannot be resolved; never raises.
 [[nodiscard]] LookupResult resolveHost(const std::string& host, std::uint16_t port);
+
+// resolveHost() for an address written as digits (127.0.0.1, ::1), which asks nothing of
+// the system and cannot block; nullopt for a host name, which needs the resolver.
+[[nodiscard]] std::optional<LookupResult> numericHost(const std::string& host, std::uint16_t port);
 
 } // namespace telvoro

@@ -59,41 +59,35 @@ std::optional<std::string> sentLogPath(const Environment& environment) {
 
 SentLog::SentLog(std::string path) : m_path(std::move(path)) {}
 
-SentLog::~SentLog() {
-    if (m_descriptor >= 0) {
-        ::close(m_descriptor);
-    }
-}
-
 // Whether the descriptor no longer stands for the file at `path`: the file was removed or
 // replaced (a user who clears the record, a rotation) while a long-running window kept it
 // open, and its records would go nowhere.
 bool SentLog::fileGone() const {
     struct stat held {};
     struct stat named {};
-    return ::fstat(m_descriptor, &held) != 0 || ::stat(m_path.c_str(), &named) != 0 ||
+    return ::fstat(m_descriptor.get(), &held) != 0 || ::stat(m_path.c_str(), &named) != 0 ||
            held.st_dev != named.st_dev || held.st_ino != named.st_ino;
 }
 
 void SentLog::append(const SentRecord& record) {
-    if (m_descriptor >= 0 && fileGone()) {
-        ::close(m_descriptor);
-        m_descriptor = -1;
+    if (m_descriptor && fileGone()) {
+        m_descriptor.reset();
     }
-    if (m_descriptor < 0) {
+    if (!m_descriptor) {
         if (const int error = makeDirectories(std::filesystem::path(m_path).parent_path());
             error != 0) {
             throw failure(error, m_path);
         }
-        m_descriptor = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-        if (m_descriptor < 0) {
+        m_descriptor =
+            FileDescriptor(::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+        if (!m_descriptor) {
             throw failure(errno, m_path);
         }
     }
     const std::string line = recordLine(record);
     ssize_t written = 0;
     do {
-        written = ::write(m_descriptor, line.data(), line.size());
+        written = ::write(m_descriptor.get(), line.data(), line.size());
     } while (written < 0 && errno == EINTR);
     if (written < 0) {
         throw failure(errno, m_path);
@@ -107,12 +101,6 @@ void SentLog::append(const SentRecord& record) {
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
-
-// Closes a descriptor when it goes.
-struct Descriptor {
-    int value;
-    ~Descriptor() { ::close(value); }
-};
 
 // Whether `line` (line `number` of the file) holds a record that `query` asks for: then
 // appended to `kept`; a line that holds none is named in `skipped`, an empty one not.
@@ -256,25 +244,24 @@ std::vector<HistoryEntry> readBackward(int descriptor, off_t size, const History
 
 std::vector<HistoryEntry> readSentLog(const std::string& path, const HistoryQuery& query,
                                       std::vector<std::size_t>& skipped) {
-    const int opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (opened < 0) {
+    const FileDescriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!descriptor) {
         if (errno == ENOENT) {
             return {};
         }
         throw failure(errno, path);
     }
-    const Descriptor descriptor{opened};
     struct stat status {};
-    if (::fstat(descriptor.value, &status) != 0) {
+    if (::fstat(descriptor.get(), &status) != 0) {
         throw failure(errno, path);
     }
     if (status.st_size == 0) {
         return {};
     }
     if (query.last == 0) {
-        return readForward(descriptor.value, status.st_size, query, skipped, path);
+        return readForward(descriptor.get(), status.st_size, query, skipped, path);
     }
-    return readBackward(descriptor.value, status.st_size, query, skipped, path);
+    return readBackward(descriptor.get(), status.st_size, query, skipped, path);
 }
 
 } // namespace telvoro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/FileDescriptor.h"
 #include "history/SentRecord.h"
 
 #include <cstddef>
@@ -29,7 +30,6 @@ using Environment = std::function<std::optional<std::string>(const char* name)>;
 class SentLog {
 public:
     explicit SentLog(std::string path);
-    ~SentLog();
     SentLog(const SentLog&) = delete;
     SentLog& operator=(const SentLog&) = delete;
 
@@ -45,7 +45,7 @@ private:
     [[nodiscard]] bool fileGone() const;
 
     std::string m_path;
-    int m_descriptor = -1;
+    FileDescriptor m_descriptor;
 };
 
 // Which records readSentLog() returns.
