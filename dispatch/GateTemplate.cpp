@@ -32,9 +32,18 @@ constexpr std::string_view kHex = "0123456789abcdef";
     return text.substr(open + 1, end - open - 1);
 }
 
+// Each appends `value` escaped, the runs of bytes that go as they are in one append each, so
+// that a message costs a few appends, not one a byte.
 void appendJson(std::string_view value, std::string& out) {
-    for (const char c : value) {
+    std::size_t run = 0;
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        const char c = value[at];
         const auto byte = static_cast<unsigned char>(c);
+        if (c != '"' && c != '\\' && byte >= 0x20) {
+            continue;
+        }
+        out.append(value.substr(run, at - run));
+        run = at + 1;
         switch (c) {
         case '"':
             out.append("\\\"");
@@ -58,18 +67,28 @@ void appendJson(std::string_view value, std::string& out) {
             out.append("\\t");
             break;
         default:
-            if (byte < 0x20) {
-                out.append("\\u00").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0xF]);
-            } else {
-                out.push_back(c);
-            }
+            out.append("\\u00").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0xF]);
         }
     }
+    out.append(value.substr(run));
 }
 
 void appendXml(std::string_view name, std::string_view value, std::string& out) {
-    for (const char c : value) {
+    std::size_t run = 0;
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        const char c = value[at];
         const auto byte = static_cast<unsigned char>(c);
+        const bool markup = c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
+        if (!markup && (byte >= 0x20 || c == '\t' || c == '\n' || c == '\r')) {
+            continue;
+        }
+        if (!markup) {
+            // XML 1.0's characters: no character reference makes the others well-formed
+            throw TemplateError(std::string("{").append(name).append("} holds the byte 0x") +
+                                kHex[byte >> 4] + kHex[byte & 0xF] + ", which XML cannot carry");
+        }
+        out.append(value.substr(run, at - run));
+        run = at + 1;
         switch (c) {
         case '&':
             out.append("&amp;");
@@ -83,19 +102,11 @@ void appendXml(std::string_view name, std::string_view value, std::string& out) 
         case '"':
             out.append("&quot;");
             break;
-        case '\'':
-            out.append("&apos;");
-            break;
         default:
-            // XML 1.0's characters: no character reference makes the others well-formed
-            if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-                throw TemplateError(std::string("{").append(name).append("} holds the byte 0x") +
-                                    kHex[byte >> 4] + kHex[byte & 0xF] +
-                                    ", which XML cannot carry");
-            }
-            out.push_back(c);
+            out.append("&apos;");
         }
     }
+    out.append(value.substr(run));
 }
 
 void appendEscaped(std::string_view name, std::string_view value, Escaping escaping,
