@@ -43,19 +43,15 @@ RecipientSource::RecipientSource(std::vector<std::string> phones,
         m_descriptor = STDIN_FILENO;
     } else {
         m_name = *list;
-        m_descriptor = ::open(list->c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_descriptor < 0) {
+        m_opened = FileDescriptor(::open(list->c_str(), O_RDONLY | O_CLOEXEC));
+        if (!m_opened) {
             throw std::runtime_error(cannotRead(m_name, errno));
         }
-        m_ownDescriptor = true;
+        m_descriptor = m_opened.get();
     }
     struct stat status {};
     if (::fstat(m_descriptor, &status) != 0) {
-        const int error = errno;
-        if (m_ownDescriptor) {
-            ::close(m_descriptor);
-        }
-        throw std::runtime_error(cannotRead(m_name, error));
+        throw std::runtime_error(cannotRead(m_name, errno));
     }
     m_regular = S_ISREG(status.st_mode);
     if (!m_regular) {
@@ -65,11 +61,9 @@ RecipientSource::RecipientSource(std::vector<std::string> phones,
     }
 }
 
+// The notifier goes before the descriptor it watches.
 RecipientSource::~RecipientSource() {
     delete m_notifier;
-    if (m_ownDescriptor) {
-        ::close(m_descriptor);
-    }
 }
 
 std::optional<Recipient> RecipientSource::next() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/FileDescriptor.h"
 #include "batch/RecipientList.h"
 
 #include <QObject>
@@ -60,9 +61,9 @@ private:
     std::deque<Recipient> m_ready;
     std::vector<Recipient> m_read; // what one read completed
     RecipientListReader m_reader;
-    std::string m_name; // of the list, for its messages
-    int m_descriptor = -1;
-    bool m_ownDescriptor = false;
+    std::string m_name;      // of the list, for its messages
+    int m_descriptor = -1;   // the list's: standard input's, or m_opened's
+    FileDescriptor m_opened; // the file it names; none for standard input
     bool m_regular = false;
     bool m_waits = true;
     bool m_listEnded = true;

@@ -30,8 +30,6 @@ using Environment = std::function<std::optional<std::string>(const char* name)>;
 class SentLog {
 public:
     explicit SentLog(std::string path);
-    SentLog(const SentLog&) = delete;
-    SentLog& operator=(const SentLog&) = delete;
 
     [[nodiscard]] const std::string& path() const noexcept { return m_path; }
 
