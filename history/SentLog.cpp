@@ -6,6 +6,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -34,6 +35,33 @@ int makeDirectories(const std::filesystem::path& directory) {
     }
     return ::mkdir(directory.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
 }
+
+// An exclusive flock() on the record's file while it lives. A write of several pages shows
+// its first pages before its last, so another writer that looked at the file's end meanwhile
+// would take a record under way for a stub; with the lock, looking at the end and writing
+// are one step for every writer. Where the file system takes no lock, the append goes on
+// without it: the record matters more than the rare stray empty line.
+class AppendLock {
+public:
+    explicit AppendLock(int descriptor) noexcept : m_descriptor(descriptor) {
+        int result = 0;
+        do {
+            result = ::flock(m_descriptor, LOCK_EX);
+        } while (result != 0 && errno == EINTR);
+        m_held = result == 0;
+    }
+    AppendLock(const AppendLock&) = delete;
+    AppendLock& operator=(const AppendLock&) = delete;
+    ~AppendLock() {
+        if (m_held) {
+            ::flock(m_descriptor, LOCK_UN);
+        }
+    }
+
+private:
+    int m_descriptor;
+    bool m_held = false;
+};
 
 } // namespace
 
@@ -69,6 +97,26 @@ bool SentLog::fileGone() const {
            held.st_dev != named.st_dev || held.st_ino != named.st_ino;
 }
 
+bool SentLog::endsInLineEnd() const {
+    struct stat status {};
+    if (::fstat(m_descriptor.get(), &status) != 0) {
+        throw failure(errno, m_path);
+    }
+    if (status.st_size == 0) {
+        return true;
+    }
+    char last = 0;
+    ssize_t got = 0;
+    do {
+        got = ::pread(m_descriptor.get(), &last, 1, status.st_size - 1);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        throw failure(errno, m_path);
+    }
+    // nothing at the end that fstat gave: not a regular file, nothing to end
+    return got == 0 || last == '\n';
+}
+
 void SentLog::append(const SentRecord& record) {
     if (m_descriptor && fileGone()) {
         m_descriptor.reset();
@@ -78,13 +126,18 @@ void SentLog::append(const SentRecord& record) {
             error != 0) {
             throw failure(error, m_path);
         }
+        // read as well, for the last byte of what is there
         m_descriptor =
-            FileDescriptor(::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+            FileDescriptor(::open(m_path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
         if (!m_descriptor) {
             throw failure(errno, m_path);
         }
     }
-    const std::string line = recordLine(record);
+    const AppendLock lock(m_descriptor.get());
+    // a stub that a crash or a full disk left at the end is ended first, in the same write:
+    // the next record starts a line of its own instead of being lost with the stub
+    std::string line = endsInLineEnd() ? std::string() : std::string(1, '\n');
+    line += recordLine(record);
     ssize_t written = 0;
     do {
         written = ::write(m_descriptor.get(), line.data(), line.size());

@@ -34,13 +34,18 @@ public:
     [[nodiscard]] const std::string& path() const noexcept { return m_path; }
 
     // Appends `record` as recordLine() writes it, in one write to a file opened with
-    // O_APPEND, so that two programs that append at once never interleave their lines.
-    // Raises std::system_error, its what() naming the file, when the directory or the file
-    // cannot be made or opened, or the line is not written whole.
+    // O_APPEND, so that two programs that append at once never interleave their lines. When
+    // the file's last byte is not a line end (a record cut by a crash or a full disk), the
+    // write starts with one, so that the cut line stays alone and readSentLog() skips it and
+    // names it; an flock() on the file, held from that look to the write, keeps every
+    // writer's record whole meanwhile. Raises std::system_error, its what() naming the file,
+    // when the directory or the file cannot be made or opened, its end cannot be read, or
+    // the line is not written whole.
     void append(const SentRecord& record);
 
 private:
     [[nodiscard]] bool fileGone() const;
+    [[nodiscard]] bool endsInLineEnd() const;
 
     std::string m_path;
     FileDescriptor m_descriptor;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -171,6 +172,90 @@ TEST(SentLog, AppendsToTheFileThatThePathNamesNow) {
     EXPECT_EQ(entries[0].record.number, "3");
     const auto rotated = readSentLog((directory.path() / "sent.log.1").string(), {}, skipped);
     EXPECT_EQ(rotated.size(), 1U);
+}
+
+// A record cut at the file's end (a crash mid-write, a full disk) is ended by the next
+// append, in its write, so that the cut line alone is lost; whoever wrote the cut line and
+// whenever, and whichever file the path names by then, for the window holds its file open.
+TEST(SentLog, ARecordCutAtTheEndDoesNotTakeTheNextWithIt) {
+    enum class Writer {
+        fresh,        // opens the file at this append
+        heldOpen,     // appended before another program wrote `before` after it
+        fileReplaced, // appended before the path came to name another file, `before`
+    };
+    SentRecord earlier = sample();
+    earlier.number = "1";
+    SentRecord next = sample();
+    next.number = "2";
+    const std::string earlierLine = recordLine(earlier);
+    const std::string nextLine = recordLine(next);
+    const std::string stub = R"({"time":"2026-12-20T14:31:05Z","numb)";
+    const std::string unended = earlierLine.substr(0, earlierLine.size() - 1);
+    const struct {
+        const char* name;
+        Writer writer;
+        std::optional<std::string> before; // nullopt: no file
+        std::string after;                 // the file's bytes after the append
+        std::vector<std::size_t> skipped;
+    } cases[] = {
+        {"no file", Writer::fresh, std::nullopt, nextLine, {}},
+        {"an empty file", Writer::fresh, "", nextLine, {}},
+        {"a file ending in a line end", Writer::fresh, earlierLine, earlierLine + nextLine, {}},
+        {"a stub", Writer::fresh, earlierLine + stub, earlierLine + stub + "\n" + nextLine, {2}},
+        {"a record cut before its line end alone",
+         Writer::fresh,
+         unended,
+         unended + "\n" + nextLine,
+         {}},
+        {"a stub written while the file is held open",
+         Writer::heldOpen,
+         stub,
+         earlierLine + stub + "\n" + nextLine,
+         {2}},
+        {"a whole line written while the file is held open",
+         Writer::heldOpen,
+         earlierLine,
+         earlierLine + earlierLine + nextLine,
+         {}},
+        {"a file put in its place that ends in a stub",
+         Writer::fileReplaced,
+         stub,
+         stub + "\n" + nextLine,
+         {1}},
+        {"an empty file put in its place", Writer::fileReplaced, "", nextLine, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing::TempDirectory directory;
+        const auto path = directory.path() / "sent.log";
+        std::optional<SentLog> held;
+        if (c.writer != Writer::fresh) {
+            held.emplace(path.string());
+            held->append(earlier);
+        }
+        if (c.writer == Writer::heldOpen) {
+            std::ofstream(path, std::ios::binary | std::ios::app) << *c.before;
+        } else if (c.writer == Writer::fileReplaced) {
+            std::filesystem::rename(directory.write("sent.log.new", *c.before), path);
+        } else if (c.before) {
+            directory.write("sent.log", *c.before);
+        }
+        if (held) {
+            held->append(next);
+        } else {
+            SentLog(path.string()).append(next);
+        }
+        EXPECT_EQ(readFile(path), c.after);
+        for (const std::size_t last : {0U, 1U}) {
+            SCOPED_TRACE(last);
+            std::vector<std::size_t> skipped;
+            const auto entries = readSentLog(path.string(), {.last = last, .number = {}}, skipped);
+            ASSERT_FALSE(entries.empty());
+            EXPECT_EQ(entries.back().record.number, "2");
+            EXPECT_EQ(entries.back().line + "\n", nextLine);
+            EXPECT_EQ(skipped, last == 0 ? c.skipped : std::vector<std::size_t>());
+        }
+    }
 }
 
 TEST(SentLog, AFileThatCannotBeMadeIsAnErrorThatNamesIt) {
