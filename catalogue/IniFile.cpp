@@ -19,7 +19,6 @@
 namespace telvoro {
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::size_t kMaxValueLength = 2047; // the 2,048-byte buffer of the readers
 constexpr std::size_t kMaxFileSize = std::numeric_limits<std::uint32_t>::max();
@@ -122,9 +121,9 @@ IniFile IniFile::open(const std::filesystem::path& path) {
 
 IniFile IniFile::fromBytes(std::string bytes) {
     IniFile file;
-    if (bytes.starts_with(kUtf8Bom)) {
+    if (bytes.starts_with(kUtf8ByteOrderMark)) {
         file.m_encoding = Encoding::utf8;
-        file.m_bytes = toWindows1251(std::string_view(bytes).substr(kUtf8Bom.size()));
+        file.m_bytes = toWindows1251(std::string_view(bytes).substr(kUtf8ByteOrderMark.size()));
     } else if (bytes.starts_with(kUtf16LeBom)) {
         file.m_encoding = Encoding::utf16le;
         file.m_bytes = utf16LeToWindows1251(std::string_view(bytes).substr(kUtf16LeBom.size()));

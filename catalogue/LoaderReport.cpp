@@ -12,16 +12,6 @@ namespace {
 
 using finding::CutAtZero;
 
-// Whether `text` holds a byte from 0x80 up and is well-formed UTF-8 throughout: what text
-// saved as UTF-8 looks like once it is read as Windows-1251. Cyrillic written in
-// Windows-1251 practically never passes, since its letters from 0xC0 up would all have to be
-// followed by bytes from 0x80 to 0xBF.
-bool looksLikeUtf8(std::string_view text) noexcept {
-    return std::ranges::any_of(text,
-                               [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
-           isWellFormedUtf8(text);
-}
-
 // The number of a key spelt `word` and decimal digits, when `key` is one; a number too large
 // for any count reads as the largest.
 struct NumberedKey {

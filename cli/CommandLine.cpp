@@ -114,6 +114,25 @@ void requireOneText(std::string_view command, const Message& message) {
     }
 }
 
+// Any name of the converter's table for Windows-1251 or UTF-8, in any letter case, as
+// convert takes them; only a text file has an encoding to name.
+std::optional<TextEncoding> readTextEncoding(const std::optional<std::string>& name,
+                                             const Message& message) {
+    if (!name) {
+        return std::nullopt;
+    }
+    if (!message.textFile) {
+        throw UsageError("--text-encoding goes with --text-file; --text is UTF-8");
+    }
+    if (namesUtf8(*name)) {
+        return TextEncoding::utf8;
+    }
+    if (codePageNamed(*name) == TCodePage::CP1251) {
+        return TextEncoding::windows1251;
+    }
+    throw UsageError("--text-encoding takes UTF8 or CP1251, not '" + *name + "'");
+}
+
 // compose and send: returns nullopt when help was asked for. `phones`, for send alone,
 // takes every --phone, which may then be given again and is not required here; `extra` are
 // the command's own further options.
@@ -122,12 +141,12 @@ std::optional<Message> readMessage(std::string_view command, std::span<const std
                                    std::span<const OptionRule> extra = {}) {
     std::optional<std::string> gate;
     std::optional<std::string> phone;
+    std::optional<std::string> encoding;
     Message message;
-    std::vector<OptionRule> options{{"--gate", &gate, nullptr, true},
-                                    {"--text", &message.text},
-                                    {"--text-file", &message.textFile},
-                                    {"--russian", nullptr, &message.russian},
-                                    {"--flash", nullptr, &message.flash}};
+    std::vector<OptionRule> options{
+        {"--gate", &gate, nullptr, true},         {"--text", &message.text},
+        {"--text-file", &message.textFile},       {"--text-encoding", &encoding, nullptr, true},
+        {"--russian", nullptr, &message.russian}, {"--flash", nullptr, &message.flash}};
     if (phones != nullptr) {
         options.push_back({"--phone", nullptr, nullptr, true, phones});
     } else {
@@ -144,6 +163,7 @@ std::optional<Message> readMessage(std::string_view command, std::span<const std
         message.phone = required(std::move(phone), command, "--phone NUMBER");
     }
     requireOneText(command, message);
+    message.textEncoding = readTextEncoding(encoding, message);
     requireUtf8("--gate", message.gate);
     requireUtf8("--phone", message.phone);
     for (const std::string& each : phones != nullptr ? *phones : std::vector<std::string>()) {
@@ -159,16 +179,19 @@ std::optional<Message> readMessage(std::string_view command, std::span<const std
 // for.
 std::optional<Count> readCount(std::span<const std::string_view> args) {
     std::optional<std::string> gate;
+    std::optional<std::string> encoding;
     Count count;
     const OptionRule options[] = {{"--gate", &gate, nullptr, true},
                                   {"--text", &count.message.text},
-                                  {"--text-file", &count.message.textFile}};
+                                  {"--text-file", &count.message.textFile},
+                                  {"--text-encoding", &encoding, nullptr, true}};
     const auto positional = readArguments(args, options);
     if (!positional) {
         return std::nullopt;
     }
     expectArguments("count", *positional, 0, "");
     requireOneText("count", count.message);
+    count.message.textEncoding = readTextEncoding(encoding, count.message);
     if (gate) {
         requireUtf8("--gate", *gate);
         count.message.gate = std::move(*gate);
@@ -423,16 +446,21 @@ Commands:
         Print "operator: NAME" and one "gate: NAME" line for each gate offered for
         NUMBER; the first gate is the one the window would choose.
   compose --gate NAME --phone NUMBER (--text TEXT | --text-file FILE) [--russian] [--flash]
-          [--show-secrets]
+          [--text-encoding UTF8|CP1251] [--show-secrets]
         Write the exact request bytes that a send through the gate NAME would post, one
         request for each gate of that name. --text sends line breaks (LF or CR LF) as
         CR LF; --text-file FILE ("-" for standard input) takes its bytes as Windows-1251
-        exactly as they stand. Every byte that came from the gate's secret ({secret},
-        {basic}) is written as "*", unless --show-secrets is given. A text that needs
-        more SMS than a gate's maxparts is refused before anything is written.
+        exactly as they stand, or as UTF-8 with --text-encoding UTF8, its line breaks as
+        they stand; a file that starts with the UTF-8 byte-order mark is UTF-8 whatever
+        the option says, and the mark is dropped. A file taken as Windows-1251 without
+        --text-encoding that looks like UTF-8 gets a warning on standard error. Every
+        byte that came from the gate's secret ({secret}, {basic}) is written as "*",
+        unless --show-secrets is given. A text that needs more SMS than a gate's
+        maxparts is refused before anything is written.
   send --gate NAME|auto (--phone NUMBER | --phones FILE) ...
-       (--text TEXT | --text-file FILE) [--russian] [--flash] [--timeout SECONDS]
-       [--failover] [--parallel N] [--rate R] [--failed FILE] [--no-text-in-log] [--no-log]
+       (--text TEXT | --text-file FILE) [--text-encoding UTF8|CP1251] [--russian] [--flash]
+       [--timeout SECONDS] [--failover] [--parallel N] [--rate R] [--failed FILE]
+       [--no-text-in-log] [--no-log]
         Compose as above, deliver each request and read the gate's answer until it is
         whole. One number alone (one --phone, no --phones) prints "sent N bytes to
         HOST:PORT: STATUS LINE" (the answer's first line) for each request the gate took
@@ -462,7 +490,7 @@ Commands:
         request, lets those under way end, and prints the summary with the numbers not
         started. Every attempt is appended to the record (see history), its text
         unless --no-text-in-log; --no-log writes nothing.
-  count [--gate NAME] (--text TEXT | --text-file FILE)
+  count [--gate NAME] (--text TEXT | --text-file FILE) [--text-encoding UTF8|CP1251]
         Print how long the text is in SMS terms, taken as compose takes it: its coding
         ("coding: GSM-7", "UCS-2" or "8-bit"), the units it takes ("units: N": septets,
         16-bit units or bytes), the SMS it goes out as ("parts: N"), the units still

@@ -29,12 +29,17 @@ struct Detect {
     std::string number; // UTF-8, as given
 };
 
+// What --text-encoding names a text file's bytes as.
+enum class TextEncoding { windows1251, utf8 };
+
 // What compose and send take; texts in UTF-8 as given, except the text file's bytes.
 struct Message {
     std::string gate;
     std::string phone;
     std::optional<std::string> text;     // --text
     std::optional<std::string> textFile; // --text-file; "-" for standard input
+    // --text-encoding, for a text file without the UTF-8 byte-order mark; nullopt: not given
+    std::optional<TextEncoding> textEncoding;
     bool russian = false;
     bool flash = false;
 };
@@ -106,9 +111,11 @@ struct Invocation {
 // value, a missing or surplus argument, a `show` of anything but "operators" or "gates",
 // compose or send without --gate, compose without --phone, send with neither --phone nor
 // --phones ("send needs --phone NUMBER or --phones FILE"), compose, send or count with
-// neither or both of --text and --text-file, send with --phones - and --text-file - ("send
-// can't read both --phones and --text-file from standard input"), --gate or --phone
-// followed by an option instead of their value, a
+// neither or both of --text and --text-file, a --text-encoding that names neither UTF-8 nor
+// Windows-1251 ("--text-encoding takes UTF8 or CP1251, not 'X'") or comes without
+// --text-file ("--text-encoding goes with --text-file; --text is UTF-8"), send with
+// --phones - and --text-file - ("send can't read both --phones and --text-file from
+// standard input"), --gate or --phone followed by an option instead of their value, a
 // --gate, --phone, --text, --number or detect NUMBER that is not well-formed UTF-8 ("--phone
 // is not UTF-8 text"), a send --timeout that is not a whole number of at least 1 ("--timeout
 // takes whole seconds, at least 1, not 'X'"), a --parallel that is not one from 1 to 64

@@ -48,6 +48,8 @@ constexpr std::size_t kMaxTextBytes = 1 << 20;
                              "takes");
 }
 
+constexpr const char* kStandardInput = "standard input";
+
 // `expected`: the size the file gives itself, room for which is made at once; 0 for a
 // stream of unknown length.
 std::string readAll(std::FILE* file, const std::string& name, std::size_t expected = 0) {
@@ -81,7 +83,7 @@ std::string checkedText(std::string text) {
 
 std::string readTextFile(const std::string& path) {
     if (path == "-") {
-        return readAll(stdin, "standard input");
+        return readAll(stdin, kStandardInput);
     }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                                std::fclose);
@@ -91,6 +93,29 @@ std::string readTextFile(const std::string& path) {
     struct stat status {};
     const bool sized = ::fstat(::fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode);
     return readAll(file.get(), path, sized ? static_cast<std::size_t>(status.st_size) : 0);
+}
+
+// A text file's bytes in Windows-1251: one that starts with the UTF-8 byte-order mark, as an
+// editor saves UTF-8, is UTF-8 and goes without the mark, as the catalogues are read; so is
+// every file under --text-encoding UTF8. Any other is Windows-1251 as it stands, so that a
+// script's bytes go out unchanged, and a warning goes to `warnings` when it looks like UTF-8
+// and no --text-encoding said so.
+std::string textFileText(const std::string& bytes, const Message& message,
+                         std::vector<std::string>& warnings) {
+    const std::string name = *message.textFile == "-" ? kStandardInput : *message.textFile;
+    const bool marked = bytes.starts_with(kUtf8ByteOrderMark);
+    if (marked || message.textEncoding == TextEncoding::utf8) {
+        const std::string_view text =
+            std::string_view(bytes).substr(marked ? kUtf8ByteOrderMark.size() : 0);
+        if (!isWellFormedUtf8(text)) {
+            throw std::runtime_error(name + " is not UTF-8 text");
+        }
+        return toWindows1251(text);
+    }
+    if (!message.textEncoding && looksLikeUtf8(bytes)) {
+        warnings.push_back(name + " looks like UTF-8; give --text-encoding UTF8");
+    }
+    return bytes;
 }
 
 // Hands the requests to the caller instead of the network.
@@ -226,12 +251,14 @@ void detectNumber(const OperatorTable& operators, std::string_view number, std::
     }
 }
 
-WindowValues messageValues(const Message& message) {
+WindowValues messageValues(const Message& message, std::vector<std::string>& warnings) {
     WindowValues values;
     values.gateText = toWindows1251(message.gate);
     values.phoneNumber = toWindows1251(message.phone);
-    values.messageText = checkedText(message.text ? toWindows1251(withCrLf(*message.text))
-                                                  : readTextFile(*message.textFile));
+    // a file's zero byte is named at its offset in the file, before any conversion
+    values.messageText = message.text ? checkedText(toWindows1251(withCrLf(*message.text)))
+                                      : textFileText(checkedText(readTextFile(*message.textFile)),
+                                                     message, warnings);
     values.russian = message.russian;
     values.flash = message.flash;
     return values;

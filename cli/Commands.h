@@ -25,11 +25,17 @@ void detectNumber(const OperatorTable& operators, std::string_view number, std::
 
 // The window values that a send of `message` starts from, all in Windows-1251: gate, phone
 // and --text converted from UTF-8 ("?" for what Windows-1251 lacks), the text's LF line
-// breaks made CR LF as the memo gives them; a --text-file's bytes exactly as they stand.
-// Raises std::runtime_error("Can't read FILE: REASON") when the text file cannot be read,
-// "text holds a zero byte at offset N" for a text with a zero byte, and "text is longer than
-// 1 MiB ..." for one of more than 1,048,576 bytes, of which no more is read.
-[[nodiscard]] WindowValues messageValues(const Message& message);
+// breaks made CR LF as the memo gives them. A --text-file that starts with the UTF-8
+// byte-order mark, and every one under --text-encoding UTF8, is converted from UTF-8 without
+// the mark, its line breaks as they stand; any other file's bytes are taken exactly as they
+// stand, and "FILE looks like UTF-8; give --text-encoding UTF8" ("standard input" for "-")
+// is appended to `warnings` when no --text-encoding was given and the bytes are
+// looksLikeUtf8(). Raises std::runtime_error("Can't read FILE: REASON") when the text file
+// cannot be read, "text holds a zero byte at offset N" for a text with a zero byte (N in the
+// file for a file), "text is longer than 1 MiB ..." for one of more than 1,048,576 bytes, of
+// which no more is read, and "FILE is not UTF-8 text" for a file read as UTF-8 that is not.
+[[nodiscard]] WindowValues messageValues(const Message& message,
+                                         std::vector<std::string>& warnings);
 
 struct ComposedRequest {
     std::string host; // Windows-1251, as stored

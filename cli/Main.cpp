@@ -80,7 +80,7 @@ public:
 
     int operator()(const Compose& compose) {
         return withCatalogue([&](const Catalogue& catalogue) {
-            const WindowValues values = messageValues(compose.message);
+            const WindowValues values = valuesOf(compose.message);
             CatalogueSecrets secrets(m_directory, keyring::reader());
             std::vector<ComposedRequest> requests;
             try {
@@ -96,7 +96,7 @@ public:
 
     int operator()(const Send& send) {
         return withCatalogue([&](const Catalogue& catalogue) {
-            const WindowValues values = messageValues(send.message);
+            const WindowValues values = valuesOf(send.message);
             CatalogueSecrets secrets(m_directory, keyring::reader());
             const std::string tlsModule = programDirectory() + std::string(kTlsModuleFromPrograms);
             return sendThroughModule(programDirectory() + std::string(kSendModuleFromPrograms),
@@ -133,11 +133,11 @@ public:
     // Without a gate no catalogue is needed, nor read.
     int operator()(const Count& count) {
         if (!count.throughGate) {
-            countMessage(messageValues(count.message), nullptr, std::cout);
+            countMessage(valuesOf(count.message), nullptr, std::cout);
             return kSuccess;
         }
         return withCatalogue([&](const Catalogue& catalogue) {
-            countMessage(messageValues(count.message), &catalogue.gateways, std::cout);
+            countMessage(valuesOf(count.message), &catalogue.gateways, std::cout);
             return kSuccess;
         });
     }
@@ -178,6 +178,17 @@ private:
             return kFailure;
         }
         return work(programCatalogue());
+    }
+
+    // A doubt about the text file's encoding is a warning on standard error: the command
+    // goes on.
+    static WindowValues valuesOf(const Message& message) {
+        std::vector<std::string> warnings;
+        WindowValues values = messageValues(message, warnings);
+        for (const std::string& warning : warnings) {
+            std::cerr << warning << '\n';
+        }
+        return values;
     }
 
     static void write(const std::vector<ComposedRequest>& requests, bool showSecrets) {

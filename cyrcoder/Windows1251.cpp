@@ -178,4 +178,10 @@ bool isWellFormedUtf8(std::string_view text) noexcept {
     return true;
 }
 
+bool looksLikeUtf8(std::string_view text) noexcept {
+    return std::ranges::any_of(text,
+                               [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+           isWellFormedUtf8(text);
+}
+
 } // namespace telvoro

@@ -34,4 +34,13 @@ namespace telvoro {
 // Whether `text` is well-formed UTF-8 throughout (the empty text and plain ASCII are).
 [[nodiscard]] bool isWellFormedUtf8(std::string_view text) noexcept;
 
+// Whether `text` holds a byte from 0x80 up and is well-formed UTF-8 throughout: what text
+// saved as UTF-8 looks like once it is read as Windows-1251. Cyrillic written in
+// Windows-1251 practically never passes, since its letters from 0xC0 up would all have to be
+// followed by bytes from 0x80 to 0xBF.
+[[nodiscard]] bool looksLikeUtf8(std::string_view text) noexcept;
+
+// The UTF-8 byte-order mark that some editors put at the start of a file saved as UTF-8.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 } // namespace telvoro

@@ -11,11 +11,6 @@
 namespace telvoro::testing {
 namespace {
 
-std::string counted(const char* coding, int units, int parts, int left) {
-    return std::string("coding: ") + coding + "\nunits: " + std::to_string(units) +
-           "\nparts: " + std::to_string(parts) + "\nleft: " + std::to_string(left) + "\n";
-}
-
 std::string repeated(int count, const std::string& piece) {
     std::string text;
     for (int i = 0; i < count; ++i) {

@@ -21,19 +21,6 @@
 namespace telvoro::testing {
 namespace {
 
-// Waits, at most 10 s, until `gate` has ended `count` connections, and returns what each
-// received.
-std::vector<std::string> receivedBy(const LoopbackGate& gate, std::size_t count) {
-    for (int i = 0; i < 1000 && gate.ended() < count; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::vector<std::string> requests;
-    for (const auto& connection : gate.connections()) {
-        requests.push_back(connection.received);
-    }
-    return requests;
-}
-
 class CliSend : public ::testing::Test {
 protected:
     // gates.ini with the worked GateTwo at 127.0.0.1:`port` twice (with the lines `more`),

@@ -4,10 +4,13 @@
 // helpers for arguments and files.
 
 #include "CliProcess.h"
+#include "LoopbackGate.h"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace telvoro::testing {
@@ -33,6 +36,26 @@ inline const std::string kGateOneRequest =
     "to=%2B7+902+1234567&body=%F0%D2%C9%D7%C5%D4%2C+%CD%C9%D2%21\r\n";
 // "Привет, мир!" in Windows-1251.
 inline const std::string kGreeting1251 = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0!";
+
+// What count prints for a text of `units` in `coding` ("GSM-7", "UCS-2", "8-bit") that goes
+// out as `parts` SMS with `left` units free in the last.
+inline std::string counted(const char* coding, int units, int parts, int left) {
+    return std::string("coding: ") + coding + "\nunits: " + std::to_string(units) +
+           "\nparts: " + std::to_string(parts) + "\nleft: " + std::to_string(left) + "\n";
+}
+
+// Waits, at most 10 s, until `gate` has ended `count` connections, and returns what each
+// received.
+inline std::vector<std::string> receivedBy(const LoopbackGate& gate, std::size_t count) {
+    for (int i = 0; i < 1000 && gate.ended() < count; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::vector<std::string> requests;
+    for (const auto& connection : gate.connections()) {
+        requests.push_back(connection.received);
+    }
+    return requests;
+}
 
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
