@@ -355,7 +355,9 @@ TEST(CliCheck, ReportsAMethodInSmallLettersPortZeroAndAnUnusableCafile) {
 }
 
 // Run as a user that cannot read the file: as root, which reads every file, the child
-// becomes nobody.
+// becomes nobody. Nobody may not reach the build's program, wherever the checkout is (a
+// clone in a directory of root's alone), so a copy runs from the test's own directory; check
+// and show of this catalogue load no module beside it.
 TEST(CliCheck, AnUnreadableCatalogueFailsWithItsOwnMessage) {
     const TempDirectory directory;
     std::filesystem::permissions(directory.path(), std::filesystem::perms::owner_all |
@@ -364,7 +366,14 @@ TEST(CliCheck, AnUnreadableCatalogueFailsWithItsOwnMessage) {
     directory.write("opsoses.ini", "");
     const auto gates = directory.write("gates.ini", "[G]\nhost=h\n");
     std::filesystem::permissions(gates, std::filesystem::perms::none);
+    const auto programs = directory.path() / "bin";
+    std::filesystem::create_directory(programs);
+    std::filesystem::permissions(programs, std::filesystem::perms::owner_all |
+                                               std::filesystem::perms::group_exec |
+                                               std::filesystem::perms::others_exec);
     CliProgram program;
+    program.path = programs / "telvoro-cli";
+    std::filesystem::copy_file(TELVORO_CLI, program.path);
     if (::geteuid() == 0) {
         const passwd* nobody = ::getpwnam("nobody");
         ASSERT_NE(nobody, nullptr) << "running as root, and there is no user nobody";
