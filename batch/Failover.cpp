@@ -99,6 +99,11 @@ std::optional<std::chrono::seconds> retryAfterSeconds(std::string_view value,
     if (const auto seconds = digitsValue<long long>(value)) {
         return std::chrono::seconds(*seconds);
     }
+    // delta-seconds beyond the greatest number held are taken as that number, as RFC 9111
+    // (1.2.2) asks: longer than any timeout, not a value of no known form
+    if (!value.empty() && std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::chrono::seconds::max();
+    }
     const auto date = httpDate(value);
     if (!date) {
         return std::nullopt;

@@ -33,9 +33,10 @@ namespace telvoro {
 [[nodiscard]] std::vector<std::string>
 gatesToTry(const WindowValues& detected, const std::optional<std::string>& named, bool failover);
 
-// The seconds that a Retry-After value asks for at `now`: its delta-seconds, or the time to
-// its HTTP-date (IMF-fixdate, "Sun, 06 Nov 1994 08:49:37 GMT"), 0 for one that has passed;
-// nullopt for an empty value or one of any other form.
+// The seconds that a Retry-After value asks for at `now`: its delta-seconds (seconds::max()
+// for digits too many for a number), or the time to its HTTP-date (IMF-fixdate, "Sun, 06 Nov
+// 1994 08:49:37 GMT"), 0 for one that has passed; nullopt for an empty value or one of any
+// other form.
 [[nodiscard]] std::optional<std::chrono::seconds>
 retryAfterSeconds(std::string_view value, std::chrono::system_clock::time_point now);
 

@@ -73,11 +73,7 @@ std::string numberLine(const Recipient& recipient, const AttemptReport& report) 
         line.append(": failed: ");
         break;
     }
-    line.append(shown(report.message));
-    if (const auto id = messageIdOf(report)) {
-        line.append(", id ").append(shown(*id));
-    }
-    return line;
+    return line.append(shown(report.message));
 }
 
 std::string problemLine(const Recipient& recipient) {

@@ -35,7 +35,7 @@ struct RunTally {
 //   delivered        "NUMBER: sent via GATE: MESSAGE"
 //   not confirmed    "NUMBER: not confirmed via GATE: MESSAGE"
 //   rejected, not delivered   "NUMBER: failed: MESSAGE"
-// each followed by ", id ID" where the gate gave one (messageIdOf).
+// MESSAGE the report's, which ends in ", id ID" where the gate gave its id (judgeAnswer).
 [[nodiscard]] std::string numberLine(const Recipient& recipient, const AttemptReport& report);
 
 // The line of a list's line that names no number: "line N: failed: PROBLEM".

@@ -468,10 +468,12 @@ Commands:
         value where set), followed by ", id ID" when its messageid finds the gate's id in
         the JSON, and "sent N bytes to HOST:PORT: not confirmed: REASON" for one that
         went out but that no answer confirms ("no answer", "HTTP/1.1 302 Found, to
-        /login"). A gate that answers with a status of 400 or above or one its okstatus
-        does not list, or without its replystring or replyjson value, rejected the
-        request: its message goes to standard error, as every failure's does. --timeout
-        replaces every gate's own timeout (whole seconds, at least 1).
+        /login", "the answer was cut", "the answer's Content-Length is invalid"). Where
+        no rule reads a body that the gate cut, its status decides, followed on the line
+        by (answer cut). A gate that answers with a status of 400 or above or one its
+        okstatus does not list, or without its replystring or replyjson value, rejected
+        the request: its message goes to standard error, as every failure's does.
+        --timeout replaces every gate's own timeout (whole seconds, at least 1).
         --phone may be given again; --phones FILE ("-" for standard input) reads one
         NUMBER or NUMBER,NAME a line, skipping blank lines and lines starting with "#",
         as the numbers are sent. A number given again is sent once. --gate auto sends

@@ -1,6 +1,5 @@
 #include "cli/RunOutput.h"
 
-#include "cyrcoder/TextBytes.h"
 #include "dispatch/HostAddress.h"
 
 #include <ostream>
@@ -39,16 +38,12 @@ void RunOutput::numberEnded(const Recipient& recipient, std::span<const AttemptR
             return "sent " + std::to_string(report.bytesSent) + " bytes to " +
                    endpointText(report.host, report.port) + ": ";
         };
-        const auto id = [&] {
-            const auto given = messageIdOf(report);
-            return given ? ", id " + escapedBytes(*given, HighBytes::kept) : std::string();
-        };
         switch (report.outcome) {
         case Outcome::delivered:
-            toOut(sent() + report.message + id());
+            toOut(sent() + report.message);
             break;
         case Outcome::notConfirmed:
-            toOut(sent() + "not confirmed: " + report.message + id());
+            toOut(sent() + "not confirmed: " + report.message);
             break;
         case Outcome::rejected:
         case Outcome::notDelivered:

@@ -13,12 +13,12 @@
 namespace telvoro::cli {
 
 // What a send prints. One number alone (Send::single()) prints as a send always did, a line
-// for each attempt of its last gate: "sent N bytes to HOST:PORT: STATUS LINE" or "...: not
-// confirmed: REASON" to `out`, each followed by ", id ID" where the gate gave one, the
-// message of a rejection or failure to `err`. From two
-// numbers on, one line a number to `out` (numberLine(), problemLine(), duplicateLine(),
-// notStartedLine()) and the summary after them. Either way the lines of attempts that
-// another follows go to `err` (failoverLine(), retryLine()), and so does a warning.
+// for each attempt of its last gate: "sent N bytes to HOST:PORT: MESSAGE" (the status line,
+// with ", id ID" where the gate gave one) or "...: not confirmed: REASON" to `out`, the
+// message of a rejection or failure to `err`. From two numbers on, one line a number to
+// `out` (numberLine(), problemLine(), duplicateLine(), notStartedLine()) and the summary
+// after them. Either way the lines of attempts that another follows go to `err`
+// (failoverLine(), retryLine()), and so does a warning.
 //
 // With `progress` (standard error is a terminal) a run of many numbers keeps its progress
 // line at the foot of the terminal: each other line first clears it (and, when `out` is the

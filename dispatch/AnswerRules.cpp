@@ -7,6 +7,9 @@
 namespace telvoro {
 namespace {
 
+constexpr std::string_view kAnswerCut = "the answer was cut";
+constexpr std::string_view kInvalidLength = "the answer's Content-Length is invalid";
+
 // Texts are put together by appending: GCC 12 misjudges `"..." + std::string` at -O3.
 [[nodiscard]] std::string quoted(std::string_view text) {
     std::string out;
@@ -96,11 +99,42 @@ private:
     return std::nullopt;
 }
 
+// Whether a rule that the terms set must read the final answer's body to hold: the reply
+// JSON, or a reply string that the head does not hold.
+[[nodiscard]] bool bodyJudges(const HttpAnswer& final, const DeliveryTerms& terms) noexcept {
+    return terms.replyJson || (!terms.replyString.empty() && !holdsReply(final.head, terms));
+}
+
+// Why what came of the final answer is too little for a status that takes the message to
+// say it was taken; nullopt when it is enough. The head must be whole, since what the status
+// means may rest on a header line that never came (RFC 9112, 8), and so must the body where
+// a rule reads it; a body cut by kAnswerLimit is judged as far as it came.
+[[nodiscard]] std::optional<std::string> tooLittle(const GateAnswer& answer,
+                                                   const DeliveryTerms& terms) {
+    switch (answer.framing) {
+    case Framing::headCut:
+        return std::string(kAnswerCut);
+    case Framing::bodyCut:
+        if (bodyJudges(*answer.final, terms)) {
+            return std::string(kAnswerCut);
+        }
+        break;
+    case Framing::invalidLength:
+        return std::string(kInvalidLength);
+    case Framing::whole:
+    case Framing::untilClose:
+    case Framing::atLimit:
+        break;
+    }
+    return std::nullopt;
+}
+
 // The verdict of a delivered final answer, with the gate's id for the message where the
-// terms say where it is and the body holds one there.
-[[nodiscard]] Verdict delivered(std::string status, const DeliveryTerms& terms, BodyJson& body) {
+// terms say where it is and the body, come whole, holds one there.
+[[nodiscard]] Verdict delivered(std::string status, const DeliveryTerms& terms, BodyJson& body,
+                                bool bodyWhole) {
     Verdict result = verdict(Outcome::delivered, std::move(status));
-    if (!terms.messageIdPointer) {
+    if (!terms.messageIdPointer || !bodyWhole) {
         return result;
     }
     const std::optional<JsonValue> found = body.json().at(*terms.messageIdPointer);
@@ -151,29 +185,42 @@ Verdict judgeAnswer(const GateAnswer& answer, const DeliveryTerms& terms) {
     const HttpAnswer& final = *answer.final;
     std::string status = printableStatusLine(final.statusLine);
     BodyJson body(final.body);
+    const std::optional<std::string> little = tooLittle(answer, terms);
+    const bool bodyWhole = answer.framing != Framing::bodyCut;
+    Verdict result;
     switch (statusSays(final.status, terms)) {
     case StatusSays::taken:
-        if (auto broken = brokenRule(final, terms, body)) {
-            return verdict(Outcome::rejected, answered(terms, status).append(*broken));
+        if (little) {
+            return verdict(Outcome::notConfirmed, *little);
         }
-        return delivered(std::move(status), terms, body);
+        if (auto broken = brokenRule(final, terms, body)) {
+            result = verdict(Outcome::rejected, answered(terms, status).append(*broken));
+        } else {
+            result = delivered(std::move(status), terms, body, bodyWhole);
+        }
+        break;
     case StatusSays::elsewhere:
-        if (terms.okStatuses.empty() && !terms.replyString.empty() &&
+        if (terms.okStatuses.empty() && !terms.replyString.empty() && !little &&
             !brokenRule(final, terms, body)) {
-            return delivered(std::move(status), terms, body);
+            result = delivered(std::move(status), terms, body, bodyWhole);
+            break;
         }
         if (const auto location = final.header("Location")) {
             status.append(", to ").append(printableStatusLine(*location));
         }
-        return verdict(Outcome::notConfirmed, std::move(status));
+        result = verdict(Outcome::notConfirmed, std::move(status));
+        break;
     case StatusSays::refused:
+        result = verdict(Outcome::rejected, answered(terms, status));
+        if (!terms.okStatuses.empty()) {
+            result.message.append(" not in ").append(statusListText(terms.okStatuses));
+        }
         break;
     }
-    std::string message = answered(terms, status);
-    if (!terms.okStatuses.empty()) {
-        message.append(" not in ").append(statusListText(terms.okStatuses));
+    if (answer.cut()) {
+        result.message.append(kAnswerCutMark);
     }
-    return verdict(Outcome::rejected, std::move(message));
+    return result;
 }
 
 } // namespace telvoro

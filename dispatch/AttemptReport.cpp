@@ -1,5 +1,6 @@
 #include "dispatch/AttemptReport.h"
 
+#include "cyrcoder/TextBytes.h"
 #include "dispatch/AnswerRules.h"
 
 namespace telvoro {
@@ -16,11 +17,15 @@ AttemptReport reportAttempt(const AttemptEnd& end, std::string_view host, std::u
     if (const std::optional<HttpAnswer>& final = end.answer.final) {
         report.httpStatus = final->status;
         report.statusLine = printableStatusLine(final->statusLine);
+        if (end.answer.cut()) {
+            report.statusLine.append(kAnswerCutMark);
+        }
         if (const auto location = final->header("Location")) {
             report.location = printableStatusLine(*location);
         }
         if (const auto retryAfter = final->header("Retry-After")) {
-            report.retryAfter = printableStatusLine(*retryAfter);
+            // whole, however long: cut, a number of many digits would read as no number
+            report.retryAfter = escapedBytes(*retryAfter, HighBytes::escaped);
         }
     }
     const bool silent = end.answer.bytes.empty();
@@ -48,11 +53,6 @@ AttemptReport reportBeforeSending(const Gateway* gate, std::string_view gateName
         report.gateName = gate->name.view();
     }
     return report;
-}
-
-std::optional<std::string> messageIdOf(const AttemptReport& /*report*/) {
-    // no rule of the answer reads a gate's id into the report: there is none to give
-    return std::nullopt;
 }
 
 } // namespace telvoro

@@ -33,15 +33,18 @@ struct AttemptReport {
     // message. As judgeAnswer words them.
     std::string message;
     // Delivered: the gate's id for the message, as judgeAnswer found it (UTF-8, as the JSON
-    // held it); nullopt otherwise.
+    // held it), which the message quotes and the record keeps; nullopt otherwise.
     std::optional<std::string> messageId;
     bool requestWritten = false; // the request's last byte was written
     std::size_t bytesSent = 0;   // bytes of the request written
     int httpStatus = 0;          // the final answer's status; 0 when none came
-    std::string statusLine;      // its printableStatusLine; empty when none came
+    std::string statusLine;      // its printableStatusLine, followed by kAnswerCutMark when
+                                 // the gate cut the answer (GateAnswer::cut); empty when none
+                                 // came
     std::string location;        // its Location, printable likewise; empty without one
-    std::string retryAfter;      // its Retry-After as sent (seconds or a date), printable
-                                 // likewise; empty without one
+    std::string retryAfter;      // its Retry-After as sent (seconds or a date), its bytes
+                                 // escaped as printableStatusLine escapes them but never cut;
+                                 // empty without one
     std::string host;            // Windows-1251, as set for the attempt
     std::uint16_t port = 0;
     std::string gateName;  // Windows-1251, from the terms
@@ -63,9 +66,5 @@ struct AttemptReport {
 // gate (none bears the name, or the number has none), an empty host and `gateName` as given.
 [[nodiscard]] AttemptReport reportBeforeSending(const Gateway* gate, std::string_view gateName,
                                                 std::string message);
-
-// The gate's id for the message, where its answer gave one; the one place that reads it from
-// a report, for the lines and the record. nullopt: the gate gave none.
-[[nodiscard]] std::optional<std::string> messageIdOf(const AttemptReport& report);
 
 } // namespace telvoro

@@ -39,26 +39,40 @@ void forEachListed(std::string_view list, Each each) {
     }
 }
 
-// The length that every Content-Length of `answer` names alike, as RFC 9112 lets a client
-// take a list of equal values; nullopt without one, or when they differ or are no numbers.
-[[nodiscard]] std::optional<std::size_t> contentLength(const HttpAnswer& answer) {
-    std::optional<std::size_t> length;
+// What an answer's Content-Length headers say of its body's length.
+struct Length {
+    bool given = false;
     bool valid = true;
+    std::size_t bytes = 0;
+};
+
+// The length that every Content-Length of `answer` names alike, as RFC 9112 (6.3) lets a
+// client take a list of equal values, empty list elements skipped as RFC 9110 (5.6.1) asks;
+// invalid when they differ, when one is not digits alone, or when none names a length.
+[[nodiscard]] Length contentLength(const HttpAnswer& answer) {
+    Length length;
+    bool named = false;
     for (const HttpHeader& header : answer.headers) {
         if (!equalsIgnoringAsciiCase(header.name, "Content-Length")) {
             continue;
         }
+        length.given = true;
         forEachListed(header.value, [&](std::string_view value) {
+            if (value.empty()) {
+                return;
+            }
             std::size_t number = 0;
             const auto [end, error] =
                 std::from_chars(value.data(), value.data() + value.size(), number);
-            const bool plain = !value.empty() && error == std::errc() &&
-                               end == value.data() + value.size() && isDigit(value.front());
-            valid = valid && plain && (!length || *length == number);
-            length = number;
+            const bool plain = error == std::errc() && end == value.data() + value.size() &&
+                               isDigit(value.front());
+            length.valid = length.valid && plain && (!named || length.bytes == number);
+            length.bytes = number;
+            named = true;
         });
     }
-    return valid ? length : std::nullopt;
+    length.valid = length.valid && (named || !length.given);
+    return length;
 }
 
 // Whether any Transfer-Encoding is given, and whether its last coding is chunked.
@@ -126,7 +140,7 @@ std::optional<std::string_view> HttpAnswer::header(std::string_view name) const 
 void AnswerReader::append(std::string_view bytes) {
     const std::size_t taken = std::min(bytes.size(), room());
     m_bytes.append(bytes.substr(0, taken));
-    while (m_at < m_bytes.size() || m_stage == Stage::complete) {
+    while (m_at < m_bytes.size() || m_stage == Stage::complete || m_stage == Stage::badLength) {
         switch (m_stage) {
         case Stage::statusLine:
         case Stage::head:
@@ -144,7 +158,7 @@ void AnswerReader::append(std::string_view bytes) {
             } else if (m_stage == Stage::chunkSize) {
                 chunkSize(*line);
             } else if (m_stage == Stage::chunkEnd) {
-                m_stage = line->empty() ? Stage::chunkSize : Stage::unframed;
+                m_stage = line->empty() ? Stage::chunkSize : Stage::badChunk;
             } else if (line->empty()) {
                 m_stage = Stage::complete;
             }
@@ -157,11 +171,13 @@ void AnswerReader::append(std::string_view bytes) {
         case Stage::untilClose:
             takeBody(false);
             break;
+        case Stage::badChunk:
         case Stage::unframed:
             m_at = m_bytes.size();
             return;
+        case Stage::badLength:
         case Stage::complete:
-            // what follows a whole answer is none of it
+            // what follows a whole answer is none of it, nor a body that no length frames
             m_bytes.resize(m_at);
             return;
         }
@@ -169,15 +185,18 @@ void AnswerReader::append(std::string_view bytes) {
 }
 
 bool AnswerReader::done() const noexcept {
-    return m_stage == Stage::complete || m_bytes.size() >= kAnswerLimit;
+    return m_stage == Stage::complete || m_stage == Stage::badLength ||
+           m_bytes.size() >= kAnswerLimit;
 }
 
 std::size_t AnswerReader::room() const noexcept {
-    return m_stage == Stage::complete ? 0 : kAnswerLimit - m_bytes.size();
+    return m_stage == Stage::complete || m_stage == Stage::badLength
+               ? 0
+               : kAnswerLimit - m_bytes.size();
 }
 
 GateAnswer AnswerReader::answer() const {
-    GateAnswer answer{m_bytes, m_lastInterim, m_final, m_stage == Stage::complete};
+    GateAnswer answer{m_bytes, m_lastInterim, m_final, framing()};
     const std::string_view rest = std::string_view(m_bytes).substr(m_at);
     // a head cut by the end of what came is the head as far as it came
     if (answer.final && m_stage == Stage::head) {
@@ -188,9 +207,42 @@ GateAnswer AnswerReader::answer() const {
         const std::optional<int> status = httpStatus(rest);
         if (status && *status >= 200) {
             answer.final = HttpAnswer{*status, std::string(rest), std::string(rest), {}, {}};
+            if (answer.framing != Framing::atLimit) {
+                answer.framing = Framing::headCut;
+            }
         }
     }
     return answer;
+}
+
+Framing AnswerReader::framing() const noexcept {
+    if (m_stage == Stage::complete) {
+        return Framing::whole;
+    }
+    if (m_stage == Stage::badLength) {
+        return Framing::invalidLength;
+    }
+    if (m_bytes.size() >= kAnswerLimit) {
+        return Framing::atLimit;
+    }
+    switch (m_stage) {
+    case Stage::head:
+        return m_interim ? Framing::untilClose : Framing::headCut;
+    case Stage::sizedBody:
+    case Stage::chunkSize:
+    case Stage::chunkData:
+    case Stage::chunkEnd:
+    case Stage::trailer:
+    case Stage::badChunk:
+        return Framing::bodyCut;
+    case Stage::statusLine: // one cut after its code is taken apart by answer()
+    case Stage::untilClose:
+    case Stage::unframed:
+    case Stage::badLength:
+    case Stage::complete:
+        break;
+    }
+    return Framing::untilClose;
 }
 
 std::optional<std::string_view> AnswerReader::nextLine() {
@@ -254,13 +306,17 @@ void AnswerReader::headEnded() {
     HttpAnswer& answer = *m_final;
     answer.head = m_bytes.substr(m_headStart, m_at - m_headStart);
     const Coding coding = transferCoding(answer);
-    const std::optional<std::size_t> length = coding.given ? std::nullopt : contentLength(answer);
-    if (answer.status == 204 || answer.status == 304 || (length && *length == 0)) {
+    // a Transfer-Encoding overrides any Content-Length (RFC 9112, 6.3)
+    const Length length = coding.given ? Length() : contentLength(answer);
+    if (answer.status == 204 || answer.status == 304 ||
+        (length.given && length.valid && length.bytes == 0)) {
         m_stage = Stage::complete;
     } else if (coding.chunked) {
         m_stage = Stage::chunkSize;
-    } else if (length) {
-        m_left = *length;
+    } else if (!length.valid) {
+        m_stage = Stage::badLength;
+    } else if (length.given) {
+        m_left = length.bytes;
         m_stage = Stage::sizedBody;
     } else {
         m_stage = Stage::untilClose;
@@ -273,7 +329,7 @@ void AnswerReader::chunkSize(std::string_view line) {
     const auto [end, error] =
         std::from_chars(digits.data(), digits.data() + digits.size(), size, 16);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
-        m_stage = Stage::unframed;
+        m_stage = Stage::badChunk;
     } else if (size == 0) {
         m_stage = Stage::trailer;
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,10 +49,23 @@ struct HttpAnswer {
     [[nodiscard]] std::optional<std::string_view> header(std::string_view name) const noexcept;
 };
 
+// Where the bytes that came end, as the final answer's own framing tells (see AnswerReader).
+enum class Framing : std::uint8_t {
+    whole,         // where the framing ends the answer: complete
+    untilClose,    // nothing frames it but the gate's close: a body without Content-Length or
+                   // chunks, an answer that is no HTTP, none after the interim answers
+    atLimit,       // kAnswerLimit bytes came before the framing's end: Telvoro cut it, not the gate
+    headCut,       // before the empty line that ends the final answer's head
+    bodyCut,       // before the last byte of its Content-Length, or before the empty line after
+                   // its last chunk; or at a chunk whose framing broke (RFC 9112, 8)
+    invalidLength, // at the end of a head whose Content-Length is invalid (RFC 9112, 6.3), no
+                   // Transfer-Encoding overriding it: the body is not read
+};
+
 // What came of a gate's answer.
 struct GateAnswer {
-    std::string bytes;       // every byte read up to the end of a complete answer, at most
-                             // kAnswerLimit
+    std::string bytes;       // every byte read up to the end of a complete answer (or of the
+                             // head of one with an invalid length), at most kAnswerLimit
     std::string lastInterim; // the status line of the last interim (1xx) answer read past;
                              // empty when none came
     // The final answer, once its status line came: whole, with its line end, or cut by the
@@ -59,7 +73,15 @@ struct GateAnswer {
     // first line has no status line, or a status below 100), or no final answer followed the
     // interim ones.
     std::optional<HttpAnswer> final;
-    bool complete = false; // the final answer is whole by its own framing (see AnswerReader)
+    Framing framing = Framing::untilClose;
+
+    // The final answer is whole by its own framing.
+    [[nodiscard]] bool complete() const noexcept { return framing == Framing::whole; }
+    // The gate's bytes ended inside the final answer's head or body (headCut, bodyCut), so that
+    // what the missing part said is not known.
+    [[nodiscard]] bool cut() const noexcept {
+        return framing == Framing::headCut || framing == Framing::bodyCut;
+    }
 };
 
 // Reads a gate's answer piece by piece as it comes, each byte looked at once. Interim
@@ -70,7 +92,9 @@ struct GateAnswer {
 //   a line of its hexadecimal size (extensions after ";" left alone), the size's bytes and a
 //   line end; a size of 0 ends them, and the trailer lines up to an empty line follow;
 // - otherwise, with Transfer-Encoding absent, Content-Length bytes when every Content-Length
-//   value (a list separated by commas among them) is the same decimal number;
+//   value (a list separated by commas among them, empty elements skipped) is the same
+//   decimal number, digits alone; with any other Content-Length the framing is invalid, and
+//   the reader is done at the end of the head;
 // - otherwise what comes until the gate closes.
 // A chunked body whose framing breaks keeps what it de-chunked up to there and takes nothing
 // more. Once the framing says the answer is whole, the reader is done: the bytes after it are
@@ -79,8 +103,8 @@ class AnswerReader {
 public:
     // Takes the next bytes that came, up to kAnswerLimit in all; nothing once done().
     void append(std::string_view bytes);
-    // The final answer is whole (GateAnswer::complete), or kAnswerLimit bytes came: nothing
-    // more needs to be read.
+    // The final answer is whole (GateAnswer::complete), its Content-Length is invalid, or
+    // kAnswerLimit bytes came: nothing more needs to be read.
     [[nodiscard]] bool done() const noexcept;
     // How many more bytes append() takes: 0 once done().
     [[nodiscard]] std::size_t room() const noexcept;
@@ -97,7 +121,9 @@ private:
         chunkEnd,   // the line end after a chunk's bytes
         trailer,    // the lines after the last chunk
         untilClose, // everything up to the gate's close
-        unframed,   // a broken chunked body, or no HTTP: nothing more is taken apart
+        badChunk,   // a chunked body whose framing broke: nothing more is taken apart
+        unframed,   // no HTTP: nothing is taken apart
+        badLength,  // a head with an invalid Content-Length: nothing more is read
         complete,   // the final answer is whole
     };
 
@@ -107,6 +133,7 @@ private:
     void headEnded();
     void chunkSize(std::string_view line);
     void takeBody(bool counted);
+    [[nodiscard]] Framing framing() const noexcept;
 
     std::string m_bytes;
     std::size_t m_at = 0;         // where taking apart goes on

@@ -1,15 +1,19 @@
 // A gate's answer, untrusted bytes, read as they come and judged by a gate's answer keys.
-// Read in two pieces split anywhere, the answer must come apart exactly as read whole, and
-// nothing may be taken once it is complete; the parts must be parts of the bytes (the head
-// and the final status line of what came, the body no longer than the rest); the messages
-// must be printable ASCII of bounded length, but for the catalogue's own reply string and
-// pointer that they quote; every outcome must follow the rules: delivered only with a listed
-// status (okstatus, or a 2xx) or the reply string, never without HTTP when okstatus or
-// replyjson is set, and only when the body's JSON, as the JSON library reads it apart from
-// the judging, holds the replyjson value; rejected only by a final status, and a final status
-// of 400 or above that okstatus does not list always rejected; an id only when delivered, and
-// then the string or number that the JSON holds at the messageid pointer. Any nesting of the
-// JSON, as deep as the answer allows, must be judged without running out of stack.
+// Read in two pieces split anywhere, the answer must come apart exactly as read whole, its
+// framing the same, and nothing may be taken once it is complete or its length invalid; the
+// parts must be parts of the bytes (the head and the final status line of what came, the
+// body no longer than the rest); the messages must be printable ASCII of bounded length, but
+// for the catalogue's own reply string and pointer that they quote; every outcome must follow
+// the rules: delivered only with a listed status (okstatus, or a 2xx) or the reply string,
+// never without HTTP when okstatus or replyjson is set, never of a cut head or an invalid
+// length, nor of a cut body that a rule reads, and only when the body's JSON, as the JSON
+// library reads it apart from the judging, holds the replyjson value; not confirmed with a
+// final status other than a 3xx only when the answer was not read whole; rejected only by a
+// final status, and a final status of 400 or above that okstatus does not list always
+// rejected; a cut answer's message marked so, or saying it was cut; an id only when
+// delivered of a body that came whole, and then the string or number that the JSON holds at
+// the messageid pointer. Any nesting of the JSON, as deep as the answer allows, must be
+// judged without running out of stack.
 //
 // Input: one length byte and that many bytes of reply string (cut to the field's 50; looked
 // for also in UTF-8, as a UTF-8 gate's terms hold it), one byte of where to split (in 255ths
@@ -52,7 +56,7 @@ GateAnswer read(std::string_view first, std::string_view second) {
 }
 
 bool same(const GateAnswer& a, const GateAnswer& b) {
-    if (a.bytes != b.bytes || a.lastInterim != b.lastInterim || a.complete != b.complete ||
+    if (a.bytes != b.bytes || a.lastInterim != b.lastInterim || a.framing != b.framing ||
         a.final.has_value() != b.final.has_value()) {
         return false;
     }
@@ -149,7 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(same(answer, read(bytes.substr(0, split), bytes.substr(split))),
             "an answer split in two reads otherwise than whole");
 
-    require(answer.complete ? bytes.starts_with(answer.bytes) : answer.bytes == bytes,
+    const bool ended = answer.complete() || answer.framing == Framing::invalidLength;
+    require(ended ? bytes.starts_with(answer.bytes) : answer.bytes == bytes,
             "the bytes read are those that came, up to the end of a complete answer");
     if (answer.final) {
         const HttpAnswer& final = *answer.final;
@@ -160,12 +165,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(final.body.size() <= answer.bytes.size() - final.head.size(),
                 "the body is no longer than what followed the head");
     } else {
-        require(!answer.complete, "complete without a final answer");
+        require(answer.framing == Framing::untilClose || answer.framing == Framing::atLimit,
+                "framed without a final answer");
     }
 
     const Verdict verdict = judgeAnswer(answer, terms);
     const std::size_t pointerSize = terms.replyJson ? terms.replyJson->pointer.size() : 0;
-    require(verdict.message.size() <= 4 * 3 * kStatusLineLimit + 200 + pointerSize,
+    require(verdict.message.size() <=
+                4 * 3 * kStatusLineLimit + 200 + pointerSize + kAnswerCutMark.size(),
             "message bounded");
     // the gate's bytes are never shown raw; the catalogue's reply string and pointer are
     // quoted as they are
@@ -179,12 +186,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                         : listsStatus(terms.okStatuses, status);
     };
     const std::string_view body = answer.final ? std::string_view(answer.final->body) : "";
+    const bool readWhole = !answer.cut() && answer.framing != Framing::invalidLength;
     switch (verdict.outcome) {
     case Outcome::delivered:
         require((answer.final && listed(answer.final->status)) || replied,
                 "delivered without a listed status or the reply string");
         require(answer.final || (terms.okStatuses.empty() && !terms.replyJson),
                 "delivered without HTTP though okstatus or replyjson is set");
+        require(answer.framing != Framing::headCut && answer.framing != Framing::invalidLength,
+                "delivered of a cut head or an invalid length");
+        require(answer.framing != Framing::bodyCut ||
+                    (!terms.replyJson &&
+                     (terms.replyString.empty() || holdsReply(answer.final->head, terms))),
+                "delivered of a cut body that a rule reads");
         if (terms.replyJson) {
             const auto found = referenceAt(body, terms.replyJson->pointer);
             require(found && referenceHolds(*found, terms.replyJson->value),
@@ -195,8 +209,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(answer.final.has_value(), "rejected without a final status");
         break;
     case Outcome::notConfirmed:
-        require(!answer.final || (answer.final->status >= 300 && answer.final->status < 400),
-                "not confirmed with a final status other than 3xx");
+        require(!answer.final || (answer.final->status >= 300 && answer.final->status < 400) ||
+                    !readWhole,
+                "not confirmed with a final status other than 3xx of an answer read whole");
         break;
     case Outcome::notDelivered:
         require(false, "not delivered for an answer that came");
@@ -205,9 +220,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(verdict.outcome == Outcome::rejected,
                 "an unlisted status of 400 or above not rejected");
     }
+    if (answer.final && answer.cut()) {
+        require(verdict.message.ends_with(kAnswerCutMark) ||
+                    (verdict.outcome == Outcome::notConfirmed &&
+                     verdict.message == "the answer was cut"),
+                "a cut answer neither marked nor said to be cut");
+    }
     if (verdict.messageId) {
         require(verdict.outcome == Outcome::delivered && terms.messageIdPointer.has_value(),
                 "an id without delivery or a messageid");
+        require(answer.framing != Framing::bodyCut, "an id of a cut body");
         const auto found = referenceAt(body, *terms.messageIdPointer);
         require(found && (found->is_string()
                               ? found->get<std::string>() == *verdict.messageId

@@ -32,7 +32,7 @@ SentRecord attemptRecord(const AttemptReport& report, const AttemptSubject& subj
     }
     record.outcome = outcomeName(report.outcome);
     record.status = report.statusLine;
-    record.id = messageIdOf(report);
+    record.id = report.messageId;
     if (report.outcome != Outcome::delivered) {
         record.error = report.message;
     }

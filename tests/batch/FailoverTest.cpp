@@ -100,6 +100,9 @@ TEST(Failover, RetryAfterIsSecondsOrAnHttpDate) {
         {"Sun, 06 Nov 1994 08:49:37 GMT", 7s},
         {"Sun, 06 Nov 1994 08:49:00 GMT", 0s}, // passed
         {"Mon, 07 Nov 1994 08:49:30 GMT", 86400s},
+        {"9223372036854775807", std::chrono::seconds(9223372036854775807)},
+        // too many digits for a number: longer than any wait, not of no known form
+        {"99999999999999999999", std::chrono::seconds::max()},
         {"", std::nullopt},
         {"-1", std::nullopt},
         {"+5", std::nullopt},
@@ -135,6 +138,8 @@ TEST(Failover, A429IsTriedAgainAfterItsRetryAfterWhenThatFitsTheTimeout) {
         {"its seconds", tooMany("3"), 30, 3s},
         {"as long as the timeout", tooMany("5"), 5, 5s},
         {"longer than the timeout", tooMany("6"), 5, std::nullopt},
+        {"too long to be a number", tooMany("99999999999999999999"), 30, std::nullopt},
+        {"too long to be printed whole", tooMany(std::string(300, '9')), 30, std::nullopt},
         {"1 s on a gate of 1 s", tooMany(""), 1, 1s},
         {"a 503 with Retry-After",
          [] {

@@ -503,6 +503,37 @@ TEST_F(CliBatchLines, OneNumberPrintsAsASendAlwaysDid) {
     EXPECT_EQ(all[0]["outcome"], "delivered");
 }
 
+// A 429 is tried once more only after a Retry-After that fits the timeout; one too long to be
+// a number is longer than any.
+TEST(CliRetry, ARetryAfterTooLongForANumberIsNoSecondTry) {
+    const struct {
+        const char* name;
+        std::string retryAfter;
+        int status;
+        std::size_t requests;
+    } cases[] = {
+        {"a second", "1", 0, 2},
+        {"twenty digits", "99999999999999999999", 1, 1},
+        {"longer than a status line is printed", std::string(300, '9'), 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackGate busy{
+            GateBehaviour{.firstAnswers = {"HTTP/1.1 429 Too Many Requests\r\n"
+                                           "Retry-After: " +
+                                           c.retryAfter + "\r\nContent-Length: 0\r\n\r\n"}}};
+        TempDirectory catalogues;
+        catalogues.write("opsoses.ini", "");
+        catalogues.write("gates.ini", gate("Busy", busy.port(), "timeout=5\n"));
+        const CliResult result = runCli({"--catalogues", catalogues.path().string(), "send",
+                                         "--gate", "Busy", "--text", "Hi", "--phone", "89021"});
+        EXPECT_EQ(result.status, c.status) << result.out << result.err;
+        EXPECT_EQ(result.err.find("trying again") != std::string::npos, c.requests == 2)
+            << result.err;
+        EXPECT_EQ(busy.ended(), c.requests);
+    }
+}
+
 // The record is never a reason not to send: one warning, however many numbers.
 TEST_F(CliBatchLines, ARecordThatCannotBeWrittenIsOneWarning) {
     const auto blocker = m_state.write("blocker", "a file where a directory should be");

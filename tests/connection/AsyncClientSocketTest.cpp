@@ -213,13 +213,14 @@ TEST_F(AsyncClientSocketTest, EachKindOfGateGivesItsOutcomeWithinItsTimeout) {
          "no answer within 1 s"},
         {"never answers while the reply string is looked for", silent(), gateTerms(1, "accepted"),
          sampleRequest(), Outcome::notConfirmed, "no answer within 1 s"},
+        // in the head: what its missing lines said is not known
         {"resets while answering",
          [] {
              GateBehaviour resetting = answering("HTTP/1.1 200 OK\r\nContent-le");
              resetting.resetAfterAnswer = true;
              return resetting;
          }(),
-         gateTerms(), sampleRequest(), Outcome::delivered, "HTTP/1.1 200 OK"},
+         gateTerms(), sampleRequest(), Outcome::notConfirmed, "the answer was cut"},
         {"resets before answering",
          [] {
              GateBehaviour resetting = answering("");

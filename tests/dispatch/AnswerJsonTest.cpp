@@ -242,6 +242,29 @@ TEST(AnswerRules, TheAnswerKeysMustEachHoldForDelivered) {
         {"an id of a rejection", ok("200 OK", error),
          withMessageId(status, "/messages/0/error-text"), Outcome::rejected,
          "Gate Api answered \"HTTP/1.1 200 OK\" with /messages/0/status \"4\""},
+
+        // an answer that the gate cut: the JSON read only whole
+        {"the JSON status in a body short of its length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n" + fine, status, Outcome::notConfirmed,
+         "the answer was cut"},
+        {"a JSON error in a body short of its length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n" + error, status, Outcome::notConfirmed,
+         "the answer was cut"},
+        {"an id in a body short of its length, no rule reading it",
+         "HTTP/1.1 201 Created\r\nContent-Length: 99\r\n\r\n{\"id\": 17}",
+         withMessageId(terms(), "/id"), Outcome::delivered, "HTTP/1.1 201 Created (answer cut)"},
+        {"an id in chunks without the last one",
+         "HTTP/1.1 201 Created\r\nTransfer-Encoding: chunked\r\n\r\nB\r\n{\"id\": 17}\r\n",
+         withMessageId(terms(), "/id"), Outcome::delivered, "HTTP/1.1 201 Created (answer cut)"},
+        {"a listed status with lengths that differ",
+         "HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\nContent-Length: 2\r\n\r\n",
+         withOkStatuses({{200, 202}}), Outcome::notConfirmed,
+         "the answer's Content-Length is invalid"},
+        {"a listed status, its head cut", "HTTP/1.1 202 Accepted\r\n", withOkStatuses({{200, 202}}),
+         Outcome::notConfirmed, "the answer was cut"},
+        {"an unlisted status, its body cut", "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n" + fine,
+         withOkStatuses({{202, 202}}), Outcome::rejected,
+         "Gate Api answered \"HTTP/1.1 200 OK\" not in 202 (answer cut)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

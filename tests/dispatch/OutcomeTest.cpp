@@ -62,7 +62,7 @@ TEST(AnswerRules, JudgeTheFinalAnswerByItsStatusAndTheReplyString) {
         {"500 whatever the body says", "HTTP/1.1 500 Oops\r\n\r\naccepted", termsWith("accepted"),
          Outcome::rejected, "Gate Шлюз answered \"HTTP/1.1 500 Oops\""},
         {"a status line alone, cut by the close", "HTTP/1.0 500", termsWith(), Outcome::rejected,
-         "Gate Шлюз answered \"HTTP/1.0 500\""},
+         "Gate Шлюз answered \"HTTP/1.0 500\" (answer cut)"},
         {"the final answer after 100 Continue",
          "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 403 Forbidden\r\n\r\n", termsWith(),
          Outcome::rejected, "Gate Шлюз answered \"HTTP/1.1 403 Forbidden\""},
@@ -99,6 +99,82 @@ TEST(AnswerRules, JudgeTheFinalAnswerByItsStatusAndTheReplyString) {
         {"the reply string in Windows-1251 from a UTF-8 gate",
          "HTTP/1.1 200 OK\r\n\r\n" + kAccepted1251, termsWith(kAccepted1251, kAcceptedUtf8),
          Outcome::delivered, "HTTP/1.1 200 OK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Verdict verdict = judgeAnswer(read(c.answer), c.terms);
+        EXPECT_EQ(verdict.outcome, c.outcome);
+        EXPECT_EQ(verdict.message, c.message);
+    }
+}
+
+// "Delivered" only on an answer read whole: a head that the gate cut, a length that frames
+// nothing, or a body cut while a rule must read it leave the message not confirmed. Where the
+// status alone decides, it decides as it always did, and the message says the answer was cut.
+TEST(AnswerRules, AnAnswerNotReadWholeConfirmsNothing) {
+    const std::string lengths = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\nContent-Length: 9\r\n\r\n";
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string limited =
+        "HTTP/1.1 200 OK\r\nContent-Length: 70000\r\n\r\naccepted" + std::string(kAnswerLimit, ' ');
+    const struct {
+        const char* name;
+        std::string answer;
+        DeliveryTerms terms;
+        Outcome outcome;
+        std::string message;
+    } cases[] = {
+        // an invalid Content-Length (RFC 9112, 6.3)
+        {"lengths that differ", lengths + "accepted", termsWith(), Outcome::notConfirmed,
+         "the answer's Content-Length is invalid"},
+        {"lengths that differ, the reply string after them", lengths + "accepted",
+         termsWith("accepted"), Outcome::notConfirmed, "the answer's Content-Length is invalid"},
+        {"a length that is not only digits",
+         "HTTP/1.1 200 OK\r\nContent-Length: 8;\r\n\r\naccepted", termsWith(),
+         Outcome::notConfirmed, "the answer's Content-Length is invalid"},
+        {"an invalid length on a refusal", "HTTP/1.1 500 Oops\r\nContent-Length: x\r\n\r\n",
+         termsWith(), Outcome::rejected, "Gate Шлюз answered \"HTTP/1.1 500 Oops\""},
+        {"an invalid length on a redirect to the thank-you page",
+         "HTTP/1.0 302 Found\r\nLocation: /accepted\r\nContent-Length: x\r\n\r\n",
+         termsWith("accepted"), Outcome::notConfirmed, "HTTP/1.0 302 Found, to /accepted"},
+
+        // a head that ends before its empty line
+        {"a status line, then the close", "HTTP/1.1 200 OK\r\n", termsWith(), Outcome::notConfirmed,
+         "the answer was cut"},
+        {"a head cut after the reply string", "HTTP/1.1 200 OK\r\nX-Result: accepted\r\n",
+         termsWith("accepted"), Outcome::notConfirmed, "the answer was cut"},
+        {"a refusal's head cut", "HTTP/1.1 403 Forbidden\r\nServer: x\r\n", termsWith(),
+         Outcome::rejected, "Gate Шлюз answered \"HTTP/1.1 403 Forbidden\" (answer cut)"},
+        {"a redirect's head cut", "HTTP/1.1 302 Found\r\nLocation: /accepted\r\n",
+         termsWith("accepted"), Outcome::notConfirmed,
+         "HTTP/1.1 302 Found, to /accepted (answer cut)"},
+
+        // a body short of its length, or without its last chunk
+        {"the reply string in a body short of its length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\naccepted", termsWith("accepted"),
+         Outcome::notConfirmed, "the answer was cut"},
+        {"a body short of its length without the reply string",
+         "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\nwait", termsWith("accepted"),
+         Outcome::notConfirmed, "the answer was cut"},
+        {"the reply string in chunks without the last one", chunked + "8\r\naccepted\r\n",
+         termsWith("accepted"), Outcome::notConfirmed, "the answer was cut"},
+        {"a body short of its length, no rule reading it",
+         "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\nthanks", termsWith(), Outcome::delivered,
+         "HTTP/1.1 200 OK (answer cut)"},
+        {"chunks without the last one, no rule reading them", chunked + "6\r\nthanks\r\n",
+         termsWith(), Outcome::delivered, "HTTP/1.1 200 OK (answer cut)"},
+        {"the reply string in the head of a body cut",
+         "HTTP/1.1 200 OK\r\nX-Result: accepted\r\nContent-Length: 40\r\n\r\nthanks",
+         termsWith("accepted"), Outcome::delivered, "HTTP/1.1 200 OK (answer cut)"},
+        {"a refusal's body cut", "HTTP/1.1 500 Oops\r\nContent-Length: 40\r\n\r\naccepted",
+         termsWith("accepted"), Outcome::rejected,
+         "Gate Шлюз answered \"HTTP/1.1 500 Oops\" (answer cut)"},
+        {"a thank-you redirect's body cut",
+         "HTTP/1.0 302 Found\r\nLocation: /done\r\nContent-Length: 40\r\n\r\naccepted",
+         termsWith("accepted"), Outcome::notConfirmed, "HTTP/1.0 302 Found, to /done (answer cut)"},
+
+        // Telvoro's own limit cut it, not the gate: judged as far as it came
+        {"a body cut by the limit", limited, termsWith("accepted"), Outcome::delivered,
+         "HTTP/1.1 200 OK"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,8 +234,13 @@ TEST(AttemptReport, ComesToTheFourOutcomes) {
          "no answer within 5 s"},
         {"reset before a byte came", reset, true, "", Outcome::notConfirmed,
          "Windows socket error: Connection reset by peer (104), on API 'recv'"},
-        {"reset after the status line", reset, true, "HTTP/1.1 200 OK\r\nCont", Outcome::delivered,
-         "HTTP/1.1 200 OK"},
+        {"reset after the status line", reset, true, "HTTP/1.1 200 OK\r\nCont",
+         Outcome::notConfirmed, "the answer was cut"},
+        {"reset in a body read up to the close", reset, true, "HTTP/1.1 200 OK\r\n\r\nthan",
+         Outcome::delivered, "HTTP/1.1 200 OK"},
+        {"the timeout in a body short of its length", timeout, true,
+         "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nthan", Outcome::delivered,
+         "HTTP/1.1 200 OK (answer cut)"},
         {"a rejection", std::nullopt, true, "HTTP/1.1 403 Forbidden\r\n\r\n", Outcome::rejected,
          "Gate Gate answered \"HTTP/1.1 403 Forbidden\""},
     };
@@ -197,6 +278,39 @@ TEST(AttemptReport, CarriesTheFinalStatusLocationAndRetryAfter) {
     EXPECT_EQ(report.location, "https://x/");
     EXPECT_EQ(report.retryAfter, "120");
     EXPECT_EQ(report.message, "HTTP/1.1 301 Moved, to https://x/");
+
+    // cut to a status line's length, a number of many digits would read as no number at all
+    const std::string digits(300, '9');
+    end.answer = read("HTTP/1.1 429 Too Many Requests\r\nRetry-After: " + digits + "\r\n\r\n");
+    EXPECT_EQ(reportAttempt(end, "gatehost", 80, DeliveryTerms{}).retryAfter, digits);
+}
+
+// The status line that the window shows and the record keeps says when the gate cut the
+// answer, whatever the outcome; Telvoro's own limit and a length that frames nothing are no cut.
+TEST(AttemptReport, TheStatusLineOfACutAnswerSaysSo) {
+    const struct {
+        const char* name;
+        std::string answer;
+        const char* statusLine;
+    } cases[] = {
+        {"whole", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nOK", "HTTP/1.1 200 OK"},
+        {"up to the close", "HTTP/1.1 200 OK\r\n\r\nOK", "HTTP/1.1 200 OK"},
+        {"a body short of its length", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nOK",
+         "HTTP/1.1 200 OK (answer cut)"},
+        {"a head cut", "HTTP/1.1 403 Forbidden\r\n", "HTTP/1.1 403 Forbidden (answer cut)"},
+        {"a status line cut", "HTTP/1.1 200", "HTTP/1.1 200 (answer cut)"},
+        {"an invalid length", "HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\nOK", "HTTP/1.1 200 OK"},
+        {"the limit",
+         "HTTP/1.1 200 OK\r\nContent-Length: 70000\r\n\r\n" + std::string(kAnswerLimit, 'x'),
+         "HTTP/1.1 200 OK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AttemptEnd end;
+        end.requestWritten = true;
+        end.answer = read(c.answer);
+        EXPECT_EQ(reportAttempt(end, "gatehost", 80, DeliveryTerms{}).statusLine, c.statusLine);
+    }
 }
 
 TEST(Outcome, TheLeastGoodOfTwoIsTheWorse) {

@@ -370,7 +370,11 @@ protected:
         }
         return sections +
                lines({"[Counting]", "host=127.0.0.1", "port=" + std::to_string(counting.port()),
-                      "okstatus=201", "replyjson=/status=queued", "messageid=/id"});
+                      "okstatus=201", "replyjson=/status=queued", "messageid=/id"}) +
+               lines({"[Cut]", "host=127.0.0.1", "port=" + std::to_string(cut.port()),
+                      "messageid=/id"}) +
+               lines({"[CutJson]", "host=127.0.0.1", "port=" + std::to_string(cut.port()),
+                      "replyjson=/status=queued"});
     }
 
     // One send through the gate named `gateName`, by a click, and the wait for its outcome.
@@ -400,6 +404,9 @@ protected:
     LoopbackGate counting{GateBehaviour{.answer =
                                             "HTTP/1.1 201 Created\r\nContent-Length: 34\r\n"
                                             "\r\n{\"status\": \"queued\", \"id\": \"A-17\"}"}};
+    // the same, its body short of its length
+    LoopbackGate cut{GateBehaviour{.answer = "HTTP/1.1 200 OK\r\nContent-Length: 90\r\n"
+                                             "\r\n{\"status\": \"queued\", \"id\": \"A-17\"}"}};
 };
 
 TEST_F(StatusLine, SaysSendingThenWhatTheGateAnswered) {
@@ -454,6 +461,30 @@ TEST_F(StatusLine, SaysNotConfirmedInTheWarningColour) {
     sendThrough("Loop");
     ASSERT_TRUE(settled());
     EXPECT_EQ(colour(), usualColour());
+}
+
+// An answer that the gate cut says so: where its status alone decides, after it; where a rule
+// had to read the body, as the reason it is not confirmed.
+TEST_F(StatusLine, SaysWhenTheGateCutTheAnswer) {
+    const struct {
+        const char* gate;
+        QString status;
+        QString tooltip;
+    } cases[] = {
+        {"Cut", QStringLiteral("Sent: HTTP/1.1 200 OK (answer cut)"),
+         QStringLiteral("HTTP/1.1 200 OK (answer cut)")},
+        {"CutJson", QStringLiteral("Not confirmed: 200 OK (answer cut)"),
+         QStringLiteral("Not confirmed: the answer was cut")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gate);
+        sendThrough(c.gate);
+        ASSERT_TRUE(settled());
+        // the gate's words may be cut to fit
+        EXPECT_TRUE(c.status.startsWith(shown().chopped(shown().endsWith(QChar(0x2026)) ? 1 : 0)))
+            << shown().toStdString();
+        EXPECT_EQ(form->StatusLine->toolTip(), c.tooltip);
+    }
 }
 
 // A long status line is cut to the space there is; the tooltip holds it whole.
