@@ -1,6 +1,7 @@
 #include "catalogue/IniWriter.h"
 
 #include "catalogue/CatalogueSchema.h"
+#include "catalogue/SecretPlace.h"
 #include "cyrcoder/TextBytes.h"
 
 #include <algorithm>
@@ -30,7 +31,14 @@ public:
 
     template <typename Record, std::size_t Width>
     void write(const Text<Record, Width>& key, const Record& record) {
-        line(key.key.text(), (record.*key.field).view());
+        const std::string_view value = (record.*key.field).view();
+        // a value of none of the forms of a secret's place may be the secret itself
+        if (hasRule(key.rules, ValueRule::secretPlace) &&
+            secretPlace(value).kind == SecretPlace::Kind::invalid) {
+            line(key.key.text(), std::string(value.size(), '*'));
+            return;
+        }
+        line(key.key.text(), value);
     }
     template <typename Record, std::size_t Width, std::size_t SourceWidth>
     void write(const TextOrField<Record, Width, SourceWidth>& key, const Record& record) {

@@ -17,7 +17,9 @@ enum class IniTextBytes {
 // A record as INI text, for people who want to see what loading made of their files:
 // "[name]", then one "key=value" line per key of the record's schema, in its order (for an
 // operator the count, then the entries in use, numbered from 1), then an empty line.
-// Integers in decimal; texts as `bytes` says, Windows-1251.
+// Integers in decimal; texts as `bytes` says, Windows-1251, but for a gate's `secret` of none
+// of the forms of a secret's place (secretPlace), which may be the secret itself: "*" for
+// each of its bytes.
 [[nodiscard]] std::string toIniText(const Operator& record,
                                     IniTextBytes bytes = IniTextBytes::asStored);
 [[nodiscard]] std::string toIniText(const Gateway& record,

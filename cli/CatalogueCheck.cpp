@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/IniFile.h"
 #include "catalogue/IniWriter.h"
+#include "catalogue/SecretPlace.h"
 #include "cli/FindingWords.h"
 #include "cli/GateValueRules.h"
 #include "cyrcoder/TextBytes.h"
@@ -13,6 +14,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <tuple>
+#include <variant>
 
 namespace telvoro::cli {
 namespace {
@@ -55,6 +57,35 @@ std::size_t keyRank(CatalogueFile file, std::string_view key) {
     return found != 0 ? found : rank + 1;
 }
 
+// Whether `key` of `file` holds where a secret is kept, by its rules in the schema.
+bool namesSecretPlace(CatalogueFile file, std::string_view key) {
+    if (file != CatalogueFile::gateways) {
+        return false;
+    }
+    bool found = false;
+    forEachKey<Gateway>([&](const auto& entry) {
+        if constexpr (requires { entry.rules; }) {
+            if (hasRule(entry.rules, ValueRule::secretPlace) && names(entry, key)) {
+                found = true;
+            }
+        }
+    });
+    return found;
+}
+
+// `kind` as check may quote it: the part kept of a cut value that may be a secret typed in
+// (none of the forms of a secret's place) as "*" for each byte, in `stars`.
+FindingKind quotable(const Finding& finding, std::string& stars) {
+    FindingKind kind = finding.kind;
+    auto* cut = std::get_if<finding::ValueCut>(&kind);
+    if (cut != nullptr && namesSecretPlace(finding.file, finding.key) &&
+        secretPlace(cut->kept).kind == SecretPlace::Kind::invalid) {
+        stars.assign(cut->kept.size(), '*');
+        cut->kept = stars;
+    }
+    return kind;
+}
+
 // Whether someone other than the owner may read the file at `path`.
 bool othersMayRead(const std::string& path) {
     struct stat status {};
@@ -69,7 +100,8 @@ std::string fileName(const std::string& path) {
 } // namespace
 
 void CatalogueCheck::found(const Finding& finding) {
-    std::string text = findingWords(finding.file, finding.kind);
+    std::string stars;
+    std::string text = findingWords(finding.file, quotable(finding, stars));
     const std::size_t place = finding.section.empty() ? 0 : finding.position + 1;
     m_found.push_back({finding.file, place, keyRank(finding.file, finding.key),
                        CheckLine{std::string(finding.path), std::string(finding.section),
@@ -151,6 +183,15 @@ std::vector<CheckLine> CatalogueCheck::findings(const Catalogue& catalogue,
             checkGateValues(gate, directory, [&](std::string_view key, std::string text) {
                 onKey(CatalogueFile::gateways, i, key, std::move(text));
             });
+        }
+        if (source.firstRead && sendsSecretInTheClear(gate)) {
+            all.push_back({CatalogueFile::gateways, *source.keysPosition + 1,
+                           keyRank(CatalogueFile::gateways, "tls"),
+                           CheckLine{source.path,
+                                     {},
+                                     {},
+                                     "[" + source.keysSection + "] sends its secret without TLS",
+                                     true}});
         }
         if (source.firstRead && othersRead) {
             checkCredentials(gate, [&](std::string_view key, const std::string&) {

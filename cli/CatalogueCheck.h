@@ -33,7 +33,9 @@ public:
     // Everything the loader reported while it filled `catalogue`, each in words
     // (findingWords); then what only both files together show (gate names that no gate
     // bears, gates that no operator lists); then the values that cannot work where they are
-    // sent (checkGateValues, a relative `cafile` read in `directory`). Each section's values
+    // sent (checkGateValues, a relative `cafile` read in `directory`), and a note
+    // "[G] sends its secret without TLS" on each gate that does (sendsSecretInTheClear). A
+    // cut `secret` that may be the secret itself is quoted as "*" a byte. Each section's values
     // are looked at once, with the first record that reads it. Findings come in file order,
     // opsoses.ini first, the whole file's first and then section by section; empty when there
     // is nothing to report.

@@ -15,6 +15,7 @@
 #include "dispatch/FormEncoder.h"
 #include "dispatch/GateSecrets.h"
 #include "dispatch/GateTemplate.h"
+#include "dispatch/HostAddress.h"
 #include "dispatch/MessageLength.h"
 #include "dispatch/RequestComposer.h"
 
@@ -206,9 +207,9 @@ std::optional<std::string> notABodyFormat(const Gateway& gate, std::string_view 
 
 std::optional<std::string> notASecretPlace(std::string_view value, std::string_view directory) {
     const SecretPlace place = secretPlace(value);
+    // never quoted: it may be the secret itself
     if (place.kind == SecretPlace::Kind::invalid) {
-        return inQuotes(value) +
-               " is none of keyring, env:NAME, file:PATH: the secret itself never goes here";
+        return std::string(kNoSecretPlace);
     }
     if (place.kind != SecretPlace::Kind::file) {
         return std::nullopt;
@@ -429,6 +430,11 @@ bool holdsCredential(std::string_view value) {
     const bool authorization =
         value.size() >= 14 && equalsIgnoringAsciiCase(value.substr(0, 14), "authorization:");
     return authorization && !usesPlaceholder(value, "secret") && !usesPlaceholder(value, "basic");
+}
+
+bool sendsSecretInTheClear(const Gateway& gate) {
+    return needsSecret(gate) && !gate.tls.on() && !gate.tls.invalid() && !gate.host.empty() &&
+           !isLoopbackHost(gate.host.view());
 }
 
 void checkCredentials(const Gateway& gate, const ValueReport& report) {

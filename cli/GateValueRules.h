@@ -35,6 +35,12 @@ void checkGateValues(const Gateway& gate, std::string_view directory, const Valu
 // header line without {secret} or {basic}.
 [[nodiscard]] bool holdsCredential(std::string_view value);
 
+// Whether a send through `gate` puts its secret on a network in the clear: it needs one
+// (needsSecret), its `tls` is off, and its host, not empty, is no loopback address
+// (isLoopbackHost). Check notes it rather than calls it a problem: a gate may well be
+// reached over a network of the user's own.
+[[nodiscard]] bool sendsSecretInTheClear(const Gateway& gate);
+
 // Reports, with an empty text, each key of `gate` (header lines one by one) whose value
 // holds a credential in the clear.
 void checkCredentials(const Gateway& gate, const ValueReport& report);

@@ -111,6 +111,8 @@ DeliveryTerms deliveryTerms(const Gateway& gate, std::string_view catalogueDirec
         .okStatuses = parseStatusList(gate.okstatus.view()).value_or(std::vector<StatusRange>{}),
         .replyJson = std::move(replyJson),
         .messageIdPointer = std::move(messageIdPointer),
+        .secretForms = {},
+        .requestPath = {},
         .tag = 0,
     };
 }

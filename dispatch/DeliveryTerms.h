@@ -34,6 +34,11 @@ struct DeliveryTerms {
     std::optional<JsonRule> replyJson;   // nullopt: the body's JSON is not looked at
     std::optional<std::string> messageIdPointer; // where the body's JSON holds the gate's id
                                                  // for the message (UTF-8); nullopt: nowhere
+    // Of the request, set by sendmessage: every form in which its secret may have gone out
+    // (GateRequest::secretForms), which the report masks in the gate's words; and its path,
+    // by which a redirect to https is known for the gate's own.
+    std::vector<std::string> secretForms;
+    std::string requestPath;
     std::uint64_t tag = 0; // the caller's, handed back in the attempt's report unchanged
 };
 
@@ -44,7 +49,8 @@ struct DeliveryTerms {
 // `encoding` writes text, empty when that is Windows-1251 or an encoding that composition
 // refuses; okStatuses, replyJson and messageIdPointer are `okstatus`, `replyjson` and
 // `messageid` parsed (parseStatusList, splitReplyJson, jsonPointerError), the pointers and
-// the value in UTF-8, each empty key leaving its field empty. Raises std::runtime_error with
+// the value in UTF-8, each empty key leaving its field empty; secretForms and requestPath,
+// which only the request knows, empty. Raises std::runtime_error with
 // answerKeyError()'s message for the first of those three keys, in that order, that no
 // answer could be judged by, since a send through it could never say whether the gate took
 // the message; and std::filesystem::filesystem_error when a relative path must be made

@@ -2,7 +2,6 @@
 
 #include "base/FileDescriptor.h"
 #include "catalogue/CatalogueDirectory.h"
-#include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
 
 #include <algorithm>
@@ -15,18 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace telvoro {
 namespace {
-
-// The rest of `value` after `prefix` in any letter case; nullopt without it.
-std::optional<std::string_view> after(std::string_view value, std::string_view prefix) {
-    if (value.size() < prefix.size() ||
-        !equalsIgnoringAsciiCase(value.substr(0, prefix.size()), prefix)) {
-        return std::nullopt;
-    }
-    return value.substr(prefix.size());
-}
 
 std::string gatePrefix(const Gateway& gate) {
     return "Gate " + fromWindows1251(gate.name.view()) + ": ";
@@ -37,23 +28,6 @@ std::string gatePrefix(const Gateway& gate) {
 }
 
 } // namespace
-
-SecretPlace secretPlace(std::string_view value) noexcept {
-    using Kind = SecretPlace::Kind;
-    if (value.empty()) {
-        return {};
-    }
-    if (equalsIgnoringAsciiCase(value, "keyring")) {
-        return {Kind::keyring, {}};
-    }
-    if (const auto name = after(value, "env:"); name && !name->empty()) {
-        return {Kind::environment, *name};
-    }
-    if (const auto path = after(value, "file:"); path && !path->empty()) {
-        return {Kind::file, *path};
-    }
-    return {Kind::invalid, value};
-}
 
 bool needsSecret(const Gateway& gate) noexcept {
     const auto headers = gate.headersInUse();
@@ -76,8 +50,7 @@ std::string CatalogueSecrets::secretOf(const Gateway& gate) {
                                  "{secret} and {basic} need a secret key: keyring, env:NAME or "
                                  "file:PATH");
     case SecretPlace::Kind::invalid:
-        throw std::runtime_error(gatePrefix(gate) + "secret=" + fromWindows1251(place.where) +
-                                 " is none of keyring, env:NAME, file:PATH");
+        throw std::runtime_error(gatePrefix(gate) + "secret= " + std::string(kNoSecretPlace));
     case SecretPlace::Kind::keyring:
         if (auto secret = m_keyring(gate)) {
             return std::move(*secret);
@@ -91,6 +64,11 @@ std::string CatalogueSecrets::secretOf(const Gateway& gate) {
         if (value == nullptr) {
             throw std::runtime_error(gatePrefix(gate) + "environment variable " + name +
                                      " is not set");
+        }
+        // an empty password would go out as if it were one
+        if (*value == '\0') {
+            throw std::runtime_error(gatePrefix(gate) + "environment variable " + name +
+                                     " is empty");
         }
         return value;
     }
@@ -138,6 +116,9 @@ std::string fileSecret(const std::string& path) {
     if (secret.ends_with('\r')) {
         secret.pop_back();
     }
+    if (secret.empty()) {
+        throw std::runtime_error(path + " holds no secret");
+    }
     return secret;
 }
 
@@ -163,6 +144,20 @@ std::string maskedBytes(std::string bytes, std::span<const ByteRange> secretByte
                   bytes.begin() + static_cast<std::ptrdiff_t>(range.end), '*');
     }
     return bytes;
+}
+
+std::string maskedSecrets(std::string text, std::span<const std::string> forms) {
+    std::vector<ByteRange> found;
+    for (const std::string& form : forms) {
+        if (form.empty()) {
+            continue;
+        }
+        for (std::size_t at = text.find(form); at != std::string::npos;
+             at = text.find(form, at + 1)) {
+            found.push_back({at, at + form.size()});
+        }
+    }
+    return maskedBytes(std::move(text), found);
 }
 
 } // namespace telvoro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/CatalogueRecords.h"
+#include "catalogue/SecretPlace.h"
 #include "dispatch/GateTemplate.h"
 
 #include <functional>
@@ -10,16 +11,6 @@
 #include <string_view>
 
 namespace telvoro {
-
-// Where a gate's `secret` key says its secret is kept: "keyring", "env:NAME" or "file:PATH",
-// the word and the prefixes in any ASCII letter case, NAME and PATH not empty.
-struct SecretPlace {
-    enum class Kind { none, keyring, environment, file, invalid };
-    Kind kind = Kind::none; // none: an empty value; invalid: any other than the three forms
-    std::string_view where; // NAME or PATH as written, Windows-1251
-};
-
-[[nodiscard]] SecretPlace secretPlace(std::string_view value) noexcept;
 
 // Where a send finds the secret of a gate whose templates use {secret} or {basic}.
 class SecretSource {
@@ -47,11 +38,12 @@ public:
 
     // Raises, the gate's name and NAME in UTF-8:
     // - "Gate X: {secret} and {basic} need a secret key: keyring, env:NAME or file:PATH" for
-    //   an empty `secret`, and "Gate X: secret=VALUE is none of keyring, env:NAME,
-    //   file:PATH" for one of any other form;
+    //   an empty `secret`, and kNoSecretPlace after "Gate X: secret= " for one of any other form,
+    //   which may be the secret itself and is never quoted;
     // - "No secret for gate X in the keyring: store one with telvoro-cli secret set X" (X
     //   quoted for a shell where it needs it), and what `keyring` raises;
-    // - "Gate X: environment variable NAME is not set";
+    // - "Gate X: environment variable NAME is not set", and "Gate X: environment variable
+    //   NAME is empty" for one that is set but empty;
     // - what fileSecret() raises.
     [[nodiscard]] std::string secretOf(const Gateway& gate) override;
 
@@ -60,18 +52,32 @@ private:
     KeyringRead m_keyring;
 };
 
+// Why a gate's `secret` of none of the three forms cannot be used, after "Gate X: secret= "
+// in a send and as check's finding on the key: the words name the key, never its value.
+inline constexpr std::string_view kNoSecretPlace =
+    "holds none of keyring, env:NAME, file:PATH; a secret itself never goes into the catalogue";
+
 // The first line of the file at `path`, without its line end (LF, or CR LF), at most 4096
 // bytes. Raises std::runtime_error("PATH may be read by others: chmod 600 PATH") when the
 // group or others may read it, "PATH is not yours: a secret file must be the user's own"
-// when it belongs to another user, and "Can't read PATH: REASON" when it cannot be read or
-// is no regular file ("not a regular file"). PATH in the messages as given, UTF-8.
+// when it belongs to another user, "Can't read PATH: REASON" when it cannot be read or is no
+// regular file ("not a regular file"), and "PATH holds no secret" when its first line is
+// empty. PATH in the messages as given, UTF-8.
 [[nodiscard]] std::string fileSecret(const std::string& path);
 
 // `name` as a shell reads it back: as it is when it holds only letters, digits and
 // "%+,-./:=@_", else in single quotes (a quote within as '\'').
 [[nodiscard]] std::string shellWord(std::string_view name);
 
-// `bytes` with every byte of `secretBytes` (ranges in order, within `bytes`) written as "*".
+// `bytes` with every byte of `secretBytes` (ranges within `bytes`, in any order, overlapping
+// or not) written as "*".
 [[nodiscard]] std::string maskedBytes(std::string bytes, std::span<const ByteRange> secretBytes);
+
+// `text` with every byte of every occurrence of each of `forms` written as "*", the
+// occurrences found in `text` as it came, so that masking one form never hides an
+// overlapping occurrence of another; an empty form masks nothing. The one function through
+// which a gate's words pass before a message, a record or the window may hold them
+// (reportAttempt).
+[[nodiscard]] std::string maskedSecrets(std::string text, std::span<const std::string> forms);
 
 } // namespace telvoro

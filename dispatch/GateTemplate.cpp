@@ -188,6 +188,12 @@ void expandTemplate(std::string_view text, TemplatePlace place, Escaping escapin
     out.append(text.substr(done));
 }
 
+std::string escapedValue(std::string_view name, std::string_view value, Escaping escaping) {
+    std::string out;
+    appendEscaped(name, value, escaping, out);
+    return out;
+}
+
 bool usesPlaceholder(std::string_view text, std::string_view name) noexcept {
     for (std::size_t open = text.find('{'); open != std::string_view::npos;
          open = text.find('{', open + 1)) {

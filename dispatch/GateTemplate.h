@@ -65,6 +65,11 @@ void expandTemplate(std::string_view text, TemplatePlace place, Escaping escapin
                     const PlaceholderValues& values, std::string& out,
                     std::vector<ByteRange>& secretBytes);
 
+// `value` as expandTemplate writes the value of the placeholder {`name`} with `escaping`;
+// raises its TemplateError for a value that xml escaping refuses.
+[[nodiscard]] std::string escapedValue(std::string_view name, std::string_view value,
+                                       Escaping escaping);
+
 // Whether `text` holds the placeholder {name}.
 [[nodiscard]] bool usesPlaceholder(std::string_view text, std::string_view name) noexcept;
 

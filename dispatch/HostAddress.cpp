@@ -1,6 +1,10 @@
 #include "dispatch/HostAddress.h"
 
+#include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 namespace telvoro {
 
@@ -22,6 +26,19 @@ std::string bracketedHost(std::string_view host) {
 std::string endpointText(std::string_view host, std::uint16_t port) {
     // Windows-1251 keeps "[", "]" and ":" as they are, so the brackets survive the conversion
     return fromWindows1251(bracketedHost(host)).append(1, ':').append(std::to_string(port));
+}
+
+bool isLoopbackHost(std::string_view host) {
+    if (equalsIgnoringAsciiCase(host, "localhost")) {
+        return true;
+    }
+    const std::string address(resolverHost(host));
+    in_addr v4{};
+    if (::inet_pton(AF_INET, address.c_str(), &v4) == 1) {
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    }
+    in6_addr v6{};
+    return ::inet_pton(AF_INET6, address.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 } // namespace telvoro

@@ -22,4 +22,9 @@ namespace telvoro {
 // UTF-8 ("[::1]:8080", "шлюз.example:80").
 [[nodiscard]] std::string endpointText(std::string_view host, std::uint16_t port);
 
+// Whether `host` names this machine's loopback, where nothing crosses a network: an IPv4
+// address of 127.0.0.0/8 in dotted decimal, ::1 (bare or in brackets), or "localhost" in any
+// letter case.
+[[nodiscard]] bool isLoopbackHost(std::string_view host);
+
 } // namespace telvoro

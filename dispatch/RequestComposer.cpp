@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace telvoro {
 namespace {
@@ -100,6 +101,20 @@ void requireSwitch(const Gateway& gate, std::string_view key, const Switch& valu
     }
 }
 
+// The forms that GateRequest::secretForms lists.
+std::vector<std::string> secretForms(std::string_view secret, std::string basic) {
+    std::vector<std::string> forms{std::string(secret)};
+    for (const Escaping escaping : {Escaping::form, Escaping::json, Escaping::xml}) {
+        try {
+            forms.push_back(escapedValue("secret", secret, escaping));
+        } catch (const TemplateError&) {
+            // xml refuses the secret: no request carried it so
+        }
+    }
+    forms.push_back(std::move(basic));
+    return forms;
+}
+
 void appendHostLine(std::string& request, const Gateway& gate) {
     request.append("Host: ").append(bracketedHost(gate.host.view()));
     const std::uint16_t schemeDefault = gate.tls.on() ? 443 : 80;
@@ -146,11 +161,17 @@ GateRequest composeGateRequest(const Gateway& gate, const WindowValues& values, 
     };
     GateRequest request;
     std::string& bytes = request.bytes;
+    if (needsSecret(gate)) {
+        request.secretForms = secretForms(secret, basic);
+    }
 
     // the header lines take at most some 3,000 bytes with the catalogue's field widths
     bytes.reserve(text.size() * 3 + 4096);
     bytes.append(gate.method.view()).append(1, ' ');
+    const std::size_t pathStart = bytes.size();
     expand(gate.path.view(), TemplatePlace::path, Escaping::form, request);
+    const std::string_view target = std::string_view(bytes).substr(pathStart);
+    request.path = target.substr(0, target.find('?'));
     // a path that places the number or the text is the whole request target
     const bool wholeTarget =
         usesPlaceholder(gate.path.view(), "number") || usesPlaceholder(gate.path.view(), "text");
@@ -254,7 +275,10 @@ void sendmessage(const GatewayTable& gateways, const WindowValues& values, TCyrC
         socket.deactivate();
         socket.setHost(gate.host.view());
         socket.setPort(gate.port);
-        socket.setDelivery(deliveryTerms(gate, catalogueDirectory));
+        DeliveryTerms terms = deliveryTerms(gate, catalogueDirectory);
+        terms.secretForms = std::move(request.secretForms);
+        terms.requestPath = std::move(request.path);
+        socket.setDelivery(terms);
         socket.setSecretBytes(std::move(request.secretBytes));
         socket.activate(std::move(request.bytes));
     }

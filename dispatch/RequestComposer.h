@@ -62,6 +62,13 @@ namespace telvoro {
 struct GateRequest {
     std::string bytes;
     std::vector<ByteRange> secretBytes; // what came from {secret} and {basic}, in order
+    // Every form in which the secret may have gone out, for the report of the attempt to mask
+    // in the gate's words: as it is, as the form, json and xml escapings write it (xml left
+    // out for a secret that it cannot carry), and {basic}'s base64. Empty for a gate that
+    // needs no secret.
+    std::vector<std::string> secretForms;
+    // The path of the request target as it went out, the query ("?" and after) left out.
+    std::string path;
 };
 
 [[nodiscard]] GateRequest composeGateRequest(const Gateway& gate, const WindowValues& values,
@@ -82,6 +89,7 @@ struct GateRequest {
 // the secrets of `secrets`, then deactivates the socket, gives it the gate's host, port,
 // delivery terms (deliveryTerms, its paths read in `catalogueDirectory`) and the request's
 // secret bytes, and activates it with that request, which is the socket's own from then on.
+// The terms carry the request's secretForms and path, for the report of the attempt.
 // Raises std::runtime_error("No gate named \"NAME\"") (NAME in UTF-8) before anything is
 // touched when no gate bears the name, and likewise what requireWithinMaxParts() raises for
 // a text that needs more SMS than one of the gates takes; raises what composition raises,

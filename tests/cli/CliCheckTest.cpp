@@ -74,7 +74,7 @@ TEST(CliCheck, ReportsTheBadValuesOfTheKeysOfTodaysGates) {
         result.out,
         dir + "opsoses.ini: [Op] colour: not a key of opsoses.ini, never read\n" + gates +
             "[Api] path: holds {phone}, which is no placeholder here: it goes out as it stands\n" +
-            gates +
+            gates + "note: [Api] sends its secret without TLS\n" + gates +
             "[Api] body: holds {basic}, which is no placeholder here: it goes out as it stands\n" +
             gates +
             "[Api] bodyformat: json with encoding=KOI8R, though JSON is UTF-8: every send "
@@ -87,8 +87,8 @@ TEST(CliCheck, ReportsTheBadValuesOfTheKeysOfTodaysGates) {
             "[Api] header_3: is not Name: value without control bytes: every send through this "
             "gate fails with \"Gate Api: header_3 is not a header line\"\n" +
             gates + "[Api] header_1: uses {basic}, but user is empty\n" + gates +
-            "[Api] secret: \"vault:main\" is none of keyring, env:NAME, file:PATH: the secret "
-            "itself never goes here\n" +
+            "[Api] secret: holds none of keyring, env:NAME, file:PATH; a secret itself never "
+            "goes into the catalogue\n" +
             gates +
             "[Api] okstatus: \"200-2x\" is no list of HTTP statuses such as 200-202,204: every "
             "send through this gate fails with \"Gate Api: okstatus=200-2x is no list of HTTP "
@@ -139,15 +139,66 @@ TEST(CliCheck, WarnsOfAPasswordInTheClearInAFileThatOthersMayRead) {
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const std::string line = dir + "gates.ini: gates.ini may be read by others, and [";
     const std::string advice = " holds a password: move it into secret=, or chmod 600\n";
+    // the gates that keep their secret in its place send it to a host "h" without TLS
+    const std::string note = dir + "gates.ini: note: [";
+    const std::string clear = "] sends its secret without TLS\n";
     const CliResult readable = runCli({"--catalogues", dir, "check"});
     EXPECT_EQ(readable.status, 1);
-    EXPECT_EQ(readable.out, line + "Query] path" + advice + line + "Header] header_1" + advice +
-                                line + "Body] body" + advice);
+    EXPECT_EQ(readable.out, line + "Query] path" + advice + note + "Templated" + clear + line +
+                                "Header] header_1" + advice + note + "Fine header" + clear + line +
+                                "Body] body" + advice);
 
     fs::permissions(dir + "gates.ini", fs::perms::owner_read | fs::perms::owner_write);
     const CliResult own = runCli({"--catalogues", dir, "check"});
     EXPECT_EQ(own.status, 0);
-    EXPECT_EQ(own.out, "");
+    EXPECT_EQ(own.out, note + "Templated" + clear + note + "Fine header" + clear);
+}
+
+// A secret that crosses a network in the clear is worth a note; on loopback it never leaves
+// the machine, and a note alone passes.
+TEST(CliCheck, NotesAGateThatSendsItsSecretWithoutTls) {
+    const struct {
+        const char* name;
+        std::string keys;
+        bool noted;
+    } cases[] = {
+        {"Remote", "host=sms.example\npath=/s?psw={secret}\n", true},
+        {"Address", "host=10.0.0.7\npath=/s\nheaderscount=1\nheader_1=X-Key: {secret}\n", true},
+        {"Basic",
+         "host=gate.example\npath=/s\nuser=u\nheaderscount=1\nheader_1=Authorization: Basic "
+         "{basic}\n",
+         true},
+        {"Almost loopback", "host=128.0.0.1\npath=/s\nbody=key={secret}\n", true},
+        {"Loopback name", "host=127.0.0.1.example\npath=/s?psw={secret}\n", true},
+        {"Loopback", "host=127.0.0.1\npath=/s?psw={secret}\n", false},
+        {"Loopback range", "host=127.12.0.9\npath=/s?psw={secret}\n", false},
+        {"Localhost", "host=LocalHost\npath=/s?psw={secret}\n", false},
+        {"IPv6 loopback", "host=::1\npath=/s?psw={secret}\n", false},
+        {"Bracketed", "host=[::1]\npath=/s?psw={secret}\n", false},
+        {"Over TLS", "host=sms.example\ntls=1\npath=/s?psw={secret}\n", false},
+        {"No secret in use", "host=sms.example\npath=/s\n", false},
+    };
+    const TempDirectory directory;
+    std::string operators =
+        "[Op]\nprefix_1=8\nsupportedgatescount=" + std::to_string(std::size(cases)) + "\n";
+    std::string gates;
+    std::string expected;
+    int n = 0;
+    for (const auto& c : cases) {
+        operators += "gate_" + std::to_string(++n) + "=" + c.name + "\n";
+        gates += std::string("[") + c.name + "]\nsecret=env:KEY\n" + c.keys;
+        if (c.noted) {
+            expected += directory.withSeparator() + "gates.ini: note: [" + c.name +
+                        "] sends its secret without TLS\n";
+        }
+    }
+    directory.write("opsoses.ini", operators);
+    directory.write("gates.ini", gates);
+    const CliResult result = runCli(withCatalogues(directory.path(), {"check"}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(runCli(withCatalogues(directory.path(), {"check", "--strict"})).status, 1);
 }
 
 // Every section past the tables and past the section list is named, however many there are.

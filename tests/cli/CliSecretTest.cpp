@@ -1,14 +1,20 @@
 // telvoro-cli against a gateway's REST interface (PHP's), with the secret from the
-// environment, a file or the keyring, and `secret set` and `secret delete`.
+// environment, a file or the keyring, and `secret set` and `secret delete`; and a secret that
+// no output, record or history shows, whatever the gate echoes of it.
 
 #include "CliTestSupport.h"
+#include "LoopbackGate.h"
 #include "ServerProcess.h"
 #include "SessionKeyring.h"
 #include "TempDirectory.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace telvoro::testing {
 namespace {
@@ -136,6 +142,9 @@ TEST_F(CliApiGate, RefusesBeforeSendingAnything) {
          "Gate XML: {text} holds the byte 0x07, which XML cannot carry\n"},
         {"a secret that breaks its header line", "Header key", "hi",
          withSecret("x\r\nInjected: yes"), "Gate Header key: header_1 is not a header line\n"},
+        // an empty password is no password
+        {"an empty variable", "JSON", "hi", withSecret(""),
+         "Gate JSON: environment variable TELVORO_TEST_SECRET is empty\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,6 +157,10 @@ TEST_F(CliApiGate, RefusesBeforeSendingAnything) {
     const CliResult readable = run("send", "XML", "hi");
     EXPECT_EQ(readable.status, 1);
     EXPECT_EQ(readable.err, secretPath + " may be read by others: chmod 600 " + secretPath + "\n");
+    secretFile("\nsecond line\n", fs::perms::owner_read | fs::perms::owner_write);
+    const CliResult empty = run("send", "XML", "hi");
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, secretPath + " holds no secret\n");
     EXPECT_EQ(seen(), "");
 }
 
@@ -234,6 +247,185 @@ TEST_F(CliApiGate, SecretSetNeedsAGateOfTheNameAndASecret) {
         runCli(withCatalogues(catalogues().path(), {"secret", "set", "JSON"}), "\n");
     EXPECT_EQ(empty.status, 1);
     EXPECT_EQ(empty.err, "No secret on standard input\n");
+}
+
+// The record of the sends in `state`, a JSON object a line.
+std::vector<nlohmann::json> recordsIn(const TempDirectory& state) {
+    std::vector<nlohmann::json> records;
+    std::istringstream lines(readFile((state.path() / "telvoro/sent.log").string()));
+    for (std::string line; std::getline(lines, line);) {
+        records.push_back(nlohmann::json::parse(line));
+    }
+    return records;
+}
+
+// A gate that has moved to HTTPS sends the request on to itself over https, its query and
+// the secret in it echoed in the Location: the line, the record and history mask the secret,
+// and say what the catalogue lacks.
+TEST(CliSecretEcho, AnHttpsRedirectMasksTheSecretAndSaysSetTls) {
+    const TempDirectory root;
+    const TempDirectory catalogues;
+    const TempDirectory state;
+    const ServerProcess php("php", {"-q", "-S", "127.0.0.1:0", "-t",
+                                    QString::fromStdString(root.path().string()),
+                                    QStringLiteral(TELVORO_CLI_FIXTURES "/gate-answers.php")});
+    catalogues.write("opsoses.ini", "");
+    catalogues.write("gates.ini",
+                     "[Rest]\nhost=127.0.0.1\nport=" + std::to_string(php.port()) +
+                         "\nmethod=GET\npath=/rest/send?login={user}&psw={secret}&phones={number}"
+                         "&mes={text}\nuser=me\nsecret=env:GSEC\n");
+    CliProgram program;
+    program.environment = {
+        {"GSEC", "TopSecret42"}, {"XDG_STATE_HOME", state.path().string()}, {"TZ", "UTC"}};
+    const std::string reason =
+        "HTTP/1.0 301 Moved Permanently, to https://127.0.0.1/rest/send?login=me&psw=***********"
+        "&phones=89021234567&mes=hi; the gate moved to https: set tls=1";
+
+    const CliResult sent =
+        runCli(withCatalogues(catalogues.path(),
+                              {"send", "--gate", "Rest", "--phone", "89021234567", "--text", "hi"}),
+               {}, program);
+    EXPECT_EQ(sent.status, 3) << sent.err;
+    EXPECT_EQ(sent.err, "");
+    EXPECT_TRUE(sent.out.starts_with("sent ")) << sent.out;
+    EXPECT_TRUE(sent.out.ends_with(" bytes to 127.0.0.1:" + std::to_string(php.port()) +
+                                   ": not confirmed: " + reason + "\n"))
+        << sent.out;
+
+    const auto records = recordsIn(state);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["outcome"], "unconfirmed");
+    EXPECT_EQ(records[0]["status"], "HTTP/1.0 301 Moved Permanently");
+    EXPECT_EQ(records[0]["error"], reason);
+
+    const CliResult history = runCli({"history"}, {}, program);
+    EXPECT_EQ(history.status, 0) << history.err;
+    EXPECT_TRUE(history.out.ends_with("  unconfirmed  " + reason + "\n")) << history.out;
+    EXPECT_EQ(readFile((state.path() / "telvoro/sent.log").string()).find("TopSecret42"),
+              std::string::npos);
+    EXPECT_EQ(history.out.find("TopSecret42"), std::string::npos);
+}
+
+// Gates that echo the secret in each form it went out in, each in its own place of the
+// answer: every byte of it is masked in the line and in the record, before anything escapes
+// or cuts the gate's words.
+TEST(CliSecretEcho, NoFormOfTheSecretReachesTheOutputOrTheRecord) {
+    // markup, a quotation mark, a blank and a backslash: each escaping writes it otherwise
+    const std::string secret = "p&ss \"w<rd\\";
+    const std::vector<std::string> forms{secret, "p%26ss+%22w%3Crd%5C", "p&ss \\\"w<rd\\\\",
+                                         "p&amp;ss &quot;w&lt;rd\\",
+                                         // base64 of "me:" and the secret
+                                         "bWU6cCZzcyAidzxyZFw="};
+    const auto stars = [](const std::string& form) { return std::string(form.size(), '*'); };
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n";
+    const struct {
+        const char* gate;
+        std::string answer;
+        int status;
+        std::string out; // after "sent N bytes to HOST:PORT: "; empty: none
+        std::string err;
+    } cases[] = {
+        {"Status", "HTTP/1.1 400 Bad key " + secret + "\r\n\r\n", 1, "",
+         "Gate Status answered \"HTTP/1.1 400 Bad key " + stars(secret) + "\"\n"},
+        {"Location", "HTTP/1.1 302 Found\r\nLocation: /login?psw=" + forms[1] + "\r\n\r\n", 3,
+         "not confirmed: HTTP/1.1 302 Found, to /login?psw=" + stars(forms[1]), ""},
+        {"Json", ok + "{\"status\": \"bad key " + forms[2] + "\"}", 1, "",
+         "Gate Json answered \"HTTP/1.1 200 OK\" with /status \"bad key " + stars(forms[2]) +
+             "\"\n"},
+        {"Xml", "<error>bad key " + forms[3] + "</error>\n", 3,
+         "not confirmed: no HTTP answer: \"<error>bad key " + stars(forms[3]) + "</error>\"", ""},
+        {"Basic", ok + "{\"status\": \"no account Basic " + forms[4] + "\"}", 1, "",
+         "Gate Basic answered \"HTTP/1.1 200 OK\" with /status \"no account Basic " +
+             stars(forms[4]) + "\"\n"},
+    };
+    const TempDirectory catalogues;
+    const TempDirectory state;
+    std::vector<std::unique_ptr<LoopbackGate>> gates;
+    std::string sections;
+    for (const auto& c : cases) {
+        gates.push_back(std::make_unique<LoopbackGate>(GateBehaviour{.answer = c.answer}));
+        sections += std::string("[") + c.gate +
+                    "]\nhost=127.0.0.1\nport=" + std::to_string(gates.back()->port()) +
+                    "\npath=/sms?psw={secret}\nuser=me\nsecret=env:GSEC\nheaderscount=1\n"
+                    "header_1=Authorization: Basic {basic}\nreplyjson=/status=0\n";
+    }
+    catalogues.write("opsoses.ini", "");
+    catalogues.write("gates.ini", sections);
+    CliProgram program;
+    program.environment = {{"GSEC", secret}, {"XDG_STATE_HOME", state.path().string()}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.gate);
+        const CliResult result =
+            runCli(withCatalogues(catalogues.path(), {"send", "--gate", c.gate, "--phone",
+                                                      "89021234567", "--text", "hi"}),
+                   {}, program);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        if (c.out.empty()) {
+            EXPECT_EQ(result.out, "");
+        } else {
+            EXPECT_TRUE(result.out.ends_with(
+                " bytes to 127.0.0.1:" + std::to_string(gates[i]->port()) + ": " + c.out + "\n"))
+                << result.out;
+        }
+    }
+    const std::string record = readFile((state.path() / "telvoro/sent.log").string());
+    EXPECT_EQ(recordsIn(state).size(), std::size(cases));
+    for (const std::string& form : forms) {
+        SCOPED_TRACE(form);
+        // as the record's JSON writes it, too
+        const std::string inJson = nlohmann::json(form).dump();
+        EXPECT_EQ(record.find(inJson.substr(1, inJson.size() - 2)), std::string::npos) << record;
+    }
+}
+
+// A secret typed into the catalogue, where only its place belongs, is never shown: not by
+// the send and its record, nor by check or show; a cut one neither.
+TEST(CliSecretEcho, ASecretTypedIntoTheCatalogueIsNeverShown) {
+    const TempDirectory catalogues;
+    const TempDirectory state;
+    const std::string typed = "hunter6";
+    const std::string longTyped(300, 'k');
+    catalogues.write("opsoses.ini", "[Op]\nprefix_1=8\nsupportedgatescount=2\ngate_1=A2\n"
+                                    "gate_2=Long\n");
+    catalogues.write("gates.ini", "[A2]\nhost=127.0.0.1\npath=/sms?psw={secret}\nsecret=" + typed +
+                                      "\n[Long]\nhost=127.0.0.1\npath=/sms\nsecret=" + longTyped +
+                                      "\n");
+    CliProgram program;
+    program.environment = {{"XDG_STATE_HOME", state.path().string()}};
+    const std::string refused = "Gate A2: secret= holds none of keyring, env:NAME, file:PATH; a "
+                                "secret itself never goes into the catalogue";
+
+    const CliResult sent =
+        runCli(withCatalogues(catalogues.path(),
+                              {"send", "--gate", "A2", "--phone", "89021234567", "--text", "hi"}),
+               {}, program);
+    EXPECT_EQ(sent.status, 1);
+    EXPECT_EQ(sent.err, refused + "\n");
+    const auto records = recordsIn(state);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["error"], refused);
+
+    const std::string file = catalogues.withSeparator() + "gates.ini: ";
+    const std::string none = "secret: holds none of keyring, env:NAME, file:PATH; a secret itself "
+                             "never goes into the catalogue\n";
+    const CliResult check = runCli(withCatalogues(catalogues.path(), {"check"}));
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, file + "[A2] " + none + file +
+                             "[Long] secret: value of 300 characters cut to 255: \"" +
+                             std::string(255, '*') + "\"\n" + file + "[Long] " + none);
+
+    const CliResult show = runCli(withCatalogues(catalogues.path(), {"show", "gates"}));
+    EXPECT_EQ(show.status, 0);
+    EXPECT_NE(show.out.find("\nsecret=*******\n"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("\nsecret=" + std::string(255, '*') + "\n"), std::string::npos);
+    for (const CliResult* result : {&sent, &check, &show}) {
+        EXPECT_EQ((result->out + result->err).find(typed), std::string::npos);
+        EXPECT_EQ((result->out + result->err).find("kkk"), std::string::npos);
+    }
+    EXPECT_EQ(readFile((state.path() / "telvoro/sent.log").string()).find(typed),
+              std::string::npos);
 }
 
 } // namespace

@@ -174,7 +174,9 @@ TEST_F(CliOutcome, EachAnswerGivesItsLineAndStatus) {
         {"Refused", 1, "", "Gate Refused answered \"HTTP/1.0 500 Internal Server Error\"\n"},
         {"Redirect", 3, "not confirmed: HTTP/1.0 302 Found, to /login?next=1", ""},
         {"Secure", 3,
-         "not confirmed: HTTP/1.0 301 Moved Permanently, to https://127.0.0.1/secure.php", ""},
+         "not confirmed: HTTP/1.0 301 Moved Permanently, to https://127.0.0.1/secure.php; the "
+         "gate moved to https: set tls=1",
+         ""},
         // PHP's server closes without a byte on a request line it refuses
         {"Lower", 3, "not confirmed: no answer", ""},
     };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace telvoro {
 namespace {
@@ -81,6 +82,39 @@ TEST_F(GateRequest, TheSecretInTheBodyIsMarkedWhereItLandsAfterTheHeader) {
     const std::size_t at = request.bytes.find("open sesame");
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(request.secretBytes, (std::vector<ByteRange>{{at, at + 11}}));
+}
+
+// What the report of the attempt masks in the gate's words, and the path that a redirect to
+// https is compared with.
+TEST_F(GateRequest, ListsEveryFormTheSecretMayGoOutInAndThePathItWentTo) {
+    gate.path = "/v1/{user}/sms?key={secret}";
+    const struct {
+        const char* name;
+        std::string secret;
+        std::vector<std::string> forms;
+    } cases[] = {
+        {"markup, quotes, a blank and a backslash",
+         "p&ss \"w<rd\\",
+         {"p&ss \"w<rd\\", "p%26ss+%22w%3Crd%5C", "p&ss \\\"w<rd\\\\", "p&amp;ss &quot;w&lt;rd\\",
+          "YWxpY2U6cCZzcyAidzxyZFw="}},
+        // XML cannot carry the byte 01: no request carried it so
+        {"a control byte", "a\x01", {"a\x01", "a%01", "a\\u0001", "YWxpY2U6YQE="}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixedSecret secret(c.secret);
+        TCyrCoder coder = sendConverter();
+        const telvoro::GateRequest request =
+            composeGateRequest(gate, values, coder, FormEncoder{}, secret);
+        EXPECT_EQ(request.secretForms, c.forms);
+        EXPECT_EQ(request.path, "/v1/alice/sms");
+    }
+    gate.path = "/v1/sms";
+    gate.headerscount = 0;
+    const telvoro::GateRequest plain = compose();
+    EXPECT_EQ(plain.secretForms, std::vector<std::string>{});
+    EXPECT_EQ(plain.path, "/v1/sms");
+    EXPECT_EQ(secrets.asked, 0);
 }
 
 TEST_F(GateRequest, AFormGateTakesHeaderLinesBeforeItsContentLength) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace telvoro {
 namespace {
@@ -72,11 +73,16 @@ TEST_F(CatalogueSecretsTest, TakesTheFirstLineOfAFileOfTheUsersAlone) {
     file("lf", "first\nsecond\n", kOwn);
     file("crlf", "first\r\nsecond", kOwn);
     file("bare", "no line end", kOwn);
-    file("empty", "", kOwn);
     EXPECT_EQ(secretOf("file:lf"), "first");
     EXPECT_EQ(secretOf("file:crlf"), "first");
     EXPECT_EQ(secretOf("file:" + (directory.path() / "bare").string()), "no line end");
-    EXPECT_EQ(secretOf("file:empty"), "");
+    // an empty first line would go out as an empty password
+    for (const char* empty : {"", "\n", "\r\nsecond\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(empty));
+        file("empty", empty, kOwn);
+        EXPECT_THROW_MSG((void)secretOf("file:empty"),
+                         directory.withSeparator() + "empty holds no secret");
+    }
 
     const std::string path = directory.withSeparator() + "open";
     file("open", "x\n", kOwn | fs::perms::others_read);
@@ -94,6 +100,9 @@ TEST_F(CatalogueSecretsTest, TakesTheFirstLineOfAFileOfTheUsersAlone) {
 TEST_F(CatalogueSecretsTest, TakesTheEnvironmentAndTheKeyringAndSaysWhatIsMissing) {
     ::setenv("TELVORO_TEST_SECRET", "from the environment", 1);
     EXPECT_EQ(secretOf("env:TELVORO_TEST_SECRET"), "from the environment");
+    ::setenv("TELVORO_TEST_SECRET", "", 1);
+    EXPECT_THROW_MSG((void)secretOf("env:TELVORO_TEST_SECRET"),
+                     "Gate Api: environment variable TELVORO_TEST_SECRET is empty");
     ::unsetenv("TELVORO_TEST_SECRET");
     EXPECT_THROW_MSG((void)secretOf("env:TELVORO_TEST_SECRET"),
                      "Gate Api: environment variable TELVORO_TEST_SECRET is not set");
@@ -109,8 +118,37 @@ TEST_F(CatalogueSecretsTest, TakesTheEnvironmentAndTheKeyringAndSaysWhatIsMissin
     gate.name = "Api";
     EXPECT_THROW_MSG((void)secretOf(""), "Gate Api: {secret} and {basic} need a secret key: "
                                          "keyring, env:NAME or file:PATH");
-    EXPECT_THROW_MSG((void)secretOf("hunter2"),
-                     "Gate Api: secret=hunter2 is none of keyring, env:NAME, file:PATH");
+    // a value of no form may be the secret typed in: the message names the key alone
+    for (const char* typed : {"hunter2", "env:", "file:"}) {
+        SCOPED_TRACE(typed);
+        EXPECT_THROW_MSG((void)secretOf(typed),
+                         "Gate Api: secret= holds none of keyring, env:NAME, file:PATH; a secret "
+                         "itself never goes into the catalogue");
+    }
+}
+
+// Every occurrence of every form, each byte of it and no other, however the forms overlap.
+TEST(GateSecrets, MasksEveryOccurrenceOfEachFormOfTheSecret) {
+    const std::vector<std::string> forms{"xy", "yz", "", "q\"w", "q\\\"w"};
+    const struct {
+        const char* name;
+        std::string text;
+        std::string masked;
+    } cases[] = {
+        {"none", "HTTP/1.1 400 Bad key", "HTTP/1.1 400 Bad key"},
+        {"each occurrence", "xy, xy", "**, **"},
+        {"at both ends", "xyaxy", "**a**"},
+        // masking "xy" first must not hide the "yz" that it overlaps
+        {"forms that overlap", "xyz", "***"},
+        {"an escaped form", "{\"k\": \"q\\\"w\"}", "{\"k\": \"****\"}"},
+        {"parts of a form", "x y q\"", "x y q\""},
+        {"nothing", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(maskedSecrets(c.text, forms), c.masked);
+    }
+    EXPECT_EQ(maskedSecrets("anything", {}), "anything");
 }
 
 TEST(GateSecrets, QuotesANameForTheShellOnlyWhereItNeedsIt) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <netdb.h>
 #include <string>
+#include <vector>
 
 namespace telvoro {
 namespace {
@@ -310,6 +311,118 @@ TEST(AttemptReport, TheStatusLineOfACutAnswerSaysSo) {
         end.requestWritten = true;
         end.answer = read(c.answer);
         EXPECT_EQ(reportAttempt(end, "gatehost", 80, DeliveryTerms{}).statusLine, c.statusLine);
+    }
+}
+
+// The secret "k\ey" of user "me", in each form it may have gone out in. Its backslash is
+// what printing escapes ("\x5C"): masking comes first, so no escaped form is left to find.
+const std::vector<std::string> kSecretForms{"k\\ey", "k%5Cey", "k\\\\ey", "k\\ey", "bWU6a1xleQ=="};
+
+// Whatever the gate echoes of the secret, wherever its words reach the report, is masked a
+// byte for a byte; the outcome is what the answer says without it.
+TEST(AttemptReport, MasksEveryFormOfTheSecretInTheGatesWords) {
+    const std::string longStatus = "HTTP/1.1 400 " + std::string(185, 'x');
+    const struct {
+        const char* name;
+        std::string answer;
+        std::string replyJson; // "POINTER=VALUE"; empty: none
+        std::string messageId; // a pointer; empty: none
+        Outcome outcome;
+        std::string message;
+        std::string statusLine;
+        std::string location;
+        std::string retryAfter;
+    } cases[] = {
+        {"the status line", "HTTP/1.1 400 Bad key k\\ey\r\n\r\n", "", "", Outcome::rejected,
+         "Gate Gate answered \"HTTP/1.1 400 Bad key ****\"", "HTTP/1.1 400 Bad key ****", "", ""},
+        {"the status line, cut within the secret", longStatus + "k\\ey\r\n\r\n", "", "",
+         Outcome::rejected, "Gate Gate answered \"" + longStatus + "**...\"", longStatus + "**...",
+         "", ""},
+        {"a Location and a Retry-After",
+         "HTTP/1.1 302 Found\r\nLocation: /login?key=k%5Cey\r\nRetry-After: k\\ey\r\n\r\n", "", "",
+         Outcome::notConfirmed, "HTTP/1.1 302 Found, to /login?key=******", "HTTP/1.1 302 Found",
+         "/login?key=******", "****"},
+        {"a JSON value that a rejection quotes",
+         "HTTP/1.1 200 OK\r\n\r\n{\"status\": \"bad key k\\\\ey\"}", "/status=0", "",
+         Outcome::rejected, "Gate Gate answered \"HTTP/1.1 200 OK\" with /status \"bad key *****\"",
+         "HTTP/1.1 200 OK", "", ""},
+        {"the gate's id", "HTTP/1.1 201 Created\r\n\r\n{\"id\": \"k\\\\ey-1\"}", "", "/id",
+         Outcome::delivered, "HTTP/1.1 201 Created, id *****-1", "HTTP/1.1 201 Created", "", ""},
+        {"an interim answer", "HTTP/1.1 100 k\\ey\r\n\r\n", "", "", Outcome::notConfirmed,
+         "no final answer after \"HTTP/1.1 100 ****\"", "", "", ""},
+        {"an answer that is no HTTP", "<error>bad auth bWU6a1xleQ==</error>", "", "",
+         Outcome::notConfirmed, "no HTTP answer: \"<error>bad auth ************</error>\"", "", "",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeliveryTerms terms;
+        terms.gateName = "Gate";
+        terms.secretForms = kSecretForms;
+        if (const auto equals = c.replyJson.find('='); equals != std::string::npos) {
+            terms.replyJson =
+                JsonRule{c.replyJson.substr(0, equals), c.replyJson.substr(equals + 1)};
+        }
+        if (!c.messageId.empty()) {
+            terms.messageIdPointer = c.messageId;
+        }
+        AttemptEnd end;
+        end.requestWritten = true;
+        end.answer = read(c.answer);
+        const AttemptReport report = reportAttempt(end, "gatehost", 80, terms);
+        EXPECT_EQ(report.outcome, c.outcome);
+        EXPECT_EQ(report.message, c.message);
+        EXPECT_EQ(report.statusLine, c.statusLine);
+        EXPECT_EQ(report.location, c.location);
+        EXPECT_EQ(report.retryAfter, c.retryAfter);
+        if (c.outcome == Outcome::delivered) {
+            EXPECT_EQ(report.messageId, "*****-1");
+        }
+    }
+}
+
+// A plain gate sent to its own page over https: the request, the secret in it, went out in
+// the clear, and tls=1 is the cure. Any other redirect is only a redirect.
+TEST(AttemptReport, ARedirectToTheGatesOwnPathOverHttpsSaysSetTls) {
+    const std::string hint = "; the gate moved to https: set tls=1";
+    const struct {
+        const char* name;
+        std::string host;
+        std::string path; // of the request
+        bool tls;
+        std::string location;
+        bool hinted;
+    } cases[] = {
+        {"the same path", "gatehost", "/rest/send", false, "https://gatehost/rest/send?psw=x",
+         true},
+        {"any letter case, another port", "gatehost", "/rest/send", false,
+         "HTTPS://GateHost:8443/rest/send#top", true},
+        {"the root", "gatehost", "/", false, "https://gatehost", true},
+        {"an IPv6 address", "::1", "/sms", false, "https://[::1]/sms", true},
+        {"another path", "gatehost", "/rest/send", false, "https://gatehost/login", false},
+        {"a longer path", "gatehost", "/rest/send", false, "https://gatehost/rest/send/x", false},
+        {"another host that starts alike", "gatehost", "/rest/send", false,
+         "https://gatehost.example/rest/send", false},
+        {"a user before the host", "gatehost", "/rest/send", false,
+         "https://gatehost@elsewhere/rest/send", false},
+        {"plain http", "gatehost", "/rest/send", false, "http://gatehost/rest/send", false},
+        {"a path alone", "gatehost", "/rest/send", false, "/rest/send", false},
+        {"a gate over TLS already", "gatehost", "/rest/send", true, "https://gatehost/rest/send",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeliveryTerms terms;
+        terms.gateName = "Gate";
+        terms.tls = c.tls;
+        terms.requestPath = c.path;
+        AttemptEnd end;
+        end.requestWritten = true;
+        end.answer = read("HTTP/1.1 301 Moved Permanently\r\nLocation: " + c.location + "\r\n\r\n");
+        const AttemptReport report = reportAttempt(end, c.host, 80, terms);
+        EXPECT_EQ(report.outcome, Outcome::notConfirmed);
+        EXPECT_EQ(report.message, "HTTP/1.1 301 Moved Permanently, to " + c.location +
+                                      (c.hinted ? hint : std::string()));
     }
 }
 

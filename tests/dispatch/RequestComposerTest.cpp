@@ -376,6 +376,24 @@ TEST_F(RequestComposer, TheSocketGetsTheGatesDeliveryTerms) {
     EXPECT_EQ(socket.terms[0].timeoutSeconds, 2);
     EXPECT_EQ(socket.terms[0].replyString, "accepted");
     EXPECT_EQ(socket.terms[0].tag, 0U);
+    EXPECT_EQ(socket.terms[0].requestPath, "/cgi/sms");
+    EXPECT_THAT(socket.terms[0].secretForms, IsEmpty());
+}
+
+// What the request alone knows goes with the terms, for the report of the attempt.
+TEST_F(RequestComposer, TheTermsCarryTheRequestsPathAndTheFormsOfItsSecret) {
+    Gateway& gate = gates->records[1];
+    gate.path = "/cgi/sms?key={secret}";
+    gate.user = "me";
+    struct Secret final : SecretSource {
+        std::string secretOf(const Gateway&) override { return "a b"; }
+    } secret;
+    values.gateText = "GateTwo";
+    sendmessage(*gates, values, coder, encoder, socket, "", secret);
+    ASSERT_EQ(socket.terms.size(), 1U);
+    EXPECT_EQ(socket.terms[0].requestPath, "/cgi/sms");
+    // base64 of "me:a b"
+    EXPECT_THAT(socket.terms[0].secretForms, ElementsAre("a b", "a+b", "a b", "a b", "bWU6YSBi"));
 }
 
 // The socket takes absolute paths only: a relative one is read where the catalogues are,

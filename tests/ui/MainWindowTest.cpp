@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <sys/stat.h>
@@ -368,6 +369,14 @@ protected:
                 lines({std::string("[").append(name).append("]"), "host=127.0.0.1",
                        std::string("port=").append(std::to_string(port)), "textfield=text"});
         }
+        // gates that echo the secret that they were sent
+        for (const auto& [name, port] :
+             {std::pair{"Echoing", echoing.port()}, std::pair{"Moving", moving.port()}}) {
+            sections +=
+                lines({std::string("[").append(name).append("]"), "host=127.0.0.1",
+                       std::string("port=").append(std::to_string(port)), "path=/sms?psw={secret}",
+                       "secret=env:TELVORO_WINDOW_SECRET", "textfield=text"});
+        }
         return sections +
                lines({"[Counting]", "host=127.0.0.1", "port=" + std::to_string(counting.port()),
                       "okstatus=201", "replyjson=/status=queued", "messageid=/id"}) +
@@ -401,6 +410,11 @@ protected:
                                                  "\r\n"}};
     LoopbackGate redirecting{GateBehaviour{
         .answer = "HTTP/1.1 302 Found\r\nLocation: /login?next=1\r\nContent-Length: 0\r\n\r\n"}};
+    LoopbackGate echoing{GateBehaviour{.answer = "HTTP/1.1 200 Sent with key TopSecret42\r\n"
+                                                 "Content-Length: 0\r\n\r\n"}};
+    LoopbackGate moving{GateBehaviour{
+        .answer = "HTTP/1.1 301 Moved Permanently\r\nLocation: "
+                  "https://127.0.0.1/sms?psw=TopSecret42\r\nContent-Length: 0\r\n\r\n"}};
     LoopbackGate counting{GateBehaviour{.answer =
                                             "HTTP/1.1 201 Created\r\nContent-Length: 34\r\n"
                                             "\r\n{\"status\": \"queued\", \"id\": \"A-17\"}"}};
@@ -572,6 +586,38 @@ TEST_F(StatusLine, ListsEveryAttemptOfAPressInTheTooltip) {
     ASSERT_TRUE(waitForRequests(2));
     EXPECT_EQ(shown(), QStringLiteral("Sent: HTTP/1.0 200 OK"));
     EXPECT_EQ(form->StatusLine->toolTip(), QStringLiteral("HTTP/1.0 200 OK\nHTTP/1.0 200 OK"));
+}
+
+// What a gate echoes of the secret is masked in the status line and its tooltip, as in every
+// other place that its words reach.
+TEST_F(StatusLine, MasksTheSecretThatTheGateEchoes) {
+    struct Secret {
+        Secret() { ::setenv("TELVORO_WINDOW_SECRET", "TopSecret42", 1); }
+        ~Secret() { ::unsetenv("TELVORO_WINDOW_SECRET"); }
+        Secret(const Secret&) = delete;
+        Secret& operator=(const Secret&) = delete;
+    } secret;
+    const struct {
+        const char* gate;
+        QString status;
+        QString tooltip;
+    } cases[] = {
+        {"Echoing", QStringLiteral("Sent: HTTP/1.1 200 Sent with key ***********"),
+         QStringLiteral("HTTP/1.1 200 Sent with key ***********")},
+        {"Moving", QStringLiteral("Not confirmed: 301 Moved Permanently"),
+         QStringLiteral("Not confirmed: HTTP/1.1 301 Moved Permanently, to "
+                        "https://127.0.0.1/sms?psw=***********; the gate moved to https: set "
+                        "tls=1")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gate);
+        sendThrough(c.gate);
+        ASSERT_TRUE(settled());
+        // the gate's words may be cut to fit
+        EXPECT_TRUE(c.status.startsWith(shown().chopped(shown().endsWith(QChar(0x2026)) ? 1 : 0)))
+            << shown().toStdString();
+        EXPECT_EQ(form->StatusLine->toolTip(), c.tooltip);
+    }
 }
 
 } // namespace
