@@ -374,6 +374,9 @@ TEST(CliBatchStop, AStoppedRunAccountsForEveryNumber) {
         }
         EXPECT_EQ(std::set<std::string>(recorded.begin(), recorded.end()), sent);
         EXPECT_EQ(recorded.size(), sent.size());
+        // the gate's thread notes a connection once it has closed, which may be after the
+        // program has read the answer and exited
+        (void)receivedBy(slow, sent.size());
         const Numbers received = numbersReceived(slow);
         EXPECT_EQ(std::set<std::string>(received.begin(), received.end()), sent);
         EXPECT_EQ(received.size(), sent.size());
