@@ -75,7 +75,7 @@ bool allowsFailover(const AttemptReport& report) noexcept {
     return false;
 }
 
-std::vector<std::string> gatesToTry(const WindowValues& detected,
+std::vector<std::string> gatesToTry(const MessageValues& detected,
                                     const std::optional<std::string>& named, bool failover) {
     const std::vector<std::string>& list = detected.gateList;
     std::vector<std::string> gates;

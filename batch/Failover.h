@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dispatch/AttemptReport.h"
-#include "dispatch/WindowValues.h"
+#include "answer/AttemptReport.h"
+#include "dispatch/MessageValues.h"
 
 #include <chrono>
 #include <optional>
@@ -31,7 +31,7 @@ namespace telvoro {
 // after the first time it holds that name (none when it does not). Empty for "auto" when
 // the list is.
 [[nodiscard]] std::vector<std::string>
-gatesToTry(const WindowValues& detected, const std::optional<std::string>& named, bool failover);
+gatesToTry(const MessageValues& detected, const std::optional<std::string>& named, bool failover);
 
 // The seconds that a Retry-After value asks for at `now`: its delta-seconds (seconds::max()
 // for digits too many for a number), or the time to its HTTP-date (IMF-fixdate, "Sun, 06 Nov

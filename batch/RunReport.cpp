@@ -1,6 +1,6 @@
 #include "batch/RunReport.h"
 
-#include "cyrcoder/TextBytes.h"
+#include "base/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
 
 #include <algorithm>

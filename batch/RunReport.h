@@ -1,8 +1,8 @@
 #pragma once
 
+#include "answer/AttemptReport.h"
+#include "answer/Outcome.h"
 #include "batch/RecipientList.h"
-#include "dispatch/AttemptReport.h"
-#include "dispatch/Outcome.h"
 
 #include <chrono>
 #include <cstddef>

@@ -11,9 +11,9 @@
 // as the window makes it at every keystroke: the memo's UTF-8 converted to Windows-1251 and
 // counted, and the count alone; goal: under a millisecond. The "allocs" counter is the number
 // of heap allocations per iteration.
+#include "answer/AnswerRules.h"
+#include "answer/GateAnswer.h"
 #include "cyrcoder/Windows1251.h"
-#include "dispatch/AnswerRules.h"
-#include "dispatch/GateAnswer.h"
 #include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
@@ -93,7 +93,7 @@ std::unique_ptr<OperatorTable> fullOperatorTable(bool withMatch) {
 
 void BM_DetectOperator(benchmark::State& state) {
     const auto table = fullOperatorTable(state.range(0) != 0);
-    WindowValues values;
+    MessageValues values;
     values.phoneNumber = kNumber;
     detectOperator(*table, values);
     const std::size_t before = allocations.load();
@@ -138,8 +138,8 @@ Gateway koi8rGate(std::string_view name) {
     return gate;
 }
 
-WindowValues cyrillicMessage() {
-    WindowValues values;
+MessageValues cyrillicMessage() {
+    MessageValues values;
     values.phoneNumber = "+7 902 1234567";
     std::mt19937 random(160);
     std::uniform_int_distribution<int> letter(0xC0, 0xFF);
@@ -152,7 +152,7 @@ WindowValues cyrillicMessage() {
 
 void BM_ComposeRequest(benchmark::State& state) {
     const Gateway gate = koi8rGate("GateOne");
-    const WindowValues values = cyrillicMessage();
+    const MessageValues values = cyrillicMessage();
     TCyrCoder coder;
     const FormEncoder encoder;
     std::size_t bytes = 0;
@@ -190,7 +190,7 @@ void BM_ComposeUtf8(benchmark::State& state) {
     const bool json = state.range(0) != 0;
     ::setenv("TELVORO_BENCH_SECRET", "a secret of some 32 characters..", 1);
     const Gateway gate = utf8Gate(json);
-    const WindowValues values = cyrillicMessage();
+    const MessageValues values = cyrillicMessage();
     TCyrCoder coder = sendConverter();
     const FormEncoder encoder;
     CatalogueSecrets secrets("", [](const Gateway&) { return std::optional<std::string>(); });
@@ -224,7 +224,7 @@ void BM_SendOverFullGatewayTable(benchmark::State& state) {
         gates->records[g] = koi8rGate("Gate" + std::to_string(g));
     }
     gates->records[kMaxGateways - 1] = koi8rGate("GateOne");
-    const WindowValues values = cyrillicMessage();
+    const MessageValues values = cyrillicMessage();
     TCyrCoder coder;
     const FormEncoder encoder;
     DiscardingSocket socket;

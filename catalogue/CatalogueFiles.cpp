@@ -1,6 +1,6 @@
 #include "catalogue/CatalogueFiles.h"
 
-#include "cyrcoder/TextBytes.h"
+#include "base/TextBytes.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/TextBytes.h"
 #include "catalogue/BoundedText.h"
 #include "catalogue/CatalogueRecords.h"
 #include "catalogue/IniFile.h"
-#include "cyrcoder/TextBytes.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #include "catalogue/IniWriter.h"
 
+#include "base/TextBytes.h"
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/SecretPlace.h"
-#include "cyrcoder/TextBytes.h"
 
 #include <algorithm>
 

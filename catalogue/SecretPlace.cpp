@@ -1,6 +1,6 @@
 #include "catalogue/SecretPlace.h"
 
-#include "cyrcoder/TextBytes.h"
+#include "base/TextBytes.h"
 
 #include <optional>
 

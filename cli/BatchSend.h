@@ -1,13 +1,13 @@
 #pragma once
 
+#include "answer/AttemptReport.h"
 #include "batch/RecipientList.h"
 #include "batch/RunReport.h"
 #include "catalogue/CatalogueRecords.h"
 #include "cyrcoder/CyrCoder.h"
-#include "dispatch/AttemptReport.h"
 #include "dispatch/FormEncoder.h"
 #include "dispatch/GateSecrets.h"
-#include "dispatch/WindowValues.h"
+#include "dispatch/MessageValues.h"
 
 #include <QObject>
 #include <QTimer>
@@ -37,7 +37,7 @@ struct BatchPlan {
     const OperatorTable* operators = nullptr;
     const GatewayTable* gateways = nullptr;
     std::string catalogueDirectory;  // ending in its separator; empty: the working directory
-    WindowValues message;            // the text and the options; number and gate set per number
+    MessageValues message;           // the text and the options; number and gate set per number
     std::optional<std::string> gate; // Windows-1251; nullopt: each number's own (auto)
     bool failover = false;
     std::size_t parallel = 4;   // attempts under way at once
@@ -107,7 +107,7 @@ private:
     // A number under way.
     struct Number {
         Recipient recipient;
-        WindowValues values;                // detected; gateText the gate of the step under way
+        MessageValues values;               // detected; gateText the gate of the step under way
         std::vector<std::string> gates;     // gatesToTry()
         std::size_t step = 0;               // of gates
         std::size_t underWay = 0;           // the step's attempts handed over and not ended

@@ -1,12 +1,12 @@
 #include "cli/CatalogueCheck.h"
 
+#include "base/TextBytes.h"
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/IniFile.h"
 #include "catalogue/IniWriter.h"
 #include "catalogue/SecretPlace.h"
 #include "cli/FindingWords.h"
 #include "cli/GateValueRules.h"
-#include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
 
 #include <algorithm>

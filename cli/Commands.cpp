@@ -238,7 +238,7 @@ void showRecords(const Catalogue& catalogue, bool gates, std::ostream& out) {
 }
 
 void detectNumber(const OperatorTable& operators, std::string_view number, std::ostream& out) {
-    WindowValues values;
+    MessageValues values;
     values.phoneNumber = toWindows1251(number);
     detectOperator(operators, values);
     out << "operator:";
@@ -251,8 +251,8 @@ void detectNumber(const OperatorTable& operators, std::string_view number, std::
     }
 }
 
-WindowValues messageValues(const Message& message, std::vector<std::string>& warnings) {
-    WindowValues values;
+MessageValues messageValues(const Message& message, std::vector<std::string>& warnings) {
+    MessageValues values;
     values.gateText = toWindows1251(message.gate);
     values.phoneNumber = toWindows1251(message.phone);
     // a file's zero byte is named at its offset in the file, before any conversion
@@ -264,7 +264,7 @@ WindowValues messageValues(const Message& message, std::vector<std::string>& war
     return values;
 }
 
-void composeRequests(const GatewayTable& gateways, const WindowValues& values,
+void composeRequests(const GatewayTable& gateways, const MessageValues& values,
                      SecretSource& secrets, std::vector<ComposedRequest>& requests) {
     CollectingSocket socket(requests);
     TCyrCoder coder = sendConverter();
@@ -291,7 +291,7 @@ std::string readSecret(std::string_view gate) {
     return secret;
 }
 
-void countMessage(const WindowValues& values, const GatewayTable* gateways, std::ostream& out) {
+void countMessage(const MessageValues& values, const GatewayTable* gateways, std::ostream& out) {
     const Gateway* gate =
         gateways != nullptr ? firstGateNamed(*gateways, values.gateText) : nullptr;
     if (gateways != nullptr && gate == nullptr) {

@@ -4,7 +4,7 @@
 #include "cli/CommandLine.h"
 #include "cyrcoder/CyrCoder.h"
 #include "dispatch/GateSecrets.h"
-#include "dispatch/WindowValues.h"
+#include "dispatch/MessageValues.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -34,8 +34,8 @@ void detectNumber(const OperatorTable& operators, std::string_view number, std::
 // cannot be read, "text holds a zero byte at offset N" for a text with a zero byte (N in the
 // file for a file), "text is longer than 1 MiB ..." for one of more than 1,048,576 bytes, of
 // which no more is read, and "FILE is not UTF-8 text" for a file read as UTF-8 that is not.
-[[nodiscard]] WindowValues messageValues(const Message& message,
-                                         std::vector<std::string>& warnings);
+[[nodiscard]] MessageValues messageValues(const Message& message,
+                                          std::vector<std::string>& warnings);
 
 struct ComposedRequest {
     std::string host; // Windows-1251, as stored
@@ -49,7 +49,7 @@ struct ComposedRequest {
 // sendmessage raises ("No gate named ...", "Found error in codepage settings", a missing
 // secret, "No address specified" for a gate with an empty host);
 // the requests of earlier gates of the name are then in `requests`.
-void composeRequests(const GatewayTable& gateways, const WindowValues& values,
+void composeRequests(const GatewayTable& gateways, const MessageValues& values,
                      SecretSource& secrets, std::vector<ComposedRequest>& requests);
 
 // `secret set`: the secret on standard input, its first line without the line end; on a
@@ -63,7 +63,7 @@ void composeRequests(const GatewayTable& gateways, const WindowValues& values,
 // them, by the first gate in use named values.gateText, after which it raises what
 // requireWithinMaxParts() raises. Raises noGateMessage() before writing anything when no
 // gate bears the name, and what measureMessage() raises for that gate.
-void countMessage(const WindowValues& values, const GatewayTable* gateways, std::ostream& out);
+void countMessage(const MessageValues& values, const GatewayTable* gateways, std::ostream& out);
 
 // `convert`: standard input to standard output, from the code page named `from` to the one
 // named `to`: between two of codePageNamed()'s through the converter's table, to or from

@@ -1,23 +1,23 @@
 #include "cli/GateValueRules.h"
 
+#include "answer/AnswerKeys.h"
+#include "answer/DeliveryTerms.h"
+#include "answer/HostAddress.h"
+#include "base/TextBytes.h"
 #include "catalogue/CatalogueDirectory.h"
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/IniWriter.h"
 #include "cli/Commands.h"
 #include "cli/FindingWords.h"
-#include "connection/CaFile.h"
-#include "connection/TlsSession.h"
 #include "cyrcoder/CyrCoder.h"
-#include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
-#include "dispatch/AnswerKeys.h"
-#include "dispatch/DeliveryTerms.h"
 #include "dispatch/FormEncoder.h"
 #include "dispatch/GateSecrets.h"
 #include "dispatch/GateTemplate.h"
-#include "dispatch/HostAddress.h"
 #include "dispatch/MessageLength.h"
 #include "dispatch/RequestComposer.h"
+#include "tls/CaFile.h"
+#include "tls/TlsSession.h"
 
 #include <algorithm>
 #include <array>
@@ -33,7 +33,7 @@ using namespace schema;
 std::string requestLine(const Gateway& gate) {
     try {
         TCyrCoder coder = sendConverter();
-        const std::string request = composeRequest(gate, WindowValues{}, coder, FormEncoder{});
+        const std::string request = composeRequest(gate, MessageValues{}, coder, FormEncoder{});
         return request.substr(0, request.find("\r\n"));
     } catch (const std::runtime_error&) {
         return std::string(gate.method.view()) + " " + std::string(gate.path.view()) + " HTTP/1.0";
@@ -90,7 +90,7 @@ std::optional<std::string> codePageOf(std::string_view value, const Gateway& gat
     encodingAlone.encoding = gate.encoding;
     try {
         TCyrCoder coder = sendConverter();
-        (void)composeRequest(encodingAlone, WindowValues{}, coder, FormEncoder{});
+        (void)composeRequest(encodingAlone, MessageValues{}, coder, FormEncoder{});
         return std::nullopt;
     } catch (const std::runtime_error& error) {
         return inQuotes(value) + " is none of " + offeredEncodingNames(", ") +
@@ -149,7 +149,8 @@ std::optional<std::string> unusableAuthorities(std::string_view value, const Gat
     } catch (const AuthoritiesError& error) {
         return quoted + " holds no certificate: " + toWindows1251(error.reason());
     } catch (const TlsError&) {
-        // no module to parse it with: a TLS send would say so, of every gate alike
+        // the library made no context to parse it with: a TLS send would say so, of every
+        // gate alike
     }
     return std::nullopt;
 }

@@ -1,6 +1,6 @@
 #include "cli/HistoryCommand.h"
 
-#include "cyrcoder/TextBytes.h"
+#include "base/TextBytes.h"
 #include "history/SentLog.h"
 
 #include <algorithm>

@@ -7,17 +7,18 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/HistoryCommand.h"
-#include "cli/SendModule.h"
-#include "connection/TlsSession.h"
+#include "cli/Send.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/RequestComposer.h"
 #include "history/SentLog.h"
 #include "secrets/Keyring.h"
 #include "telvoro/BuildInfo.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,8 +47,7 @@ private:
 
 class Runner {
 public:
-    Runner(const Invocation& invocation, int& argc, char** argv)
-        : m_invocation(invocation), m_argc(argc), m_argv(argv) {}
+    explicit Runner(const Invocation& invocation) : m_invocation(invocation) {}
 
     int operator()(const Help&) const {
         std::cout << usageText();
@@ -80,7 +80,7 @@ public:
 
     int operator()(const Compose& compose) {
         return withCatalogue([&](const Catalogue& catalogue) {
-            const WindowValues values = valuesOf(compose.message);
+            const MessageValues values = valuesOf(compose.message);
             CatalogueSecrets secrets(m_directory, keyring::reader());
             std::vector<ComposedRequest> requests;
             try {
@@ -96,20 +96,10 @@ public:
 
     int operator()(const Send& send) {
         return withCatalogue([&](const Catalogue& catalogue) {
-            const WindowValues values = valuesOf(send.message);
+            const MessageValues values = valuesOf(send.message);
             CatalogueSecrets secrets(m_directory, keyring::reader());
-            const std::string tlsModule = programDirectory() + std::string(kTlsModuleFromPrograms);
-            return sendThroughModule(programDirectory() + std::string(kSendModuleFromPrograms),
-                                     {.catalogue = &catalogue,
-                                      .send = &send,
-                                      .values = &values,
-                                      .catalogueDirectory = &m_directory,
-                                      .secrets = &secrets,
-                                      .out = &std::cout,
-                                      .err = &std::cerr,
-                                      .argc = &m_argc,
-                                      .argv = m_argv,
-                                      .tlsModulePath = &tlsModule});
+            return sendMessages(catalogue, send, values, m_directory, secrets, std::cout,
+                                std::cerr);
         });
     }
 
@@ -182,9 +172,9 @@ private:
 
     // A doubt about the text file's encoding is a warning on standard error: the command
     // goes on.
-    static WindowValues valuesOf(const Message& message) {
+    static MessageValues valuesOf(const Message& message) {
         std::vector<std::string> warnings;
-        WindowValues values = messageValues(message, warnings);
+        MessageValues values = messageValues(message, warnings);
         for (const std::string& warning : warnings) {
             std::cerr << warning << '\n';
         }
@@ -199,8 +189,6 @@ private:
     }
 
     const Invocation& m_invocation;
-    int& m_argc;
-    char** m_argv;
     std::string m_directory;
 };
 
@@ -214,13 +202,17 @@ int run(int argc, char** argv) {
                   << "\nTry 'telvoro-cli --help' for more information.\n";
         return kUsage;
     }
-    // the modules an install puts beside the program, and no others; send's own module is
-    // told the TLS module's too
-    setTlsModulePath(programDirectory() + std::string(kTlsModuleFromPrograms));
-    setKeyringModulePath(programDirectory() + std::string(kKeyringModuleFromPrograms));
+    // the event loop of send and of the keyring's calls; the other commands never run one,
+    // and keep the C locale that the application object would trade for the user's
+    std::optional<QCoreApplication> application;
+    if (std::holds_alternative<Send>(invocation.command) ||
+        std::holds_alternative<Compose>(invocation.command) ||
+        std::holds_alternative<Secret>(invocation.command)) {
+        application.emplace(argc, argv);
+    }
     int status = kFailure;
     try {
-        status = std::visit(Runner(invocation, argc, argv), invocation.command);
+        status = std::visit(Runner(invocation), invocation.command);
     } catch (const std::exception& error) {
         std::cout.flush();
         std::cerr << error.what() << '\n';

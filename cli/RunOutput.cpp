@@ -1,6 +1,6 @@
 #include "cli/RunOutput.h"
 
-#include "dispatch/HostAddress.h"
+#include "answer/HostAddress.h"
 
 #include <ostream>
 

@@ -85,10 +85,9 @@ constexpr int kProgressMs = 100;
 
 } // namespace
 
-int sendMessages(const Catalogue& catalogue, const Send& send, const WindowValues& values,
+int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValues& values,
                  const std::string& catalogueDirectory, SecretSource& secrets, std::ostream& out,
-                 std::ostream& err, int& argc, char** argv) {
-    QCoreApplication application(argc, argv);
+                 std::ostream& err) {
     std::unique_ptr<GatewayTable> overridden;
     if (send.timeout) {
         overridden = std::make_unique<GatewayTable>(catalogue.gateways);
@@ -129,7 +128,8 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const WindowValue
         QObject::connect(&socket, &AsyncClientSocket::connected,
                          [](AsyncClientSocket*, GateAttempt* attempt) { attempt->sendRequest(); });
         BatchSend run(std::move(plan), source, socket, secrets, reporting);
-        QObject::connect(&run, &BatchSend::finished, &application, &QCoreApplication::quit);
+        QObject::connect(&run, &BatchSend::finished, QCoreApplication::instance(),
+                         &QCoreApplication::quit);
         StopSignals stopSignals;
         QObject::connect(&stopSignals, &StopSignals::received, [&](int received) {
             if (signal == 0) {

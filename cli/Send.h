@@ -3,7 +3,7 @@
 #include "catalogue/CatalogueRecords.h"
 #include "cli/CommandLine.h"
 #include "dispatch/GateSecrets.h"
-#include "dispatch/WindowValues.h"
+#include "dispatch/MessageValues.h"
 
 #include <iosfwd>
 #include <string>
@@ -33,11 +33,10 @@ inline constexpr int kSignalled = 128;
 // rejected or not delivered, or the list could not be read to its end (its message on
 // `err`), else kSomeNotConfirmed when any is not confirmed, else kAllDelivered. Raises
 // "Can't read LIST: REASON" and "Can't write FAILED: REASON" before anything is sent, and
-// the latter when the list did not reach its file. Creates the process's QCoreApplication
-// from `argc` and `argv`.
+// the latter when the list did not reach its file. Runs the event loop of the process's
+// QCoreApplication, which must exist.
 [[nodiscard]] int sendMessages(const Catalogue& catalogue, const Send& send,
-                               const WindowValues& values, const std::string& catalogueDirectory,
-                               SecretSource& secrets, std::ostream& out, std::ostream& err,
-                               int& argc, char** argv);
+                               const MessageValues& values, const std::string& catalogueDirectory,
+                               SecretSource& secrets, std::ostream& out, std::ostream& err);
 
 } // namespace telvoro::cli

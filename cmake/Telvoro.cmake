@@ -3,11 +3,6 @@
 add_library(telvoro_options INTERFACE)
 target_compile_features(telvoro_options INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
-# The libraries go into telvoro-cli's send module as well as into the programs. A module's
-# copy never stands in for another's functions, so the compiler may inline across them as
-# it would in a program.
-set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-target_compile_options(telvoro_options INTERFACE -fno-semantic-interposition)
 # Warnings are errors only where asked for (CMAKE_COMPILE_WARNING_AS_ERROR, which scripts/test
 # and CI switch on), so a newer compiler's new warning never breaks a user's build.
 target_compile_options(telvoro_options INTERFACE
@@ -95,13 +90,6 @@ if(TELVORO_RELEASE_STAGE)
 else()
     set(TELVORO_PACKAGE_VERSION "${PROJECT_VERSION}")
 endif()
-# where an install puts the TLS, keyring and send modules, from where it puts the programs
-file(RELATIVE_PATH TELVORO_TLS_MODULE_FROM_PROGRAMS ${CMAKE_INSTALL_FULL_BINDIR}
-     ${CMAKE_INSTALL_FULL_LIBDIR}/telvoro/telvoro-tls.so)
-file(RELATIVE_PATH TELVORO_KEYRING_MODULE_FROM_PROGRAMS ${CMAKE_INSTALL_FULL_BINDIR}
-     ${CMAKE_INSTALL_FULL_LIBDIR}/telvoro/telvoro-keyring.so)
-file(RELATIVE_PATH TELVORO_SEND_MODULE_FROM_PROGRAMS ${CMAKE_INSTALL_FULL_BINDIR}
-     ${CMAKE_INSTALL_FULL_LIBDIR}/telvoro/telvoro-cli-send.so)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildInfo.h.in
                ${PROJECT_BINARY_DIR}/generated/telvoro/BuildInfo.h @ONLY)
 add_library(telvoro_build_info INTERFACE)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "answer/AttemptReport.h"
 #include "connection/GateAttempt.h"
 #include "connection/HostLookup.h"
-#include "dispatch/AttemptReport.h"
 #include "dispatch/ClientSocket.h"
 
 #include <QObject>

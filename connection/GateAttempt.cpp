@@ -1,8 +1,8 @@
 #include "connection/GateAttempt.h"
 
+#include "answer/HostAddress.h"
 #include "connection/AsyncClientSocket.h"
-#include "connection/CaFile.h"
-#include "dispatch/HostAddress.h"
+#include "tls/CaFile.h"
 
 #include <QSocketNotifier>
 #include <algorithm>

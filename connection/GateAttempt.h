@@ -1,12 +1,12 @@
 #pragma once
 
+#include "answer/AttemptReport.h"
+#include "answer/DeliveryTerms.h"
+#include "answer/GateAnswer.h"
 #include "base/FileDescriptor.h"
 #include "connection/BackgroundCall.h"
 #include "connection/HostLookup.h"
-#include "connection/TlsSession.h"
-#include "dispatch/AttemptReport.h"
-#include "dispatch/DeliveryTerms.h"
-#include "dispatch/GateAnswer.h"
+#include "tls/TlsSession.h"
 
 #include <QObject>
 #include <QTimer>
@@ -76,11 +76,9 @@ private:
     // report follows.
     void drop();
 
-    // The lookup on one worker, and for TLS the authorities and the library on another
-    // beside it: a cafile that is a FIFO or sits on a hung mount, and the loading of the
-    // module, never hold up the event loop.
     // The lookup (with an empty `resolver`, the system's, or none for an address written as
-    // digits) and the TLS preparation, each on a worker.
+    // digits) on one worker, and for TLS the authorities and the session on another beside
+    // it: a cafile that is a FIFO or sits on a hung mount never holds up the event loop.
     void startPreparation(const HostResolver& resolver);
     static void prepareTls(Preparation& preparation, const std::string& caFile);
     // A worker is done; once both are, the attempt goes on from what they found.

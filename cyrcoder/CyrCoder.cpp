@@ -1,7 +1,7 @@
 #include "cyrcoder/CyrCoder.h"
 
+#include "base/TextBytes.h"
 #include "cyrcoder/CodePageTables.h"
-#include "cyrcoder/TextBytes.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dispatch/DeliveryTerms.h"
+#include "answer/DeliveryTerms.h"
 #include "dispatch/GateTemplate.h"
 
 #include <cstdint>

@@ -146,18 +146,4 @@ std::string maskedBytes(std::string bytes, std::span<const ByteRange> secretByte
     return bytes;
 }
 
-std::string maskedSecrets(std::string text, std::span<const std::string> forms) {
-    std::vector<ByteRange> found;
-    for (const std::string& form : forms) {
-        if (form.empty()) {
-            continue;
-        }
-        for (std::size_t at = text.find(form); at != std::string::npos;
-             at = text.find(form, at + 1)) {
-            found.push_back({at, at + form.size()});
-        }
-    }
-    return maskedBytes(std::move(text), found);
-}
-
 } // namespace telvoro

@@ -73,11 +73,4 @@ inline constexpr std::string_view kNoSecretPlace =
 // or not) written as "*".
 [[nodiscard]] std::string maskedBytes(std::string bytes, std::span<const ByteRange> secretBytes);
 
-// `text` with every byte of every occurrence of each of `forms` written as "*", the
-// occurrences found in `text` as it came, so that masking one form never hides an
-// overlapping occurrence of another; an empty form masks nothing. The one function through
-// which a gate's words pass before a message, a record or the window may hold them
-// (reportAttempt).
-[[nodiscard]] std::string maskedSecrets(std::string text, std::span<const std::string> forms);
-
 } // namespace telvoro

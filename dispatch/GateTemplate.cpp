@@ -1,6 +1,6 @@
 #include "dispatch/GateTemplate.h"
 
-#include "cyrcoder/TextBytes.h"
+#include "base/TextBytes.h"
 #include "dispatch/FormEncoder.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "dispatch/MessageLength.h"
 
+#include "base/TextBytes.h"
 #include "cyrcoder/CyrCoder.h"
-#include "cyrcoder/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
 
 #include <algorithm>

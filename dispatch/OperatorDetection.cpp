@@ -12,7 +12,7 @@ namespace {
 
 } // namespace
 
-void detectOperator(const OperatorTable& operators, WindowValues& values) {
+void detectOperator(const OperatorTable& operators, MessageValues& values) {
     const std::string_view number = values.phoneNumber;
     values.operatorName.clear();
     values.gateText.clear();

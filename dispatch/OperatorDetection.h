@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/CatalogueRecords.h"
-#include "dispatch/WindowValues.h"
+#include "dispatch/MessageValues.h"
 
 namespace telvoro {
 
@@ -18,6 +18,6 @@ namespace telvoro {
 //   matches; an operator without gate names still sets operatorName;
 // - gateText is the list's first name, or empty.
 // Raises nothing but std::bad_alloc.
-void detectOperator(const OperatorTable& operators, WindowValues& values);
+void detectOperator(const OperatorTable& operators, MessageValues& values);
 
 } // namespace telvoro

@@ -1,9 +1,9 @@
 #include "dispatch/RequestComposer.h"
 
-#include "cyrcoder/TextBytes.h"
+#include "answer/HostAddress.h"
+#include "base/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/GateTemplate.h"
-#include "dispatch/HostAddress.h"
 #include "dispatch/MessageLength.h"
 
 #include <algorithm>
@@ -39,7 +39,7 @@ constexpr auto kCrLf = "\r\n"sv;
     return utf8 ? fromWindows1251(coder.GetText()) : coder.GetText();
 }
 
-[[nodiscard]] std::string form(const Gateway& gate, const WindowValues& values,
+[[nodiscard]] std::string form(const Gateway& gate, const MessageValues& values,
                                std::string_view text, const FormEncoder& encoder) {
     std::string out(gate.numberfield.view());
     out.append(1, '=').append(encoder.encode(values.phoneNumber)).append(1, '&');
@@ -126,7 +126,7 @@ void appendHostLine(std::string& request, const Gateway& gate) {
 
 } // namespace
 
-GateRequest composeGateRequest(const Gateway& gate, const WindowValues& values, TCyrCoder& coder,
+GateRequest composeGateRequest(const Gateway& gate, const MessageValues& values, TCyrCoder& coder,
                                const FormEncoder& encoder, SecretSource& secrets) {
     requireSwitch(gate, "hostheader", gate.hostheader);
     requireSwitch(gate, "tls", gate.tls);
@@ -220,7 +220,7 @@ GateRequest composeGateRequest(const Gateway& gate, const WindowValues& values, 
     return request;
 }
 
-std::string composeRequest(const Gateway& gate, const WindowValues& values, TCyrCoder& coder,
+std::string composeRequest(const Gateway& gate, const MessageValues& values, TCyrCoder& coder,
                            const FormEncoder& encoder) {
     NoSecrets none;
     return composeGateRequest(gate, values, coder, encoder, none).bytes;
@@ -247,14 +247,14 @@ std::string noGateMessage(std::string_view gateText) {
     return "No gate named \"" + fromWindows1251(gateText) + "\"";
 }
 
-void sendmessage(const GatewayTable& gateways, const WindowValues& values, TCyrCoder& coder,
+void sendmessage(const GatewayTable& gateways, const MessageValues& values, TCyrCoder& coder,
                  const FormEncoder& encoder, ClientSocket& socket,
                  std::string_view catalogueDirectory) {
     NoSecrets none;
     sendmessage(gateways, values, coder, encoder, socket, catalogueDirectory, none);
 }
 
-void sendmessage(const GatewayTable& gateways, const WindowValues& values, TCyrCoder& coder,
+void sendmessage(const GatewayTable& gateways, const MessageValues& values, TCyrCoder& coder,
                  const FormEncoder& encoder, ClientSocket& socket,
                  std::string_view catalogueDirectory, SecretSource& secrets) {
     const auto records = gateways.inUse();

@@ -6,7 +6,7 @@
 #include "dispatch/FormEncoder.h"
 #include "dispatch/GateSecrets.h"
 #include "dispatch/GateTemplate.h"
-#include "dispatch/WindowValues.h"
+#include "dispatch/MessageValues.h"
 
 #include <string>
 #include <string_view>
@@ -71,13 +71,13 @@ struct GateRequest {
     std::string path;
 };
 
-[[nodiscard]] GateRequest composeGateRequest(const Gateway& gate, const WindowValues& values,
+[[nodiscard]] GateRequest composeGateRequest(const Gateway& gate, const MessageValues& values,
                                              TCyrCoder& coder, const FormEncoder& encoder,
                                              SecretSource& secrets);
 
 // composeGateRequest()'s bytes for a send without secrets: a gate that needs one raises
 // "Gate X: this send has no secrets to give".
-[[nodiscard]] std::string composeRequest(const Gateway& gate, const WindowValues& values,
+[[nodiscard]] std::string composeRequest(const Gateway& gate, const MessageValues& values,
                                          TCyrCoder& coder, const FormEncoder& encoder);
 
 // The converter as every send starts from it: Source and Target CP1251, AutoConvert off, so
@@ -96,11 +96,11 @@ struct GateRequest {
 // and kNoAddressMessage for a gate with an empty host, before that gate has touched the
 // socket, and what activation raises; earlier gates of the same name have then already been
 // handed over.
-void sendmessage(const GatewayTable& gateways, const WindowValues& values, TCyrCoder& coder,
+void sendmessage(const GatewayTable& gateways, const MessageValues& values, TCyrCoder& coder,
                  const FormEncoder& encoder, ClientSocket& socket,
                  std::string_view catalogueDirectory, SecretSource& secrets);
 // The same without secrets, as composeRequest() composes.
-void sendmessage(const GatewayTable& gateways, const WindowValues& values, TCyrCoder& coder,
+void sendmessage(const GatewayTable& gateways, const MessageValues& values, TCyrCoder& coder,
                  const FormEncoder& encoder, ClientSocket& socket,
                  std::string_view catalogueDirectory);
 

@@ -245,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         gates->count = 2;
     }
 
-    WindowValues values;
+    MessageValues values;
     values.russian = (flags & 1) != 0;
     values.flash = (flags & 2) != 0;
     values.phoneNumber = input.field();

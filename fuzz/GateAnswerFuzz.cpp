@@ -21,10 +21,10 @@
 // bytes (nothing for 0; an okstatus or pointer that does not parse is left unset, as a send
 // refuses it), then the answer as the rest, cut to what the socket reads at most.
 #include "FuzzInput.h"
+#include "answer/AnswerKeys.h"
+#include "answer/AnswerRules.h"
+#include "answer/GateAnswer.h"
 #include "cyrcoder/Windows1251.h"
-#include "dispatch/AnswerKeys.h"
-#include "dispatch/AnswerRules.h"
-#include "dispatch/GateAnswer.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "history/AttemptRecord.h"
 
+#include "answer/HostAddress.h"
 #include "cyrcoder/Windows1251.h"
-#include "dispatch/HostAddress.h"
 
 namespace telvoro {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dispatch/AttemptReport.h"
-#include "dispatch/Outcome.h"
+#include "answer/AttemptReport.h"
+#include "answer/Outcome.h"
 #include "history/SentRecord.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dispatch/AttemptReport.h"
+#include "answer/AttemptReport.h"
 #include "history/AttemptRecord.h"
 #include "history/SentLog.h"
 

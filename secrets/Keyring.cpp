@@ -1,54 +1,75 @@
+// The system keyring over the Secret Service, through QtKeychain on Qt's D-Bus.
 #include "secrets/Keyring.h"
 
 #include "cyrcoder/Windows1251.h"
-#include "secrets/KeyringStore.h"
 
-#include <dlfcn.h>
+#include <QDBusConnection>
+#include <QEventLoop>
+#include <QString>
+#include <qt6keychain/keychain.h>
 #include <stdexcept>
-#include <utility>
 
 namespace telvoro {
 namespace {
 
-std::string modulePath;
+const QString kService = QStringLiteral("telvoro");
 
-// Loaded once and kept for the run: Qt's D-Bus registers what it must not lose.
-KeyringStore& store() {
-    static KeyringStore* const opened = [] {
-        if (modulePath.empty()) {
-            throw std::runtime_error(
-                "can't load the keyring module: no telvoro-keyring module is installed");
-        }
-        if (void* module = ::dlopen(modulePath.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
-            if (void* entry = ::dlsym(module, kOpenKeyringSymbol)) {
-                return reinterpret_cast<OpenKeyringFunction>(entry)();
-            }
-        }
-        const char* why = ::dlerror();
-        throw std::runtime_error("can't load the keyring module: " +
-                                 (why != nullptr ? std::string(why) : modulePath));
-    }();
-    return *opened;
+std::string unreachable(std::string_view name) {
+    return "No keyring reachable (no session bus): keep the secret of gate " + std::string(name) +
+           " in secret=env:NAME or secret=file:PATH instead";
+}
+
+// Runs `job` for the gate `name` to its end; whether it found an entry. Raises for every
+// failure but a missing entry.
+bool run(QKeychain::Job& job, std::string_view name) {
+    // without a bus the library would try the plain file it is told not to use, or hang
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        throw std::runtime_error(unreachable(name));
+    }
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    job.setKey(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    // the job starts from the event loop, so it cannot finish before the loop runs
+    job.start();
+    loop.exec();
+    switch (job.error()) {
+    case QKeychain::NoError:
+        return true;
+    case QKeychain::EntryNotFound:
+        return false;
+    case QKeychain::NoBackendAvailable:
+        throw std::runtime_error(unreachable(name));
+    default:
+        throw std::runtime_error("The keyring refused gate " + std::string(name) + ": " +
+                                 job.errorString().toStdString());
+    }
 }
 
 } // namespace
 
-void setKeyringModulePath(std::string path) {
-    modulePath = std::move(path);
-}
-
 namespace keyring {
 
 std::optional<std::string> read(std::string_view name) {
-    return store().read(fromWindows1251(name));
+    const std::string gate = fromWindows1251(name);
+    QKeychain::ReadPasswordJob job(kService);
+    if (!run(job, gate)) {
+        return std::nullopt;
+    }
+    // as text, which the keyring's own tools show and edit
+    return job.textData().toStdString();
 }
 
 void write(std::string_view name, std::string_view secret) {
-    store().write(fromWindows1251(name), secret);
+    QKeychain::WritePasswordJob job(kService);
+    job.setTextData(QString::fromUtf8(secret.data(), static_cast<qsizetype>(secret.size())));
+    (void)run(job, fromWindows1251(name));
 }
 
 void remove(std::string_view name) {
-    store().remove(fromWindows1251(name));
+    QKeychain::DeletePasswordJob job(kService);
+    (void)run(job, fromWindows1251(name));
 }
 
 CatalogueSecrets::KeyringRead reader() {

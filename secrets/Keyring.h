@@ -8,17 +8,14 @@
 
 namespace telvoro {
 
-// The absolute path of the keyring module, set by the program before its first use of the
-// keyring: an installed program names the module relative to its own directory, a test the
-// one its build made. The module (telvoro-keyring, over QtKeychain and Qt's D-Bus) is loaded
-// at the first use: a program that never reads the keyring never maps the libraries. Until
-// set, every call below fails with "can't load the keyring module: no telvoro-keyring module
-// is installed".
-void setKeyringModulePath(std::string path);
-
-// The system keyring, as KeyringStore describes it, for a gate named `name` in Windows-1251,
-// as the catalogue stores it. Each call raises what KeyringStore raises, the name in UTF-8,
-// and "can't load the keyring module: REASON".
+// The system keyring: the Secret Service's, service "telvoro", a gate's name in UTF-8 as the
+// key, QtKeychain's plain-file fallback off. `name` is the gate's in Windows-1251, as the
+// catalogue stores it. Each call waits for the keyring in an event loop of its own, under the
+// process's QCoreApplication, which the program makes, and returns once the keyring has
+// answered. Every call raises std::runtime_error("No keyring reachable (no session bus): keep
+// the secret of gate X in secret=env:NAME or secret=file:PATH instead") when the process has
+// no session bus or no keyring answers on it, and "The keyring refused gate X: REASON" for
+// any other failure; X is the name in UTF-8.
 namespace keyring {
 
 [[nodiscard]] std::optional<std::string> read(std::string_view name);

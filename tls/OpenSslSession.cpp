@@ -1,6 +1,5 @@
-// The TLS module: TlsSession over OpenSSL, loaded by the connection at its first TLS send
-// (see openTlsSession), so that a program that never speaks TLS never maps OpenSSL.
-#include "connection/TlsSession.h"
+// TlsSession over OpenSSL: the chain and the host name always verified.
+#include "tls/TlsSession.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -310,9 +309,10 @@ TransferStep OpenSslSession::stepOf(int result, int systemError) {
 }
 
 } // namespace
-} // namespace telvoro
 
-extern "C" [[gnu::visibility("default")]] telvoro::TlsSession*
-telvoroOpenTlsSession(const char* caName, const char* authorities, std::size_t size) {
-    return new telvoro::OpenSslSession(caName, std::string_view(authorities, size));
+std::unique_ptr<TlsSession> openTlsSession(const std::string& caName,
+                                           std::string_view authorities) {
+    return std::make_unique<OpenSslSession>(caName, authorities);
 }
+
+} // namespace telvoro

@@ -1,11 +1,11 @@
 #include "ui/Unit1.h"
 
+#include "answer/AttemptReport.h"
 #include "catalogue/CatalogueLoader.h"
 #include "catalogue/CatalogueRecords.h"
 #include "connection/AsyncClientSocket.h"
 #include "connection/GateAttempt.h"
 #include "cyrcoder/Windows1251.h"
-#include "dispatch/AttemptReport.h"
 #include "dispatch/GateSecrets.h"
 #include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
@@ -253,7 +253,7 @@ void TForm1::varinit() {
 }
 
 void TForm1::sendmessage() {
-    const WindowValues values = readValues();
+    const MessageValues values = readValues();
     const auto known = keyringSecrets(values.gateText);
     if (!known) {
         return;
@@ -297,7 +297,7 @@ TForm1::keyringSecrets(const std::string& gateText) {
 
 void TForm1::SendButtonClick() {
     m_press = Press{};
-    const WindowValues values = readValues();
+    const MessageValues values = readValues();
     m_subject =
         AttemptSubject{values.phoneNumber, std::nullopt, values.operatorName,
                        logsMessageTexts() ? std::optional(values.messageText) : std::nullopt};
@@ -339,7 +339,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::PhoneNumChange() {
-    WindowValues values = readValues();
+    MessageValues values = readValues();
     detectOperator(programCatalogue().operators, values);
     writeValues(values);
 }
@@ -495,8 +495,8 @@ std::string TForm1::messageText() const {
     return encoded(message);
 }
 
-WindowValues TForm1::readValues() const {
-    WindowValues values;
+MessageValues TForm1::readValues() const {
+    MessageValues values;
     values.messageText = messageText();
     values.phoneNumber = encoded(PhoneNum->text());
     values.operatorName = encoded(Operator->text());
@@ -510,7 +510,7 @@ WindowValues TForm1::readValues() const {
     return values;
 }
 
-void TForm1::writeValues(const WindowValues& values) {
+void TForm1::writeValues(const MessageValues& values) {
     // a text that the program sets shows from its start, as in a Windows edit control
     Operator->setText(decoded(values.operatorName));
     Operator->setCursorPosition(0);

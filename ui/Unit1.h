@@ -1,9 +1,9 @@
 #pragma once
 
+#include "answer/Outcome.h"
 #include "cyrcoder/CyrCoder.h"
 #include "dispatch/FormEncoder.h"
-#include "dispatch/Outcome.h"
-#include "dispatch/WindowValues.h"
+#include "dispatch/MessageValues.h"
 #include "history/AttemptRecord.h"
 #include "history/SendRecorder.h"
 
@@ -120,10 +120,10 @@ public:
 
     // What the logic sees of the window, every text in Windows-1251 (a character that
     // Windows-1251 lacks reads as "?").
-    [[nodiscard]] WindowValues readValues() const;
+    [[nodiscard]] MessageValues readValues() const;
     // Shows what the logic writes: the operator name, the gate list and text, and whether
     // Send is enabled. The texts are decoded from Windows-1251.
-    void writeValues(const WindowValues& values);
+    void writeValues(const MessageValues& values);
 
 protected:
     // Closing the window issues the ending request.

@@ -1,6 +1,4 @@
 #include "catalogue/CatalogueDirectory.h"
-#include "connection/TlsSession.h"
-#include "secrets/Keyring.h"
 #include "telvoro/BuildInfo.h"
 #include "ui/Application.h"
 #include "ui/Program.h"
@@ -65,11 +63,6 @@ int main(int argc, char** argv) {
         catalogues = arguments.catalogues;
     }
     telvoro::Application app(argc, argv);
-    // the modules an install puts beside the program, and no others
-    telvoro::setTlsModulePath(telvoro::programDirectory() +
-                              std::string(telvoro::kTlsModuleFromPrograms));
-    telvoro::setKeyringModulePath(telvoro::programDirectory() +
-                                  std::string(telvoro::kKeyringModuleFromPrograms));
     return telvoro::runProgram(app,
                                telvoro::catalogueDirectory(catalogues, telvoro::systemPlaces()));
 }

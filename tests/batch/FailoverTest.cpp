@@ -54,14 +54,14 @@ TEST(Failover, OnlyWhatNoGateCanHaveTakenGoesToTheNextGate) {
 
 TEST(Failover, GatesAreTheFirstThenTheOperatorsListAfterItEachOnce) {
     const auto detected = [](std::vector<std::string> list) {
-        WindowValues values;
+        MessageValues values;
         values.gateList = std::move(list);
         return values;
     };
     using Gates = std::vector<std::string>;
     const struct {
         const char* name;
-        WindowValues values;
+        MessageValues values;
         std::optional<std::string> named;
         bool failover;
         Gates gates;

@@ -407,8 +407,7 @@ TEST(CliCheck, ReportsAMethodInSmallLettersPortZeroAndAnUnusableCafile) {
 
 // Run as a user that cannot read the file: as root, which reads every file, the child
 // becomes nobody. Nobody may not reach the build's program, wherever the checkout is (a
-// clone in a directory of root's alone), so a copy runs from the test's own directory; check
-// and show of this catalogue load no module beside it.
+// clone in a directory of root's alone), so a copy runs from the test's own directory.
 TEST(CliCheck, AnUnreadableCatalogueFailsWithItsOwnMessage) {
     const TempDirectory directory;
     std::filesystem::permissions(directory.path(), std::filesystem::perms::owner_all |

@@ -2,7 +2,7 @@
 
 #include "LoopbackGate.h"
 #include "SocketFixture.h"
-#include "connection/TlsSession.h"
+#include "tls/TlsSession.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -678,7 +678,6 @@ TEST(AsyncClientSocketExit, HangingLookupDoesNotDelayTheProcessExit) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    telvoro::setTlsModulePath(TELVORO_TLS_MODULE);
     if (argc == 2 && argv[1] == telvoro::hangingLookupChild) {
         return telvoro::runHangingLookupChild(application);
     }

@@ -3,7 +3,7 @@
 #include "ServerProcess.h"
 #include "SocketFixture.h"
 #include "TempDirectory.h"
-#include "connection/TlsSession.h"
+#include "tls/TlsSession.h"
 
 #include <QCryptographicHash>
 #include <QTimer>

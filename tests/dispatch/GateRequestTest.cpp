@@ -54,7 +54,7 @@ protected:
     }
 
     Gateway gate;
-    WindowValues values;
+    MessageValues values;
     FixedSecret secrets{"open sesame"};
 };
 
@@ -177,25 +177,25 @@ TEST_F(GateRequest, AnXmlBodyEscapesItsValues) {
 TEST_F(GateRequest, RefusesBeforeAnythingIsSent) {
     const struct {
         const char* name;
-        void (*change)(Gateway&, WindowValues&);
+        void (*change)(Gateway&, MessageValues&);
         const char* message;
     } cases[] = {
-        {"an unknown body format", [](Gateway& g, WindowValues&) { g.bodyformat = "yaml"; },
+        {"an unknown body format", [](Gateway& g, MessageValues&) { g.bodyformat = "yaml"; },
          "Gate Api: bodyformat=yaml is none of form, json, xml"},
-        {"json in another code page", [](Gateway& g, WindowValues&) { g.encoding = "KOI8R"; },
+        {"json in another code page", [](Gateway& g, MessageValues&) { g.encoding = "KOI8R"; },
          "Gate Api: bodyformat=json needs encoding=UTF8"},
-        {"a body with GET", [](Gateway& g, WindowValues&) { g.method = "GET"; },
+        {"a body with GET", [](Gateway& g, MessageValues&) { g.method = "GET"; },
          "Gate Api: body with method=GET: a GET sends no body"},
         {"a header line that a text breaks",
-         [](Gateway& g, WindowValues& v) {
+         [](Gateway& g, MessageValues& v) {
              g.headers[0] = "X-Text: {text}";
              v.messageText = "a\r\nInjected: b";
          },
          "Gate Api: header_1 is not a header line"},
-        {"an empty header line", [](Gateway& g, WindowValues&) { g.headers[0] = ""; },
+        {"an empty header line", [](Gateway& g, MessageValues&) { g.headers[0] = ""; },
          "Gate Api: header_1 is not a header line"},
         {"a byte that XML cannot carry",
-         [](Gateway& g, WindowValues& v) {
+         [](Gateway& g, MessageValues& v) {
              g.bodyformat = "xml";
              g.body = "<t>{text}</t>";
              // one byte assigned, not a literal: GCC 12 misjudges a short literal's copy at -O3
@@ -206,7 +206,7 @@ TEST_F(GateRequest, RefusesBeforeAnythingIsSent) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Gateway original = gate;
-        WindowValues before = values;
+        MessageValues before = values;
         c.change(gate, values);
         EXPECT_THROW_MSG((void)compose(), c.message);
         gate = original;

@@ -4,7 +4,6 @@
 
 #include "ExpectThrowMessage.h"
 #include "TempDirectory.h"
-#include "dispatch/AnswerKeys.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -127,62 +126,11 @@ TEST_F(CatalogueSecretsTest, TakesTheEnvironmentAndTheKeyringAndSaysWhatIsMissin
     }
 }
 
-// Every occurrence of every form, each byte of it and no other, however the forms overlap.
-TEST(GateSecrets, MasksEveryOccurrenceOfEachFormOfTheSecret) {
-    const std::vector<std::string> forms{"xy", "yz", "", "q\"w", "q\\\"w"};
-    const struct {
-        const char* name;
-        std::string text;
-        std::string masked;
-    } cases[] = {
-        {"none", "HTTP/1.1 400 Bad key", "HTTP/1.1 400 Bad key"},
-        {"each occurrence", "xy, xy", "**, **"},
-        {"at both ends", "xyaxy", "**a**"},
-        // masking "xy" first must not hide the "yz" that it overlaps
-        {"forms that overlap", "xyz", "***"},
-        {"an escaped form", "{\"k\": \"q\\\"w\"}", "{\"k\": \"****\"}"},
-        {"parts of a form", "x y q\"", "x y q\""},
-        {"nothing", "", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(maskedSecrets(c.text, forms), c.masked);
-    }
-    EXPECT_EQ(maskedSecrets("anything", {}), "anything");
-}
-
 TEST(GateSecrets, QuotesANameForTheShellOnlyWhereItNeedsIt) {
     EXPECT_EQ(shellWord("Northwind-JSON_2"), "Northwind-JSON_2");
     EXPECT_EQ(shellWord("My gate"), "'My gate'");
     EXPECT_EQ(shellWord("it's"), "'it'\\''s'");
     EXPECT_EQ(shellWord("Шлюз"), "'Шлюз'");
-}
-
-TEST(AnswerKeys, ReadsStatusListsAndNothingElse) {
-    EXPECT_EQ(parseStatusList("200-202,204"), (std::vector<StatusRange>{{200, 202}, {204, 204}}));
-    EXPECT_EQ(parseStatusList(" 201 , 200 - 299 "),
-              (std::vector<StatusRange>{{201, 201}, {200, 299}}));
-    for (const char* bad : {"", " ", "2xx", "200-", "-200", "202-200", "99", "600", "200,,201",
-                            "200,", "2000", "+200", "200;204"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_EQ(parseStatusList(bad), std::nullopt);
-    }
-}
-
-TEST(AnswerKeys, ReadsJsonPointersAsRfc6901DefinesThem) {
-    for (const char* good : {"", "/", "/messages/0/status", "/a~0b~1c", "/with space"}) {
-        SCOPED_TRACE(good);
-        EXPECT_EQ(jsonPointerError(good), std::nullopt);
-    }
-    EXPECT_EQ(jsonPointerError("status"), "must be empty or begin with /");
-    EXPECT_EQ(jsonPointerError("/a~2"), "holds a ~ followed by neither 0 nor 1");
-    EXPECT_EQ(jsonPointerError("/a~"), "holds a ~ followed by neither 0 nor 1");
-
-    const auto rule = splitReplyJson("/messages/0/status=0=1");
-    ASSERT_TRUE(rule);
-    EXPECT_EQ(rule->pointer, "/messages/0/status");
-    EXPECT_EQ(rule->value, "0=1");
-    EXPECT_FALSE(splitReplyJson("/status"));
 }
 
 } // namespace

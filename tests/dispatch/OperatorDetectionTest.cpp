@@ -83,7 +83,7 @@ TEST_F(OperatorDetection, FindsOperatorsAndTheirGates) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
-        WindowValues values;
+        MessageValues values;
         values.phoneNumber = c.number;
         detectOperator(*table, values);
         EXPECT_EQ(values.operatorName, c.operatorName);
@@ -95,7 +95,7 @@ TEST_F(OperatorDetection, FindsOperatorsAndTheirGates) {
 TEST_F(OperatorDetection, OverlappingPrefixesOfOneOperatorListItsGatesTwice) {
     table->records[0].prefixes[0] = "890";
     table->records[0].prefixes[1] = "8901";
-    WindowValues values;
+    MessageValues values;
     values.phoneNumber = "89011234567";
     detectOperator(*table, values);
     EXPECT_EQ(values.operatorName, "OperatorA");
@@ -105,7 +105,7 @@ TEST_F(OperatorDetection, OverlappingPrefixesOfOneOperatorListItsGatesTwice) {
 
 TEST_F(OperatorDetection, EveryChangeRebuildsTheOutputsFromTheNumberAlone) {
     addUnused("5");
-    WindowValues values;
+    MessageValues values;
     values.messageText = "kept";
     values.russian = true;
     values.gateList = {"left", "over", "from", "before"};
@@ -137,7 +137,7 @@ TEST_F(OperatorDetection, EveryChangeRebuildsTheOutputsFromTheNumberAlone) {
 TEST_F(OperatorDetection, AnEmptyTableMatchesNothing) {
     table->count = 0;
     addUnused("8901");
-    WindowValues values;
+    MessageValues values;
     values.phoneNumber = "89011234567";
     values.gateList = {"stale"};
     detectOperator(*table, values);

@@ -82,7 +82,7 @@ protected:
     }
 
     std::unique_ptr<GatewayTable> gates = std::make_unique<GatewayTable>();
-    WindowValues values;
+    MessageValues values;
     TCyrCoder coder; // as the window's stored settings give it
     FormEncoder encoder;
     RecordingSocket socket;

@@ -53,7 +53,7 @@ TEST_F(MainWindow, StartsEmptyWithSendEnabledAndTheFocusInTheMessage) {
     EXPECT_FALSE(form->SendButton->isDefault());
     EXPECT_EQ(QApplication::focusWidget(), form->SMSText);
     EXPECT_FALSE(about->isVisible());
-    const WindowValues values = form->readValues();
+    const MessageValues values = form->readValues();
     EXPECT_TRUE(values.messageText.empty() && values.phoneNumber.empty() &&
                 values.gateText.empty() && values.gateList.empty() && values.sendEnabled);
 }

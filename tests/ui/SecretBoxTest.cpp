@@ -51,7 +51,6 @@ protected:
     KeyringWindow() {
         // before the window's first look at the bus
         qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(keyring.address()));
-        setKeyringModulePath(TELVORO_KEYRING_MODULE);
     }
 
     [[nodiscard]] std::string moreGates() const override {

@@ -1,4 +1,4 @@
-#include "dispatch/HostAddress.h"
+#include "answer/HostAddress.h"
 
 #include <gtest/gtest.h>
 

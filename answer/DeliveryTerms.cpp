@@ -1,4 +1,4 @@
-#include "dispatch/DeliveryTerms.h"
+#include "answer/DeliveryTerms.h"
 
 #include "catalogue/CatalogueDirectory.h"
 #include "cyrcoder/CyrCoder.h"

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "answer/AttemptFailure.h"
+#include "answer/DeliveryTerms.h"
+#include "answer/GateAnswer.h"
+#include "answer/Outcome.h"
 #include "catalogue/CatalogueRecords.h"
-#include "dispatch/AttemptFailure.h"
-#include "dispatch/DeliveryTerms.h"
-#include "dispatch/GateAnswer.h"
-#include "dispatch/Outcome.h"
 
 #include <cstddef>
 #include <cstdint>

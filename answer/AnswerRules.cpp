@@ -1,8 +1,8 @@
-#include "dispatch/AnswerRules.h"
+#include "answer/AnswerRules.h"
 
-#include "cyrcoder/TextBytes.h"
+#include "answer/AnswerJson.h"
+#include "base/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
-#include "dispatch/AnswerJson.h"
 
 namespace telvoro {
 namespace {

@@ -1,7 +1,8 @@
-#include "cyrcoder/TextBytes.h"
+#include "base/TextBytes.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace telvoro {
 namespace {
@@ -42,6 +43,30 @@ TEST(TextBytes, AsciiLetterCaseOnly) {
         const char byte = static_cast<char>(c);
         EXPECT_EQ(isControlByte(byte), c < 0x20 || c == 0x7F) << c;
     }
+}
+
+// Every occurrence of every form, each byte of it and no other, however the forms overlap.
+TEST(TextBytes, MasksEveryOccurrenceOfEachFormOfTheSecret) {
+    const std::vector<std::string> forms{"xy", "yz", "", "q\"w", "q\\\"w"};
+    const struct {
+        const char* name;
+        std::string text;
+        std::string masked;
+    } cases[] = {
+        {"none", "HTTP/1.1 400 Bad key", "HTTP/1.1 400 Bad key"},
+        {"each occurrence", "xy, xy", "**, **"},
+        {"at both ends", "xyaxy", "**a**"},
+        // masking "xy" first must not hide the "yz" that it overlaps
+        {"forms that overlap", "xyz", "***"},
+        {"an escaped form", "{\"k\": \"q\\\"w\"}", "{\"k\": \"****\"}"},
+        {"parts of a form", "x y q\"", "x y q\""},
+        {"nothing", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(maskedSecrets(c.text, forms), c.masked);
+    }
+    EXPECT_EQ(maskedSecrets("anything", {}), "anything");
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dispatch/DeliveryTerms.h"
-#include "dispatch/GateAnswer.h"
-#include "dispatch/Outcome.h"
+#include "answer/DeliveryTerms.h"
+#include "answer/GateAnswer.h"
+#include "answer/Outcome.h"
 
 #include <optional>
 #include <string>

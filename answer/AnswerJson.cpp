@@ -1,4 +1,4 @@
-#include "dispatch/AnswerJson.h"
+#include "answer/AnswerJson.h"
 
 #include <nlohmann/json.hpp>
 

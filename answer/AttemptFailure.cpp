@@ -1,6 +1,6 @@
-#include "dispatch/AttemptFailure.h"
+#include "answer/AttemptFailure.h"
 
-#include "dispatch/HostAddress.h"
+#include "answer/HostAddress.h"
 
 #include <cstring>
 

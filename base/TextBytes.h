@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,12 @@ enum class HighBytes {
 // escaped, "\x07" in the output always stands for the byte 07, and a text cannot steer the
 // terminal it is printed on.
 [[nodiscard]] std::string escapedBytes(std::string_view text, HighBytes high);
+
+// `text` with every byte of every occurrence of each of `forms` written as "*", the
+// occurrences found in `text` as it came, so that masking one form never hides an
+// overlapping occurrence of another; an empty form masks nothing. The one function through
+// which a gate's words pass before a message, a record or the window may hold them
+// (reportAttempt).
+[[nodiscard]] std::string maskedSecrets(std::string text, std::span<const std::string> forms);
 
 } // namespace telvoro

@@ -1,7 +1,7 @@
 // The rules of outcomes: what a gate's answer, or the lack of one, comes to, and in which
 // words.
-#include "dispatch/AnswerRules.h"
-#include "dispatch/AttemptReport.h"
+#include "answer/AnswerRules.h"
+#include "answer/AttemptReport.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

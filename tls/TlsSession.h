@@ -75,27 +75,9 @@ public:
 // A session that trusts the system's authorities (the hashed certificate directory,
 // SSL_CERT_DIR or OpenSSL's default, whose files are read only when a chain asks for them)
 // and the PEM certificates in `authorities`, which readCaFile read from the file `caName`,
-// unless `caName` is empty. The TLS library comes in a module of its own (telvoro-tls, over
-// OpenSSL), loaded at the first TLS send: a program that never speaks TLS never maps the
-// library. Raises AuthoritiesError naming `caName` when `authorities` holds no certificate
-// ("no certificate or crl found") or a broken one, with the library's reason, and TlsError
-// "can't load the TLS module: REASON" when the module set by setTlsModulePath() cannot be
-// loaded. May block while the module loads: call it away from a window's thread.
+// unless `caName` is empty. Raises AuthoritiesError naming `caName` when `authorities` holds
+// no certificate ("no certificate or crl found") or a broken one, with the library's reason.
 [[nodiscard]] std::unique_ptr<TlsSession> openTlsSession(const std::string& caName,
                                                          std::string_view authorities);
-
-// The absolute path of the TLS module that openTlsSession() loads, set by the program before
-// its first TLS send: an installed program names the module relative to its own directory,
-// a test the one its build made. No other place is ever tried, so a program never loads code
-// from where it was built. Until set, a TLS send fails with "can't load the TLS module: no
-// telvoro-tls module is installed".
-void setTlsModulePath(std::string path);
-
-// The TLS module's one entry point, found by the name kOpenTlsSessionSymbol: a new session
-// for openTlsSession() to own, over the `size` bytes of PEM at `authorities`, with the same
-// errors.
-using OpenTlsSessionFunction = TlsSession* (*)(const char* caName, const char* authorities,
-                                               std::size_t size);
-inline constexpr const char* kOpenTlsSessionSymbol = "telvoroOpenTlsSession";
 
 } // namespace telvoro

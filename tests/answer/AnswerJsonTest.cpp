@@ -1,11 +1,11 @@
 // The answer's body as JSON, and the rules of a gate's okstatus, replyjson and messageid: what
 // an answer comes to under them, in which words, and which values stop a send before it
 // starts.
-#include "dispatch/AnswerJson.h"
+#include "answer/AnswerJson.h"
 
-#include "dispatch/AnswerRules.h"
-#include "dispatch/AttemptReport.h"
-#include "dispatch/DeliveryTerms.h"
+#include "answer/AnswerRules.h"
+#include "answer/AttemptReport.h"
+#include "answer/DeliveryTerms.h"
 #include "tests/support/ExpectThrowMessage.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "dispatch/GateAnswer.h"
+#include "answer/GateAnswer.h"
 
 #include <gtest/gtest.h>
 #include <string>

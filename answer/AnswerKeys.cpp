@@ -1,4 +1,4 @@
-#include "dispatch/AnswerKeys.h"
+#include "answer/AnswerKeys.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "dispatch/GateAnswer.h"
+#include "answer/GateAnswer.h"
 
-#include "cyrcoder/TextBytes.h"
+#include "base/TextBytes.h"
 
 #include <algorithm>
 #include <charconv>

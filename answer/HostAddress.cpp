@@ -1,6 +1,6 @@
-#include "dispatch/HostAddress.h"
+#include "answer/HostAddress.h"
 
-#include "cyrcoder/TextBytes.h"
+#include "base/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
 
 #include <arpa/inet.h>

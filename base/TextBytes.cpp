@@ -1,4 +1,4 @@
-#include "cyrcoder/TextBytes.h"
+#include "base/TextBytes.h"
 
 #include <algorithm>
 
@@ -21,6 +21,21 @@ std::string escapedBytes(std::string_view text, HighBytes high) {
         }
     }
     return out;
+}
+
+std::string maskedSecrets(std::string text, std::span<const std::string> forms) {
+    // every occurrence is found in the text as it came, before any is masked
+    std::string masked = text;
+    for (const std::string& form : forms) {
+        if (form.empty()) {
+            continue;
+        }
+        for (std::size_t at = text.find(form); at != std::string::npos;
+             at = text.find(form, at + 1)) {
+            std::fill_n(masked.begin() + static_cast<std::ptrdiff_t>(at), form.size(), '*');
+        }
+    }
+    return masked;
 }
 
 } // namespace telvoro

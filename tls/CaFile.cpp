@@ -1,8 +1,8 @@
-#include "connection/CaFile.h"
+#include "tls/CaFile.h"
 
+#include "answer/AttemptFailure.h"
 #include "base/FileDescriptor.h"
-#include "connection/TlsSession.h"
-#include "dispatch/AttemptFailure.h"
+#include "tls/TlsSession.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -7,7 +7,7 @@ namespace telvoro {
 
 // What the logic reads and writes of the main window, as a plain record that the window
 // mirrors both ways. Every text is Windows-1251 bytes.
-struct WindowValues {
+struct MessageValues {
     // SMSText: the whole text as shown, lines separated by CR LF, no line break after the last.
     std::string messageText;
     // PhoneNum, as typed: nothing is removed from it.

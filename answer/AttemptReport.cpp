@@ -1,9 +1,8 @@
-#include "dispatch/AttemptReport.h"
+#include "answer/AttemptReport.h"
 
-#include "cyrcoder/TextBytes.h"
-#include "dispatch/AnswerRules.h"
-#include "dispatch/GateSecrets.h"
-#include "dispatch/HostAddress.h"
+#include "answer/AnswerRules.h"
+#include "answer/HostAddress.h"
+#include "base/TextBytes.h"
 
 #include <algorithm>
 #include <span>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "answer/AnswerKeys.h"
 #include "catalogue/CatalogueRecords.h"
-#include "dispatch/AnswerKeys.h"
 
 #include <cstdint>
 #include <optional>
