@@ -340,7 +340,7 @@ TEST(CliCheck, NotesAlonePassUnlessStrict) {
     }
 }
 
-// The README's example: the shipped catalogues hold notes only.
+// The shipped example catalogues hold notes only.
 TEST(CliCheck, TheShippedExamplesPass) {
     const CliResult result = runCli({"--catalogues", TELVORO_EXAMPLES, "check"});
     EXPECT_EQ(result.status, 0);
