@@ -1,0 +1,158 @@
+// The count of 1 MiB of Cyrillic and Latin words in Windows-1251, drawn from the words and
+// gaps of bench/count-vs-iconv/run, beside glibc's iconv(3) turning the same bytes into
+// UTF-16LE in the same process. "count" is what `telvoro-cli count --text-file` does with the
+// file's bytes once it has read them: the look for a zero byte, the look for UTF-8, and
+// measureMessage(); "measure" is measureMessage() alone. Over both alphabets the automatic
+// coding is UCS-2 from the first Cyrillic letter on, and UCS-2's count follows from the
+// length, so the count is mostly the look for a zero byte; over the Latin words alone every
+// character has its place in GSM-7, and the count reads the text to its end, a character at a
+// time. After the table, the ratios of the CPU times; goal: the count over both alphabets at
+// most 1.0 times iconv's (the binary exits with 1 when it misses).
+#include "cyrcoder/Windows1251.h"
+#include "dispatch/MessageLength.h"
+
+#include <array>
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <cstdio>
+#include <iconv.h>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace telvoro;
+
+constexpr std::size_t kTextSize = std::size_t{1} << 20;
+constexpr double kGoal = 1.0;
+
+// bench/count-vs-iconv/run's words and gaps, drawn at random and cut to 1 MiB
+std::string words(bool cyrillicToo) {
+    const std::array<std::string_view, 10> all = {"Привет", "мир",   "сообщение", "Москва", "тест",
+                                                  "hello",  "world", "text",      "SMS",    "ok"};
+    const std::array<std::string_view, 6> gaps = {" ", " ", " ", ", ", ". ", "\r\n"};
+    const std::size_t first = cyrillicToo ? 0 : 5;
+    std::mt19937 random(1251);
+    std::uniform_int_distribution<std::size_t> word(first, all.size() - 1);
+    std::uniform_int_distribution<std::size_t> gap(0, gaps.size() - 1);
+    std::string text;
+    while (text.size() < kTextSize) {
+        text += toWindows1251(all[word(random)]);
+        text += gaps[gap(random)];
+    }
+    text.resize(kTextSize);
+    return text;
+}
+
+const std::string& bothAlphabets() {
+    static const std::string made = words(true);
+    return made;
+}
+
+const std::string& latinAlone() {
+    static const std::string made = words(false);
+    return made;
+}
+
+// what cli's messageValues() and countMessage() do with a Windows-1251 text file's bytes
+void BM_Count(benchmark::State& state, const std::string& (*text)()) {
+    const std::string_view bytes = text();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bytes.find('\0'));
+        benchmark::DoNotOptimize(looksLikeUtf8(bytes));
+        benchmark::DoNotOptimize(measureMessage(bytes));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK_CAPTURE(BM_Count, both_alphabets, bothAlphabets);
+BENCHMARK_CAPTURE(BM_Count, latin_alone, latinAlone);
+
+void BM_Measure(benchmark::State& state, const std::string& (*text)()) {
+    const std::string_view bytes = text();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(measureMessage(bytes));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK_CAPTURE(BM_Measure, both_alphabets, bothAlphabets);
+BENCHMARK_CAPTURE(BM_Measure, latin_alone, latinAlone);
+
+void BM_Iconv(benchmark::State& state, const std::string& (*text)()) {
+    const iconv_t cd = iconv_open("UTF-16LE", "CP1251");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        state.SkipWithError("iconv has no CP1251 to UTF-16LE");
+        return;
+    }
+    std::string source = text();
+    std::vector<char> target(2 * source.size());
+    for (auto _ : state) {
+        char* in = source.data();
+        char* out = target.data();
+        std::size_t inLeft = source.size();
+        std::size_t outLeft = target.size();
+        if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) ||
+            inLeft != 0) {
+            state.SkipWithError("iconv stopped inside the text");
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+    iconv_close(cd);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
+}
+BENCHMARK_CAPTURE(BM_Iconv, both_alphabets, bothAlphabets);
+BENCHMARK_CAPTURE(BM_Iconv, latin_alone, latinAlone);
+
+// The console's table without colours, so that a log reads as the screen, and each run's CPU
+// time per iteration kept for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                m_cpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // count / iconv for the text named `text`; nothing when either did not run
+    [[nodiscard]] std::optional<double> ratio(const std::string& text) const {
+        const auto count = m_cpu.find("BM_Count/" + text);
+        const auto iconv = m_cpu.find("BM_Iconv/" + text);
+        if (count == m_cpu.end() || iconv == m_cpu.end()) {
+            return std::nullopt;
+        }
+        return count->second / iconv->second;
+    }
+
+private:
+    std::map<std::string, double> m_cpu;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    bool missed = false;
+    if (const auto both = reporter.ratio("both_alphabets")) {
+        std::printf("count / iconv, both alphabets: %.2f cpu   goal: at most %.1f\n", *both, kGoal);
+        missed = *both > kGoal;
+    }
+    if (const auto latin = reporter.ratio("latin_alone")) {
+        std::printf("count / iconv, Latin alone:    %.2f cpu\n", *latin);
+    }
+    return missed ? 1 : 0;
+}
