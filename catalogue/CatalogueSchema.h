@@ -20,7 +20,9 @@
 namespace telvoro::schema {
 
 // What a value must hold to work where the program uses it. Loading stores what the file
-// says whatever it holds; `telvoro-cli check` reports a value that breaks its rules.
+// says whatever it holds; `telvoro-cli check` reports a value that breaks its rules
+// (cli/GateValueRules.h), those that a value keeps by itself judged beside the schema
+// (ValueRules.h), the others by the code that decides them.
 enum class ValueRule : unsigned {
     anything = 0,
     something = 1u << 0,       // not empty

@@ -1,11 +1,14 @@
 #include "cli/CommandLine.h"
 
+#include "cli/OptionTable.h"
 #include "cyrcoder/CyrCoder.h"
 #include "cyrcoder/Windows1251.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -15,68 +18,119 @@ namespace {
 
 using namespace std::string_literals;
 
-bool isHelp(std::string_view arg) {
-    return arg == "--help" || arg == "-h";
-}
+// The rows of the table that the parsing meets by name.
+constexpr OptionName kHelp = "--help";
+constexpr OptionName kVersion = "--version";
 
-// "--name" and "--" are options; "-5" or "-" is an argument like any other.
+// Every command that a row names is a command of kCommands.
+constexpr bool namesCommands(std::string_view words) {
+    bool known = true;
+    forEachWord(words, [&](std::string_view word) {
+        known = known && (word == "*" || std::ranges::any_of(kCommands, [&](const CommandRow& c) {
+                              return c.name == word;
+                          }));
+    });
+    return known;
+}
+static_assert(std::ranges::all_of(kOptions,
+                                  [](const OptionRow& option) {
+                                      return namesCommands(option.commands) &&
+                                             namesCommands(option.again);
+                                  }),
+              "an option of kOptions names a command that kCommands lacks");
+
+// "--name" and "--" are options, and the short names of the table; "-5" or "-" is an argument
+// like any other.
 bool isOption(std::string_view arg) {
-    return arg.starts_with("--") || arg == "-h";
+    return arg.starts_with("--") || std::ranges::any_of(kOptions, [&](const OptionRow& option) {
+               return !option.shortName.empty() && option.shortName == arg;
+           });
 }
 
-// One option a command takes: with a value (`value` set) or a flag (`flag` set). A value
-// that is a word of the program (`word`), not a path or a text, cannot start with "--": then
-// the value was left out and the next option taken for it ("--phone --russian").
-struct OptionRule {
-    std::string_view name;
-    std::optional<std::string>* value = nullptr;
-    bool* flag = nullptr;
-    bool word = false;
-    std::vector<std::string>* values = nullptr; // an option that may be given again
+// The row that `arg` names among those that `placed` accepts; nullptr for none.
+template <typename Placed>
+const OptionRow* optionNamed(std::string_view arg, Placed placed) {
+    const auto row = std::ranges::find_if(kOptions, [&](const OptionRow& option) {
+        return (option.name == arg || (!option.shortName.empty() && option.shortName == arg)) &&
+               placed(option);
+    });
+    return row == kOptions.end() ? nullptr : &*row;
+}
+
+bool isRow(const OptionRow* row, OptionName name) {
+    return row == &name.row();
+}
+
+// The options given, by row, and the other arguments in order.
+class GivenOptions {
+public:
+    // The value of a row given once; nullopt when it was not given.
+    [[nodiscard]] std::optional<std::string> value(OptionName option) const {
+        const auto& values = m_values[option.index()];
+        if (values.empty()) {
+            return std::nullopt;
+        }
+        return values.back();
+    }
+    // Every value of a row that may be given again, in order.
+    [[nodiscard]] const std::vector<std::string>& values(OptionName option) const {
+        return m_values[option.index()];
+    }
+    [[nodiscard]] bool given(OptionName option) const { return !m_values[option.index()].empty(); }
+
+    // Takes the option `row`, which `args[i]` names, and its value from args[i + 1],
+    // advancing `i` past it; raises UsageError for one given again where it may not be, or
+    // without its value. `command` is where it stands, empty before the command word.
+    void take(const OptionRow& row, std::span<const std::string_view> args, std::size_t& i,
+              std::string_view command) {
+        const std::string_view arg = args[i];
+        auto& values = m_values[static_cast<std::size_t>(&row - kOptions.data())];
+        if (!values.empty() && (command.empty() || !isOneOf(row.again, command))) {
+            throw UsageError("option '"s.append(arg).append("' given twice"));
+        }
+        if (row.value == Value::none) {
+            values.emplace_back();
+        } else if (i + 1 == args.size() || (isWord(row.value) && args[i + 1].starts_with("--"))) {
+            throw UsageError("option '"s.append(arg).append("' needs a value"));
+        } else {
+            values.emplace_back(args[++i]);
+        }
+    }
+
+    std::vector<std::string> positional;
+
+private:
+    // a switch given holds one empty value
+    std::array<std::vector<std::string>, kOptions.size()> m_values;
 };
 
-// What follows the command word: fills the options and returns the other arguments in
-// order, or nullopt when help was asked for. After "--" everything is an argument.
-std::optional<std::vector<std::string>> readArguments(std::span<const std::string_view> args,
-                                                      std::span<const OptionRule> options) {
-    std::vector<std::string> positional;
+// What follows the command word, as the rows that `command` takes read it; nullopt when help
+// was asked for. After "--" everything is an argument.
+std::optional<GivenOptions> readArguments(std::string_view command,
+                                          std::span<const std::string_view> args) {
+    GivenOptions given;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (optionsEnded || !isOption(arg)) {
-            positional.emplace_back(arg);
+            given.positional.emplace_back(arg);
             continue;
-        }
-        if (isHelp(arg)) {
-            return std::nullopt;
         }
         if (arg == "--") {
             optionsEnded = true;
             continue;
         }
-        const auto rule =
-            std::find_if(options.begin(), options.end(),
-                         [&](const OptionRule& option) { return option.name == arg; });
-        if (rule == options.end()) {
+        const OptionRow* row =
+            optionNamed(arg, [&](const OptionRow& option) { return takes(option, command); });
+        if (row == nullptr) {
             throw UsageError("unknown option '"s.append(arg).append("'"));
         }
-        const bool seen = rule->value != nullptr  ? rule->value->has_value()
-                          : rule->flag != nullptr ? *rule->flag
-                                                  : false;
-        if (seen) {
-            throw UsageError("option '"s.append(arg).append("' given twice"));
+        if (isRow(row, kHelp)) {
+            return std::nullopt;
         }
-        if (rule->flag != nullptr) {
-            *rule->flag = true;
-        } else if (i + 1 == args.size() || (rule->word && args[i + 1].starts_with("--"))) {
-            throw UsageError("option '"s.append(arg).append("' needs a value"));
-        } else if (rule->values != nullptr) {
-            rule->values->emplace_back(args[++i]);
-        } else {
-            *rule->value = std::string(args[++i]);
-        }
+        given.take(*row, args, i, command);
     }
-    return positional;
+    return given;
 }
 
 void expectArguments(std::string_view command, const std::vector<std::string>& positional,
@@ -90,10 +144,16 @@ void expectArguments(std::string_view command, const std::vector<std::string>& p
     }
 }
 
-template <typename Value>
-Value required(std::optional<Value> value, std::string_view command, std::string_view option) {
+// What a usage error calls the option: its name and its value's ("--gate NAME").
+std::string withValueName(OptionName option) {
+    const OptionRow& row = option.row();
+    return std::string(row.name).append(" ").append(row.valueName);
+}
+
+std::string required(std::optional<std::string> value, std::string_view command,
+                     OptionName option) {
     if (!value) {
-        throw UsageError(std::string(command).append(" needs ").append(option));
+        throw UsageError(std::string(command).append(" needs ").append(withValueName(option)));
     }
     return std::move(*value);
 }
@@ -109,8 +169,11 @@ void requireUtf8(std::string_view what, std::string_view value) {
 
 void requireOneText(std::string_view command, const Message& message) {
     if (message.text.has_value() == message.textFile.has_value()) {
-        throw UsageError(
-            std::string(command).append(" needs exactly one of --text TEXT and --text-file FILE"));
+        throw UsageError(std::string(command)
+                             .append(" needs exactly one of ")
+                             .append(withValueName("--text"))
+                             .append(" and ")
+                             .append(withValueName("--text-file")));
     }
 }
 
@@ -133,37 +196,23 @@ std::optional<TextEncoding> readTextEncoding(const std::optional<std::string>& n
     throw UsageError("--text-encoding takes UTF8 or CP1251, not '" + *name + "'");
 }
 
-// compose and send: returns nullopt when help was asked for. `phones`, for send alone,
-// takes every --phone, which may then be given again and is not required here; `extra` are
-// the command's own further options.
-std::optional<Message> readMessage(std::string_view command, std::span<const std::string_view> args,
-                                   std::vector<std::string>* phones = nullptr,
-                                   std::span<const OptionRule> extra = {}) {
-    std::optional<std::string> gate;
-    std::optional<std::string> phone;
-    std::optional<std::string> encoding;
+// compose and send. For send, every --phone goes into `phones`, and none is required here.
+Message readMessage(std::string_view command, const GivenOptions& given,
+                    std::vector<std::string>* phones = nullptr) {
+    expectArguments(command, given.positional, 0, "");
     Message message;
-    std::vector<OptionRule> options{
-        {"--gate", &gate, nullptr, true},         {"--text", &message.text},
-        {"--text-file", &message.textFile},       {"--text-encoding", &encoding, nullptr, true},
-        {"--russian", nullptr, &message.russian}, {"--flash", nullptr, &message.flash}};
-    if (phones != nullptr) {
-        options.push_back({"--phone", nullptr, nullptr, true, phones});
-    } else {
-        options.push_back({"--phone", &phone, nullptr, true});
-    }
-    options.insert(options.end(), extra.begin(), extra.end());
-    const auto positional = readArguments(args, options);
-    if (!positional) {
-        return std::nullopt;
-    }
-    expectArguments(command, *positional, 0, "");
-    message.gate = required(std::move(gate), command, "--gate NAME");
+    message.gate = required(given.value("--gate"), command, "--gate");
     if (phones == nullptr) {
-        message.phone = required(std::move(phone), command, "--phone NUMBER");
+        message.phone = required(given.value("--phone"), command, "--phone");
+    } else {
+        *phones = given.values("--phone");
     }
+    message.text = given.value("--text");
+    message.textFile = given.value("--text-file");
+    message.russian = given.given("--russian");
+    message.flash = given.given("--flash");
     requireOneText(command, message);
-    message.textEncoding = readTextEncoding(encoding, message);
+    message.textEncoding = readTextEncoding(given.value("--text-encoding"), message);
     requireUtf8("--gate", message.gate);
     requireUtf8("--phone", message.phone);
     for (const std::string& each : phones != nullptr ? *phones : std::vector<std::string>()) {
@@ -175,34 +224,6 @@ std::optional<Message> readMessage(std::string_view command, std::span<const std
     return message;
 }
 
-// count: the text as compose takes it, and the gate when named; nullopt when help was asked
-// for.
-std::optional<Count> readCount(std::span<const std::string_view> args) {
-    std::optional<std::string> gate;
-    std::optional<std::string> encoding;
-    Count count;
-    const OptionRule options[] = {{"--gate", &gate, nullptr, true},
-                                  {"--text", &count.message.text},
-                                  {"--text-file", &count.message.textFile},
-                                  {"--text-encoding", &encoding, nullptr, true}};
-    const auto positional = readArguments(args, options);
-    if (!positional) {
-        return std::nullopt;
-    }
-    expectArguments("count", *positional, 0, "");
-    requireOneText("count", count.message);
-    count.message.textEncoding = readTextEncoding(encoding, count.message);
-    if (gate) {
-        requireUtf8("--gate", *gate);
-        count.message.gate = std::move(*gate);
-        count.throughGate = true;
-    }
-    if (count.message.text) {
-        requireUtf8("--text", *count.message.text);
-    }
-    return count;
-}
-
 // A whole number in decimal from `least` to `most`; raises UsageError(`refusal` + " not 'X'").
 int readWhole(const std::string& value, int least, int most, std::string_view refusal) {
     int number = 0;
@@ -212,12 +233,6 @@ int readWhole(const std::string& value, int least, int most, std::string_view re
         throw UsageError(std::string(refusal).append(", not '").append(value).append("'"));
     }
     return number;
-}
-
-// Whole seconds from 1 on, in decimal.
-int readTimeout(const std::string& value) {
-    return readWhole(value, 1, std::numeric_limits<int>::max(),
-                     "--timeout takes whole seconds, at least 1");
 }
 
 // Messages a second: a decimal number above 0, "0.5" or "20"; no sign, exponent or
@@ -233,313 +248,193 @@ double readRate(const std::string& value) {
     return rate;
 }
 
-std::optional<Send> readSend(std::span<const std::string_view> args) {
+// -- each command's reader, from what the table read of its arguments
+
+Command readCompose(const GivenOptions& given) {
+    return Compose{readMessage("compose", given), given.given("--show-secrets")};
+}
+
+Command readSend(const GivenOptions& given) {
     Send send;
-    std::optional<std::string> timeout;
-    std::optional<std::string> parallel;
-    std::optional<std::string> rate;
-    bool noTextInLog = false;
-    bool noLog = false;
-    const OptionRule extra[] = {{"--phones", &send.phonesFile},
-                                {"--timeout", &timeout, nullptr, true},
-                                {"--failover", nullptr, &send.failover},
-                                {"--parallel", &parallel, nullptr, true},
-                                {"--rate", &rate, nullptr, true},
-                                {"--failed", &send.failedFile},
-                                {"--no-text-in-log", nullptr, &noTextInLog},
-                                {"--no-log", nullptr, &noLog}};
-    auto message = readMessage("send", args, &send.phones, extra);
-    if (!message) {
-        return std::nullopt;
-    }
-    send.message = std::move(*message);
+    send.message = readMessage("send", given, &send.phones);
+    send.phonesFile = given.value("--phones");
     if (send.phones.empty() && !send.phonesFile) {
-        throw UsageError("send needs --phone NUMBER or --phones FILE");
+        throw UsageError("send needs " + withValueName("--phone") + " or " +
+                         withValueName("--phones"));
     }
     if (send.phonesFile == "-" && send.message.textFile == "-") {
         throw UsageError("send can't read both --phones and --text-file from standard input");
     }
-    if (timeout) {
-        send.timeout = readTimeout(*timeout);
+    if (const auto timeout = given.value("--timeout")) {
+        send.timeout = readWhole(*timeout, 1, std::numeric_limits<int>::max(),
+                                 "--timeout takes whole seconds, at least 1");
     }
-    if (parallel) {
+    if (const auto parallel = given.value("--parallel")) {
         send.parallel = readWhole(*parallel, 1, 64, "--parallel takes a whole number from 1 to 64");
     }
-    if (rate) {
+    if (const auto rate = given.value("--rate")) {
         send.rate = readRate(*rate);
     }
-    send.textInLog = !noTextInLog;
-    send.log = !noLog;
+    send.failover = given.given("--failover");
+    send.failedFile = given.value("--failed");
+    send.textInLog = !given.given("--no-text-in-log");
+    send.log = !given.given("--no-log");
     return send;
 }
 
-std::optional<History> readHistory(std::span<const std::string_view> args) {
-    History history;
-    std::optional<std::string> last;
-    const OptionRule options[] = {{"--last", &last, nullptr, true},
-                                  {"--number", &history.number, nullptr, true},
-                                  {"--json", nullptr, &history.json}};
-    const auto positional = readArguments(args, options);
-    if (!positional) {
-        return std::nullopt;
+// count: the text as compose takes it, and the gate when named.
+Command readCount(const GivenOptions& given) {
+    expectArguments("count", given.positional, 0, "");
+    Count count;
+    count.message.text = given.value("--text");
+    count.message.textFile = given.value("--text-file");
+    requireOneText("count", count.message);
+    count.message.textEncoding = readTextEncoding(given.value("--text-encoding"), count.message);
+    if (const auto gate = given.value("--gate")) {
+        requireUtf8("--gate", *gate);
+        count.message.gate = *gate;
+        count.throughGate = true;
     }
-    expectArguments("history", *positional, 0, "");
-    if (last) {
+    if (count.message.text) {
+        requireUtf8("--text", *count.message.text);
+    }
+    return count;
+}
+
+Command readConvert(const GivenOptions& given) {
+    expectArguments("convert", given.positional, 0, "");
+    std::string from = required(given.value("--from"), "convert", "--from");
+    return Convert{std::move(from), required(given.value("--to"), "convert", "--to")};
+}
+
+Command readCheck(const GivenOptions& given) {
+    expectArguments("check", given.positional, 0, "");
+    return Check{given.given("--strict")};
+}
+
+Command readHistory(const GivenOptions& given) {
+    expectArguments("history", given.positional, 0, "");
+    History history;
+    if (const auto last = given.value("--last")) {
         history.last =
             static_cast<std::size_t>(readWhole(*last, 1, std::numeric_limits<int>::max(),
                                                "--last takes a whole number of at least 1"));
     }
+    history.number = given.value("--number");
     if (history.number) {
         requireUtf8("--number", *history.number);
     }
+    history.json = given.given("--json");
     return history;
 }
 
-Command readCommand(std::string_view command, std::span<const std::string_view> args) {
-    if (command == "send") {
-        auto send = readSend(args);
-        if (!send) {
-            return Help{};
-        }
-        return std::move(*send);
-    }
-    if (command == "compose") {
-        bool showSecrets = false;
-        const OptionRule extra[] = {{"--show-secrets", nullptr, &showSecrets}};
-        auto message = readMessage(command, args, nullptr, extra);
-        if (!message) {
-            return Help{};
-        }
-        return Compose{std::move(*message), showSecrets};
-    }
-    if (command == "history") {
-        auto history = readHistory(args);
-        if (!history) {
-            return Help{};
-        }
-        return std::move(*history);
-    }
-    if (command == "count") {
-        auto count = readCount(args);
-        if (!count) {
-            return Help{};
-        }
-        return std::move(*count);
-    }
-    if (command == "convert") {
-        std::optional<std::string> from;
-        std::optional<std::string> to;
-        const OptionRule options[] = {{"--from", &from}, {"--to", &to}};
-        const auto positional = readArguments(args, options);
-        if (!positional) {
-            return Help{};
-        }
-        expectArguments(command, *positional, 0, "");
-        return Convert{required(std::move(from), command, "--from CP"),
-                       required(std::move(to), command, "--to CP")};
-    }
-    if (command == "check") {
-        Check check;
-        const OptionRule options[] = {{"--strict", nullptr, &check.strict}};
-        const auto positional = readArguments(args, options);
-        if (!positional) {
-            return Help{};
-        }
-        expectArguments(command, *positional, 0, "");
-        return check;
-    }
-    const auto positional = readArguments(args, {});
-    if (!positional) {
-        return Help{};
-    }
-    if (command == "show") {
-        expectArguments(command, *positional, 1, "'operators' or 'gates'");
-        if (positional->front() != "operators" && positional->front() != "gates") {
-            throw UsageError("show takes 'operators' or 'gates', not '" + positional->front() +
-                             "'");
-        }
-        return Show{positional->front() == "gates"};
-    }
-    if (command == "detect") {
-        expectArguments(command, *positional, 1, "a NUMBER");
-        requireUtf8("NUMBER", positional->front());
-        return Detect{positional->front()};
-    }
-    if (command == "secret") {
-        if (positional->empty() ||
-            (positional->front() != "set" && positional->front() != "delete")) {
-            throw UsageError("secret takes 'set GATE' or 'delete GATE'");
-        }
-        const std::vector<std::string> gate(positional->begin() + 1, positional->end());
-        expectArguments("secret " + positional->front(), gate, 1, "a GATE");
-        requireUtf8("GATE", gate.front());
-        return Secret{positional->front() == "delete", gate.front()};
-    }
-    throw UsageError("unknown command '"s.append(command).append("'"));
+// The row of kCommands that bears `name`.
+const CommandRow& commandRow(std::string_view name) {
+    return *std::ranges::find(kCommands, name, &CommandRow::name);
 }
 
-// The encoding names as a sentence gives them: a code page's other names in brackets after
-// its first, "and" before the last ("CP1251 (or WIN1251), ... and UTF8 (or UTF-8)").
-std::string encodingNamesInWords() {
-    std::vector<std::string> pages;
-    const EncodingName* previous = nullptr;
-    for (const EncodingName& encoding : kEncodingNames) {
-        if (previous != nullptr && previous->page == encoding.page) {
-            pages.back().append(" (or ").append(encoding.name).append(")");
-        } else {
-            pages.emplace_back(encoding.name);
+// The words of a command's first argument as its usage errors quote them, each with the
+// argument after it: "'operators' or 'gates'", "'set GATE' or 'delete GATE'".
+std::string quotedWords(const CommandRow& command) {
+    std::vector<std::string> words;
+    forEachWord(command.words, [&](std::string_view word) {
+        std::string quoted = "'" + std::string(word);
+        if (!command.argument.empty()) {
+            quoted.append(" ").append(command.argument);
         }
-        previous = &encoding;
+        words.push_back(quoted + "'");
+    });
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        text.append(i == 0 ? "" : i + 1 == words.size() ? " or " : ", ").append(words[i]);
     }
-    std::string words;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        words.append(i == 0 ? "" : i + 1 == pages.size() ? " and " : ", ").append(pages[i]);
+    return text;
+}
+
+Command readShow(const GivenOptions& given) {
+    const CommandRow& show = commandRow("show");
+    expectArguments("show", given.positional, 1, quotedWords(show));
+    if (!isOneOf(show.words, given.positional.front())) {
+        throw UsageError("show takes " + quotedWords(show) + ", not '" + given.positional.front() +
+                         "'");
     }
-    return words;
+    return Show{given.positional.front() == "gates"};
+}
+
+Command readDetect(const GivenOptions& given) {
+    const CommandRow& detect = commandRow("detect");
+    expectArguments("detect", given.positional, 1, "a " + std::string(detect.argument));
+    requireUtf8(detect.argument, given.positional.front());
+    return Detect{given.positional.front()};
+}
+
+Command readSecret(const GivenOptions& given) {
+    const CommandRow& secret = commandRow("secret");
+    const auto& positional = given.positional;
+    if (positional.empty() || !isOneOf(secret.words, positional.front())) {
+        throw UsageError("secret takes " + quotedWords(secret));
+    }
+    const std::vector<std::string> gate(positional.begin() + 1, positional.end());
+    expectArguments("secret " + positional.front(), gate, 1, "a " + std::string(secret.argument));
+    requireUtf8(secret.argument, gate.front());
+    return Secret{positional.front() == "delete", gate.front()};
+}
+
+struct CommandReader {
+    std::string_view name;
+    Command (*read)(const GivenOptions&);
+};
+
+// One reader for each row of kCommands, in its order.
+constexpr CommandReader kReaders[] = {
+    {"show", readShow},   {"detect", readDetect},   {"compose", readCompose},
+    {"send", readSend},   {"count", readCount},     {"convert", readConvert},
+    {"check", readCheck}, {"history", readHistory}, {"secret", readSecret},
+};
+static_assert(std::size(kReaders) == kCommands.size() &&
+                  std::ranges::equal(kReaders, kCommands, {}, &CommandReader::name,
+                                     &CommandRow::name),
+              "each command of kCommands has its reader, in the table's order");
+
+Command readCommand(std::string_view command, std::span<const std::string_view> args) {
+    const auto given = readArguments(command, args);
+    if (!given) {
+        return Help{};
+    }
+    const auto reader = std::ranges::find(kReaders, command, &CommandReader::name);
+    if (reader == std::end(kReaders)) {
+        throw UsageError("unknown command '"s.append(command).append("'"));
+    }
+    return reader->read(*given);
 }
 
 } // namespace
 
 Invocation parseCommandLine(std::span<const std::string_view> args) {
     Invocation invocation;
+    GivenOptions given;
     std::size_t i = 0;
     for (; i < args.size() && isOption(args[i]); ++i) {
-        if (isHelp(args[i])) {
+        const OptionRow* row =
+            optionNamed(args[i], [](const OptionRow& option) { return option.beforeCommand; });
+        if (row == nullptr) {
+            throw UsageError("unknown option '"s.append(args[i]).append("'"));
+        }
+        if (isRow(row, kHelp)) {
             return invocation;
         }
-        if (args[i] == "--version") {
+        if (isRow(row, kVersion)) {
             invocation.command = Version{};
             return invocation;
         }
-        if (args[i] != "--catalogues") {
-            throw UsageError("unknown option '"s.append(args[i]).append("'"));
-        }
-        if (invocation.catalogues) {
-            throw UsageError("option '--catalogues' given twice");
-        }
-        if (i + 1 == args.size()) {
-            throw UsageError("option '--catalogues' needs a value");
-        }
-        invocation.catalogues = std::string(args[++i]);
+        given.take(*row, args, i, {});
     }
     if (i == args.size()) {
         throw UsageError("no command given");
     }
+    invocation.catalogues = given.value("--catalogues");
     invocation.command = readCommand(args[i], args.subspan(i + 1));
     return invocation;
-}
-
-std::string usageText() {
-    std::string text = R"(Usage: telvoro-cli [--catalogues DIR] COMMAND ...
-
-Reads opsoses.ini and gates.ini as the desktop program does, and works with what it made
-of them. They are read from DIR, or else from the first of these directories that holds
-either file: the executable's own, $XDG_CONFIG_HOME/telvoro (~/.config/telvoro), and
-telvoro/ in each of $XDG_CONFIG_DIRS (/etc/xdg). Arguments and output are UTF-8; names
-and texts are converted to and from Windows-1251, a character that Windows-1251 lacks
-becoming "?".
-
-Commands:
-  show operators | show gates
-        Print every operator or every gate as loaded, in table order, as INI text.
-  detect NUMBER
-        Print "operator: NAME" and one "gate: NAME" line for each gate offered for
-        NUMBER; the first gate is the one the window would choose.
-  compose --gate NAME --phone NUMBER (--text TEXT | --text-file FILE) [--russian] [--flash]
-          [--text-encoding UTF8|CP1251] [--show-secrets]
-        Write the exact request bytes that a send through the gate NAME would post, one
-        request for each gate of that name. --text sends line breaks (LF or CR LF) as
-        CR LF; --text-file FILE ("-" for standard input) takes its bytes as Windows-1251
-        exactly as they stand, or as UTF-8 with --text-encoding UTF8, its line breaks as
-        they stand; a file that starts with the UTF-8 byte-order mark is UTF-8 whatever
-        the option says, and the mark is dropped. A file taken as Windows-1251 without
-        --text-encoding that looks like UTF-8 gets a warning on standard error. Every
-        byte that came from the gate's secret ({secret}, {basic}) is written as "*",
-        unless --show-secrets is given. A text that needs more SMS than a gate's
-        maxparts is refused before anything is written.
-  send --gate NAME|auto (--phone NUMBER | --phones FILE) ...
-       (--text TEXT | --text-file FILE) [--text-encoding UTF8|CP1251] [--russian] [--flash]
-       [--timeout SECONDS] [--failover] [--parallel N] [--rate R] [--failed FILE]
-       [--no-text-in-log] [--no-log]
-        Compose as above, deliver each request and read the gate's answer until it is
-        whole. One number alone (one --phone, no --phones) prints "sent N bytes to
-        HOST:PORT: STATUS LINE" (the answer's first line) for each request the gate took
-        (a 2xx or a status its okstatus lists, with its replystring and the replyjson
-        value where set), followed by ", id ID" when its messageid finds the gate's id in
-        the JSON, and "sent N bytes to HOST:PORT: not confirmed: REASON" for one that
-        went out but that no answer confirms ("no answer", "HTTP/1.1 302 Found, to
-        /login", "the answer was cut", "the answer's Content-Length is invalid"). Where
-        no rule reads a body that the gate cut, its status decides, followed on the line
-        by (answer cut). A gate that answers with a status of 400 or above or one its
-        okstatus does not list, or without its replystring or replyjson value, rejected
-        the request: its message goes to standard error, as every failure's does.
-        --timeout replaces every gate's own timeout (whole seconds, at least 1).
-        --phone may be given again; --phones FILE ("-" for standard input) reads one
-        NUMBER or NUMBER,NAME a line, skipping blank lines and lines starting with "#",
-        as the numbers are sent. A number given again is sent once. --gate auto sends
-        each number through its own operator's first gate, as the window detects it.
-        From two numbers on, one line a number: "NUMBER: sent via GATE: STATUS",
-        "NUMBER: not confirmed via GATE: REASON", "NUMBER: failed: MESSAGE", then the
-        summary "N numbers: N sent, N not confirmed, N failed"; on a terminal a
-        progress line on standard error meanwhile. --failover tries the operator's next
-        gate when nothing can have been taken (not delivered before the request went out
-        whole, a failure before sending, or a 408, 429 or 5xx), printing "NUMBER: GATE:
-        MESSAGE, trying NEXT" on standard error; a 429 is first tried once more through
-        the same gate after its Retry-After (1 s without one) when that fits the gate's
-        timeout. --parallel N requests at once (1 to 64, default 4); --rate R starts at
-        most R a second. --failed FILE writes the numbers that failed, and those an
-        interruption left, as a list for --phones. SIGINT or SIGTERM starts no new
-        request, lets those under way end, and prints the summary with the numbers not
-        started. Every attempt is appended to the record (see history), its text
-        unless --no-text-in-log; --no-log writes nothing.
-  count [--gate NAME] (--text TEXT | --text-file FILE) [--text-encoding UTF8|CP1251]
-        Print how long the text is in SMS terms, taken as compose takes it: its coding
-        ("coding: GSM-7", "UCS-2" or "8-bit"), the units it takes ("units: N": septets,
-        16-bit units or bytes), the SMS it goes out as ("parts: N"), the units still
-        free in the last one ("left: N"), and "replaced: N" for characters that a gate
-        with coding=gsm7 sends as "?". GSM-7 when every character is in the GSM 03.38
-        alphabet, UCS-2 otherwise; with --gate, that gate's coding, and its maxparts:
-        a text that needs more SMS fails, as compose and send do.
-  convert --from CP --to CP
-        Re-encode standard input to standard output between the code pages
-        )";
-    text.append(encodingNamesInWords());
-    text.append(R"(,
-        named in any letter case.
-  check [--strict]
-        Report, one line each, everything the loader would handle silently: cut values,
-        counts above capacity or without their keys, numbers that fell back to their
-        default, keys never read or known to no table, duplicate sections, gate names no
-        gate bears, gates no operator lists, unknown encodings, values that cannot work
-        (templates, header lines, secret=, okstatus, JSON pointers), UTF-8 where
-        Windows-1251 is read, and a password in the clear in a gates.ini that others may
-        read. A byte-order mark, and a file read under a name in other letter case, are
-        notes ("note:" before the text): the file is read as it was meant. --strict
-        counts the notes as problems.
-  history [--last N] [--number NUMBER] [--json]
-        Print the record of what was sent, from $XDG_STATE_HOME/telvoro/sent.log
-        (~/.local/state/telvoro/sent.log), newest last, one line a send attempt: the
-        local time, the number, the gate, the outcome (delivered, rejected, unconfirmed,
-        undelivered) and the status or error; --last the last N, --number those of one
-        number, --json the record's own JSON lines. A line that holds no record is named
-        on standard error and skipped.
-  secret set GATE | secret delete GATE
-        Store the secret of the gate GATE in the system keyring (for secret=keyring),
-        read from standard input up to its first line end, without echo on a terminal;
-        or remove it.
-
-Options:
-  --catalogues DIR   read the catalogues from DIR alone
-  -h, --help         print this help
-  --version          print the name and version
-
-Exit status: 0 on success (for send: every number's message delivered), 1 when the
-command fails, check reports a problem (with --strict, a note too) or send had a number
-rejected or not delivered, 2 for a usage error, 3 when send had none of those but one not
-confirmed; a send stopped by SIGINT exits with 130, by SIGTERM with 143, after its
-summary.
-)");
-    return text;
 }
 
 } // namespace telvoro::cli

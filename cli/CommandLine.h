@@ -17,16 +17,24 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct Help {};
+struct Help {
+    bool operator==(const Help&) const = default;
+};
 
-struct Version {};
+struct Version {
+    bool operator==(const Version&) const = default;
+};
 
 struct Show {
     bool gates = false; // `show gates`; otherwise `show operators`
+
+    bool operator==(const Show&) const = default;
 };
 
 struct Detect {
     std::string number; // UTF-8, as given
+
+    bool operator==(const Detect&) const = default;
 };
 
 // What --text-encoding names a text file's bytes as.
@@ -42,11 +50,15 @@ struct Message {
     std::optional<TextEncoding> textEncoding;
     bool russian = false;
     bool flash = false;
+
+    bool operator==(const Message&) const = default;
 };
 
 struct Compose {
     Message message;
     bool showSecrets = false; // --show-secrets: the secrets' bytes as they are, not as "*"
+
+    bool operator==(const Compose&) const = default;
 };
 
 // What send takes beyond the message: the numbers, the gates and how the numbers go out.
@@ -65,27 +77,37 @@ struct Send {
 
     // One number alone: one --phone and no list, which sends and prints as a send always did.
     [[nodiscard]] bool single() const noexcept { return phones.size() == 1 && !phonesFile; }
+
+    bool operator==(const Send&) const = default;
 };
 
 struct Convert {
     std::string from;
     std::string to;
+
+    bool operator==(const Convert&) const = default;
 };
 
 struct Check {
     bool strict = false; // --strict: notes count as problems
+
+    bool operator==(const Check&) const = default;
 };
 
 // What count takes: the text as compose takes it, and the gate whose rules apply, if any.
 struct Count {
     Message message;
     bool throughGate = false; // --gate given
+
+    bool operator==(const Count&) const = default;
 };
 
 // `secret set GATE` or `secret delete GATE`.
 struct Secret {
     bool remove = false;
     std::string gate; // UTF-8, as given
+
+    bool operator==(const Secret&) const = default;
 };
 
 // `history`: the record of what was sent.
@@ -93,6 +115,8 @@ struct History {
     std::size_t last = 0;              // --last N, at least 1; 0: every record
     std::optional<std::string> number; // --number NUMBER, UTF-8 as given
     bool json = false;                 // --json: the record's own lines
+
+    bool operator==(const History&) const = default;
 };
 
 using Command = std::variant<Help, Version, Show, Detect, Compose, Send, Convert, Check, Count,
@@ -101,32 +125,19 @@ using Command = std::variant<Help, Version, Show, Detect, Compose, Send, Convert
 struct Invocation {
     std::optional<std::string> catalogues; // --catalogues DIR; nullopt for the program directory
     Command command;
+
+    bool operator==(const Invocation&) const = default;
 };
 
-// Parses the arguments after the program name. "--help" or "-h" in the place of an option,
-// before or after the command word, gives Help; "--version" before the command word gives
-// Version. Raises UsageError with a one-line reason
-// for a missing or unknown command, an unknown or repeated option (send's --phone alone may
-// be given again), an option without its
-// value, a missing or surplus argument, a `show` of anything but "operators" or "gates",
-// compose or send without --gate, compose without --phone, send with neither --phone nor
-// --phones ("send needs --phone NUMBER or --phones FILE"), compose, send or count with
-// neither or both of --text and --text-file, a --text-encoding that names neither UTF-8 nor
-// Windows-1251 ("--text-encoding takes UTF8 or CP1251, not 'X'") or comes without
-// --text-file ("--text-encoding goes with --text-file; --text is UTF-8"), send with
-// --phones - and --text-file - ("send can't read both --phones and --text-file from
-// standard input"), --gate or --phone followed by an option instead of their value, a
-// --gate, --phone, --text, --number or detect NUMBER that is not well-formed UTF-8 ("--phone
-// is not UTF-8 text"), a send --timeout that is not a whole number of at least 1 ("--timeout
-// takes whole seconds, at least 1, not 'X'"), a --parallel that is not one from 1 to 64
-// ("--parallel takes a whole number from 1 to 64, not 'X'"), a --rate that is no decimal
-// number above 0 ("--rate takes messages a second, a number above 0, not 'X'"), a history
-// --last that is not a whole number of at least 1 ("--last takes a whole number of at least
-// 1, not 'X'"), convert without --from or --to, and a `secret` without
-// "set" or "delete" and one GATE, or with a GATE that is not UTF-8.
+// Parses the arguments after the program name by the tables of cli/OptionTable.h: before
+// the command word the options taken there, after it those that kOptions gives the command,
+// in any order, each once unless its row lets the command take it again; "--" ends them.
+// "--help" or "-h" where an option may stand gives Help, "--version" before the command word
+// Version. Raises UsageError with a one-line reason, in the words the command line has
+// always used ("option '--gate' needs a value", "send needs --phone NUMBER or --phones
+// FILE"), for whatever else does not fit: no command or an unknown one, an unknown option or
+// one given twice, a value missing or out of its range, a missing or surplus argument, a
+// name, number or text that is not UTF-8.
 [[nodiscard]] Invocation parseCommandLine(std::span<const std::string_view> args);
-
-// The text that --help prints.
-[[nodiscard]] std::string usageText();
 
 } // namespace telvoro::cli

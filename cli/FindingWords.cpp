@@ -136,10 +136,6 @@ private:
 
 } // namespace
 
-std::string inQuotes(std::string_view text) {
-    return "\""s.append(text).append("\"");
-}
-
 bool isNote(const FindingKind& kind) noexcept {
     return std::holds_alternative<finding::Utf8ByteOrderMark>(kind) ||
            std::holds_alternative<finding::Utf16ByteOrderMark>(kind) ||

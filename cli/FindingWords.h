@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/LoaderObserver.h"
+#include "catalogue/ValueRules.h"
 
 #include <string>
 #include <string_view>
@@ -15,8 +16,5 @@ namespace telvoro::cli {
 // it was meant, only not in the plainest way (through a byte-order mark, or under a name in
 // other letter case than asked for).
 [[nodiscard]] bool isNote(const FindingKind& kind) noexcept;
-
-// `text` between double quotation marks, as check quotes a value.
-[[nodiscard]] std::string inQuotes(std::string_view text);
 
 } // namespace telvoro::cli

@@ -7,6 +7,7 @@
 #include "catalogue/CatalogueDirectory.h"
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/IniWriter.h"
+#include "catalogue/ValueRules.h"
 #include "cli/Commands.h"
 #include "cli/FindingWords.h"
 #include "cyrcoder/CyrCoder.h"
@@ -40,8 +41,9 @@ std::string requestLine(const Gateway& gate) {
     }
 }
 
-// -- the values of a gate that cannot work where they are sent, rule by rule; nullopt when
-// the value keeps the rule
+// -- the values of a gate that cannot work where they are sent, rule by rule, judged by the
+// code that decides them; nullopt when the value keeps the rule. The rules that a value
+// keeps by itself are catalogue/ValueRules.h's.
 
 std::optional<std::string> emptyValue(std::string_view value, const Gateway& gate,
                                       bool requestWord) {
@@ -61,25 +63,6 @@ std::optional<std::string> spaceIn(std::string_view value, const Gateway& gate) 
     }
     return "holds a space: the request line reads " + inQuotes(requestLine(gate)) +
            ", which no server takes";
-}
-
-std::optional<std::string> controlByteIn(std::string_view value) {
-    const auto control = std::ranges::find_if(value, isControlByte);
-    if (control == value.end()) {
-        return std::nullopt;
-    }
-    // as it is: the line that holds the finding escapes it
-    return "holds the control byte " + std::string(1, *control) +
-           ", which breaks the request it goes into";
-}
-
-std::optional<std::string> formSeparatorIn(std::string_view value) {
-    const auto separator = value.find_first_of("&=");
-    if (separator == std::string_view::npos) {
-        return std::nullopt;
-    }
-    return "holds " + inQuotes(value.substr(separator, 1)) +
-           ", which the form takes for a separator: the gate never gets a field of this name";
 }
 
 // Composition is what decides which names an `encoding` may be.
@@ -105,21 +88,6 @@ std::optional<std::string> smsCodingOf(std::string_view value) {
     }
     return inQuotes(value) +
            " is none of auto, gsm7, ucs2, 8bit: messages through this gate are counted as for auto";
-}
-
-std::optional<std::string> portZero(std::uint16_t port) {
-    if (port != 0) {
-        return std::nullopt;
-    }
-    return "reads as 0, a port that no server listens on: every send through this gate fails";
-}
-
-std::optional<std::string> smallLetterIn(std::string_view value) {
-    if (std::ranges::none_of(value, [](char c) { return c >= 'a' && c <= 'z'; })) {
-        return std::nullopt;
-    }
-    return inQuotes(value) + " is not in capitals: servers take a method as written, and refuse " +
-           "it in small letters";
 }
 
 // A file of authorities as a TLS send reads it: by the same rule, on the open descriptor and

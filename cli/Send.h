@@ -2,6 +2,7 @@
 
 #include "catalogue/CatalogueRecords.h"
 #include "cli/CommandLine.h"
+#include "cli/ExitStatus.h"
 #include "dispatch/GateSecrets.h"
 #include "dispatch/MessageValues.h"
 
@@ -10,14 +11,14 @@
 
 namespace telvoro::cli {
 
-// The exit status of a send: every number's message delivered; some rejected or not
-// delivered (a number without a gate, a failure of composition or activation among them);
-// none of those, but some not confirmed; and a run stopped by SIGINT or SIGTERM, 128 and the
-// signal's number, whatever became of its numbers.
-inline constexpr int kAllDelivered = 0;
-inline constexpr int kSomeFailed = 1;
-inline constexpr int kSomeNotConfirmed = 3;
-inline constexpr int kSignalled = 128;
+// The exit status of a send, as ExitStatus names it: every number's message delivered; some
+// rejected or not delivered (a number without a gate, a failure of composition or activation
+// among them); none of those, but some not confirmed; and a run stopped by SIGINT or SIGTERM,
+// 128 and the signal's number, whatever became of its numbers.
+inline constexpr int kAllDelivered = code(ExitStatus::success);
+inline constexpr int kSomeFailed = code(ExitStatus::failure);
+inline constexpr int kSomeNotConfirmed = code(ExitStatus::notConfirmed);
+inline constexpr int kSignalled = code(ExitStatus::signalled);
 
 // `send`: the message of `values` (its text and options) to every number of `send` (its
 // --phone numbers, then its --phones list, read as they are sent) through BatchSend, with

@@ -134,11 +134,13 @@ TEST(CliUsage, HelpGoesToStandardOutputWhereverAsked) {
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(result.out.starts_with("Usage: telvoro-cli [--catalogues DIR] COMMAND ...\n"))
             << result.out;
-        // the names of the converter's table, each page's spellings together
-        EXPECT_NE(result.out.find("\n        CP1251 (or WIN1251), KOI8R, CP866, ISO8859 and UTF8 "
-                                  "(or UTF-8),\n"),
+        // the names of the converter's table, each page's spellings together, and where the
+        // full text is
+        EXPECT_NE(result.out.find("\n  CP1251 (or WIN1251), KOI8R, CP866, ISO8859 and UTF8 "
+                                  "(or UTF-8)\n"),
                   std::string::npos)
             << result.out;
+        EXPECT_NE(result.out.find("telvoro-cli(1)"), std::string::npos) << result.out;
         EXPECT_EQ(result.err, "");
     }
 }

@@ -1,13 +1,14 @@
-// telvoro-cli: the desktop program's catalogue, detection, composition and delivery from the
-// command line, and a check of what the loader made of the catalogues.
+#include "cli/Program.h"
 
 #include "catalogue/CatalogueDirectory.h"
 #include "catalogue/CatalogueLoader.h"
 #include "cli/CatalogueCheck.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/ExitStatus.h"
 #include "cli/HistoryCommand.h"
 #include "cli/Send.h"
+#include "cli/UsageText.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/RequestComposer.h"
 #include "history/SentLog.h"
@@ -26,9 +27,8 @@
 namespace telvoro::cli {
 namespace {
 
-constexpr int kSuccess = 0;
-constexpr int kFailure = 1;
-constexpr int kUsage = 2;
+constexpr int kSuccess = code(ExitStatus::success);
+constexpr int kFailure = code(ExitStatus::failure);
 
 // The missing-file and unreadable-file messages go to standard error; the ending request
 // makes the command fail once loading is over, as the window ends the program without the
@@ -192,6 +192,8 @@ private:
     std::string m_directory;
 };
 
+} // namespace
+
 int run(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     Invocation invocation;
@@ -200,7 +202,7 @@ int run(int argc, char** argv) {
     } catch (const UsageError& error) {
         std::cerr << "telvoro-cli: " << error.what()
                   << "\nTry 'telvoro-cli --help' for more information.\n";
-        return kUsage;
+        return code(ExitStatus::usage);
     }
     // the event loop of send and of the keyring's calls; the other commands never run one,
     // and keep the C locale that the application object would trade for the user's
@@ -225,9 +227,4 @@ int run(int argc, char** argv) {
     return status;
 }
 
-} // namespace
 } // namespace telvoro::cli
-
-int main(int argc, char** argv) {
-    return telvoro::cli::run(argc, argv);
-}

@@ -1,0 +1,154 @@
+// check's rules for a gate's values, in-process on gates made here: how the rules of one key
+// and the rules that tie keys together meet, which header lines are read, and what counts as
+// a password in the clear. The words of each finding in a whole catalogue, and the order of
+// the lines, are CliCheck's, which runs the program.
+
+#include "cli/GateValueRules.h"
+
+#include "catalogue/CatalogueRecords.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace telvoro::cli {
+namespace {
+
+using Reports = std::vector<std::pair<std::string, std::string>>;
+
+// A form gate on loopback that keeps every rule.
+Gateway cleanGate() {
+    Gateway gate;
+    gate.name = "G";
+    gate.host = "127.0.0.1";
+    gate.port = 80;
+    gate.path = "/send";
+    gate.method = "POST";
+    gate.numberfield = "phone";
+    gate.textfield = "text";
+    gate.encoding = "Win1251";
+    gate.contenttype = "application/x-www-form-urlencoded";
+    gate.timeout = 30;
+    gate.bodyformat = "form";
+    gate.coding = "auto";
+    return gate;
+}
+
+Reports reportsOf(const Gateway& gate) {
+    Reports reports;
+    checkGateValues(gate, "/nowhere/", [&](std::string_view key, std::string text) {
+        reports.emplace_back(key, std::move(text));
+    });
+    return reports;
+}
+
+TEST(GateValueRules, ReportEachRuleAValueBreaksAndTheRulesThatTieKeys) {
+    const std::string wrongRequestLine = ", which no server takes";
+    const struct {
+        const char* what;
+        std::function<void(Gateway&)> change;
+        Reports expected;
+    } cases[] = {
+        {"a clean gate", [](Gateway&) {}, {}},
+        // the rules of one key, in the order of its rules
+        {"a method with a space and small letters",
+         [](Gateway& g) { g.method = "po st"; },
+         {{"method",
+           "holds a space: the request line reads \"po st /send HTTP/1.0\"" + wrongRequestLine},
+          {"method", "\"po st\" is not in capitals: servers take a method as written, and "
+                     "refuse it in small letters"}}},
+        {"an empty host",
+         [](Gateway& g) { g.host = ""; },
+         {{"host", "empty: every send through this gate fails with \"No address specified\""}}},
+        // letter case and the names of a code page count as the send counts them
+        {"json in capitals with UTF-8 spelt otherwise",
+         [](Gateway& g) {
+             g.bodyformat = "JSON";
+             g.encoding = "utf-8";
+             g.body = "{\"to\": \"{number}\"}";
+         },
+         {}},
+        {"xml without a body",
+         [](Gateway& g) { g.bodyformat = "Xml"; },
+         {{"bodyformat",
+           "\"Xml\" without a body: the form goes out, and nothing is escaped as Xml"}}},
+        {"a body with a GET in small letters",
+         [](Gateway& g) {
+             g.method = "get";
+             g.body = "x";
+         },
+         {{"method", "\"get\" is not in capitals: servers take a method as written, and refuse "
+                     "it in small letters"},
+          {"body", "set with method=GET: every send through this gate fails with \"Gate G: body "
+                   "with method=GET: a GET sends no body\""}}},
+        // a placeholder that its place does not know is strange there, and needs nothing
+        {"{basic} in the body, without a user",
+         [](Gateway& g) { g.body = "key={basic}"; },
+         {{"body", "holds {basic}, which is no placeholder here: it goes out as it stands"}}},
+        {"{user} in the path, without a user",
+         [](Gateway& g) { g.path = "/send?u={user}"; },
+         {{"path", "uses {user}, but user is empty"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Gateway gate = cleanGate();
+        c.change(gate);
+        EXPECT_EQ(reportsOf(gate), c.expected);
+    }
+}
+
+// The lines that the count covers, within the table's ten, and no other: a record made
+// elsewhere than by the loader may hold any count.
+TEST(GateValueRules, ReadTheHeaderLinesThatTheCountCovers) {
+    Gateway gate = cleanGate();
+    for (auto& header : gate.headers) {
+        header = "X-Key: value";
+    }
+    gate.headers[2] = "not a header";
+    const struct {
+        std::int32_t count;
+        bool reported;
+    } cases[] = {{-1, false}, {0, false}, {2, false}, {3, true}, {99, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        gate.headerscount = c.count;
+        const Reports expected = {
+            {"header_3", "is not Name: value without control bytes: every send through this "
+                         "gate fails with \"Gate G: header_3 is not a header line\""}};
+        EXPECT_EQ(reportsOf(gate), c.reported ? expected : Reports{});
+    }
+}
+
+TEST(GateValueRules, APasswordInTheClearIsAValueThatIsNoPlaceholder) {
+    const struct {
+        const char* value;
+        bool credential;
+    } cases[] = {
+        {"/s?user=demo&password=demo", true},
+        {"/s?PassWord=demo", true},
+        {"/s?oldpassword=x", true},
+        {"/s?password={secret}", false},
+        {"/s?password={secret}{user}&next=1", false},
+        // a placeholder and more is a password, whatever the placeholder
+        {"/s?password={secret}x", true},
+        {"/s?password=&token=", false},
+        {"/s?password=", false},
+        // the first mark holds a placeholder, the second a password
+        {"/s?password={secret}&token=abc", true},
+        {"{\"api_key=\": \"x\"}", false},
+        {"psw=x;", true},
+        {"Authorization: Bearer abc", true},
+        {"authorization: Basic {basic}", false},
+        {"Authorization: Bearer {secret}", false},
+        {"X-Authorization: abc", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(holdsCredential(c.value), c.credential);
+    }
+}
+
+} // namespace
+} // namespace telvoro::cli
