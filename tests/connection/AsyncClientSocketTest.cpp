@@ -654,9 +654,7 @@ int runHangingLookupChild(QCoreApplication& application) {
         never.get_future().wait();
         return LookupResult{};
     });
-    socket->setHost("never.answers");
-    socket->setPort(80);
-    socket->activate(sampleRequest());
+    socket->start(Delivery{"never.answers", 80, {}, sampleRequest(), {}});
     QTimer::singleShot(0, [&application, socket] {
         delete socket;
         application.quit();

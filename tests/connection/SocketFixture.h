@@ -129,14 +129,11 @@ protected:
         failures.clear();
     }
 
-    // What request composition does for one gate.
+    // What sendmessage does for one gate.
     void send(const std::string& host, std::uint16_t port, std::string request,
               const DeliveryTerms& terms = gateTerms()) {
         socket->deactivate();
-        socket->setHost(host);
-        socket->setPort(port);
-        socket->setDelivery(terms);
-        socket->activate(std::move(request));
+        socket->start(Delivery{host, port, terms, std::move(request), {}});
     }
 
     [[nodiscard]] bool settled() const {
