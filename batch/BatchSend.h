@@ -82,7 +82,7 @@ public:
 // before a composition failure too, over the socket, their attempts told apart by the terms'
 // tag; the socket's `connected` must be wired to send the request. Each gate's secret is
 // asked of `secrets` once for the run. The schedule (the rate, the wait for a second try)
-// keeps `clock`'s time; without one, the system's.
+// keeps `clock`'s time, which must outlive the run; without one, the system's.
 class BatchSend final : public QObject {
     Q_OBJECT
 
