@@ -34,7 +34,7 @@ struct DeliveryTerms {
     std::optional<JsonRule> replyJson;   // nullopt: the body's JSON is not looked at
     std::optional<std::string> messageIdPointer; // where the body's JSON holds the gate's id
                                                  // for the message (UTF-8); nullopt: nowhere
-    // Of the request, set by sendmessage: every form in which its secret may have gone out
+    // Of the request, set by composition: every form in which its secret may have gone out
     // (GateRequest::secretForms), which the report masks in the gate's words; and its path,
     // by which a redirect to https is known for the gate's own.
     std::vector<std::string> secretForms;

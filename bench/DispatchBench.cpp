@@ -207,16 +207,6 @@ void BM_ComposeUtf8(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeUtf8)->ArgName("json")->Arg(0)->Arg(1);
 
-// Takes each request and drops it, as the socket layer does once the bytes are out.
-class DiscardingSocket : public ClientSocket {
-public:
-    void deactivate() override {}
-    void setHost(std::string_view) override {}
-    void setPort(std::uint16_t) override {}
-    void setDelivery(const DeliveryTerms&) override {}
-    void activate(std::string request) override { benchmark::DoNotOptimize(request.data()); }
-};
-
 void BM_SendOverFullGatewayTable(benchmark::State& state) {
     auto gates = std::make_unique<GatewayTable>();
     gates->count = static_cast<std::int32_t>(kMaxGateways);
@@ -227,9 +217,9 @@ void BM_SendOverFullGatewayTable(benchmark::State& state) {
     const MessageValues values = cyrillicMessage();
     TCyrCoder coder;
     const FormEncoder encoder;
-    DiscardingSocket socket;
     for (auto _ : state) {
-        sendmessage(*gates, values, coder, encoder, socket, {});
+        const Composition composition = composeDeliveries(*gates, values, coder, encoder, {});
+        benchmark::DoNotOptimize(composition.deliveries.data());
     }
 }
 BENCHMARK(BM_SendOverFullGatewayTable);

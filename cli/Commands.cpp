@@ -3,7 +3,6 @@
 #include "catalogue/CatalogueLoader.h"
 #include "catalogue/IniWriter.h"
 #include "cyrcoder/Windows1251.h"
-#include "dispatch/ClientSocket.h"
 #include "dispatch/FormEncoder.h"
 #include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
@@ -117,30 +116,6 @@ std::string textFileText(const std::string& bytes, const Message& message,
     }
     return bytes;
 }
-
-// Hands the requests to the caller instead of the network.
-class CollectingSocket : public ClientSocket {
-public:
-    explicit CollectingSocket(std::vector<ComposedRequest>& requests) : m_requests(requests) {}
-
-    void deactivate() override {}
-    void setHost(std::string_view host) override { m_host = host; }
-    void setPort(std::uint16_t port) override { m_port = port; }
-    void setDelivery(const DeliveryTerms&) override {}
-    void setSecretBytes(std::vector<ByteRange> ranges) override {
-        m_secretBytes = std::move(ranges);
-    }
-    void activate(std::string request) override {
-        m_requests.push_back({m_host, m_port, std::move(request), std::move(m_secretBytes)});
-        m_secretBytes.clear();
-    }
-
-private:
-    std::vector<ComposedRequest>& m_requests;
-    std::string m_host;
-    std::uint16_t m_port = 0;
-    std::vector<ByteRange> m_secretBytes;
-};
 
 // Switches the terminal's echo off while it lives.
 class EchoOff {
@@ -264,12 +239,11 @@ MessageValues messageValues(const Message& message, std::vector<std::string>& wa
     return values;
 }
 
-void composeRequests(const GatewayTable& gateways, const MessageValues& values,
-                     SecretSource& secrets, std::vector<ComposedRequest>& requests) {
-    CollectingSocket socket(requests);
+Composition composeRequests(const GatewayTable& gateways, const MessageValues& values,
+                            SecretSource& secrets) {
     TCyrCoder coder = sendConverter();
     // the terms go nowhere, and no path of theirs is read
-    sendmessage(gateways, values, coder, FormEncoder{}, socket, {}, secrets);
+    return composeDeliveries(gateways, values, coder, FormEncoder{}, {}, secrets);
 }
 
 std::string readSecret(std::string_view gate) {

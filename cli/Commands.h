@@ -5,8 +5,8 @@
 #include "cyrcoder/CyrCoder.h"
 #include "dispatch/GateSecrets.h"
 #include "dispatch/MessageValues.h"
+#include "dispatch/RequestComposer.h"
 
-#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -37,20 +37,10 @@ void detectNumber(const OperatorTable& operators, std::string_view number, std::
 [[nodiscard]] MessageValues messageValues(const Message& message,
                                           std::vector<std::string>& warnings);
 
-struct ComposedRequest {
-    std::string host; // Windows-1251, as stored
-    std::uint16_t port = 0;
-    std::string bytes;
-    std::vector<ByteRange> secretBytes; // the bytes of `bytes` that came from a secret
-};
-
-// `compose`: the requests that sendmessage hands to the socket with the secrets of
-// `secrets`, in table order, appended to `requests` as they are handed over. Raises what
-// sendmessage raises ("No gate named ...", "Found error in codepage settings", a missing
-// secret, "No address specified" for a gate with an empty host);
-// the requests of earlier gates of the name are then in `requests`.
-void composeRequests(const GatewayTable& gateways, const MessageValues& values,
-                     SecretSource& secrets, std::vector<ComposedRequest>& requests);
+// `compose`: the deliveries that a send of `values` starts (composeDeliveries), with the
+// secrets of `secrets`; the terms' paths are not read.
+[[nodiscard]] Composition composeRequests(const GatewayTable& gateways, const MessageValues& values,
+                                          SecretSource& secrets);
 
 // `secret set`: the secret on standard input, its first line without the line end; on a
 // terminal after the prompt "Secret for gate NAME: " on standard error, typed without echo.

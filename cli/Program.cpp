@@ -82,14 +82,9 @@ public:
         return withCatalogue([&](const Catalogue& catalogue) {
             const MessageValues values = valuesOf(compose.message);
             CatalogueSecrets secrets(m_directory, keyring::reader());
-            std::vector<ComposedRequest> requests;
-            try {
-                composeRequests(catalogue.gateways, values, secrets, requests);
-            } catch (...) {
-                write(requests, compose.showSecrets);
-                throw;
-            }
-            write(requests, compose.showSecrets);
+            const Composition composed = composeRequests(catalogue.gateways, values, secrets);
+            write(composed.deliveries, compose.showSecrets);
+            composed.raiseFailure();
             return kSuccess;
         });
     }
@@ -181,7 +176,7 @@ private:
         return values;
     }
 
-    static void write(const std::vector<ComposedRequest>& requests, bool showSecrets) {
+    static void write(const std::vector<Delivery>& requests, bool showSecrets) {
         for (const auto& request : requests) {
             std::cout << (showSecrets ? request.bytes
                                       : maskedBytes(request.bytes, request.secretBytes));

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "batch/BatchSend.h"
 #include "batch/RunReport.h"
-#include "cli/BatchSend.h"
 
 #include <chrono>
 #include <cstddef>

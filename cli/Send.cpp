@@ -1,8 +1,8 @@
 #include "cli/Send.h"
 
-#include "cli/BatchSend.h"
+#include "batch/BatchSend.h"
+#include "batch/RecipientSource.h"
 #include "cli/FailedList.h"
-#include "cli/RecipientSource.h"
 #include "cli/RunOutput.h"
 #include "cli/StopSignals.h"
 #include "connection/AsyncClientSocket.h"
@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <unistd.h>
@@ -88,16 +87,9 @@ constexpr int kProgressMs = 100;
 int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValues& values,
                  const std::string& catalogueDirectory, SecretSource& secrets, std::ostream& out,
                  std::ostream& err) {
-    std::unique_ptr<GatewayTable> overridden;
-    if (send.timeout) {
-        overridden = std::make_unique<GatewayTable>(catalogue.gateways);
-        for (std::int32_t i = 0; i < overridden->count; ++i) {
-            overridden->records[static_cast<std::size_t>(i)].timeout = *send.timeout;
-        }
-    }
     BatchPlan plan;
     plan.operators = &catalogue.operators;
-    plan.gateways = overridden ? overridden.get() : &catalogue.gateways;
+    plan.gateways = &catalogue.gateways;
     plan.catalogueDirectory = catalogueDirectory;
     plan.message = values;
     if (send.message.gate != "auto") {
@@ -106,6 +98,7 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
     plan.failover = send.failover;
     plan.parallel = static_cast<std::size_t>(send.parallel);
     plan.rate = send.rate;
+    plan.timeoutSeconds = send.timeout;
 
     RecipientSource source(send.phones, send.phonesFile);
     std::optional<FailedList> failed;

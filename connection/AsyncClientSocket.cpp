@@ -16,21 +16,9 @@ void AsyncClientSocket::deactivate() {
     }
 }
 
-void AsyncClientSocket::setHost(std::string_view host) {
-    m_host = host;
-}
-
-void AsyncClientSocket::setPort(std::uint16_t port) {
-    m_port = port;
-}
-
-void AsyncClientSocket::setDelivery(const DeliveryTerms& terms) {
-    m_terms = terms;
-}
-
-void AsyncClientSocket::activate(std::string request) {
+void AsyncClientSocket::start(Delivery delivery) {
     // a QObject child of this socket, which deletes it
-    new GateAttempt(*this, m_host, m_port, std::move(request), m_terms, m_resolver);
+    new GateAttempt(*this, std::move(delivery), m_resolver);
     ++m_pending;
 }
 

@@ -7,21 +7,18 @@
 
 #include <QObject>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 
 namespace telvoro {
 
 // The client socket ClientSocket1: non-blocking lookup, connect (and TLS), reported through
-// the event loop of the thread that owns it, one TCP connection per activation, and the
+// the event loop of the thread that owns it, one TCP connection per delivery, and the
 // gate's answer awaited and judged.
 //
-// Each activation is an attempt of its own (a GateAttempt) that carries the host, the port,
-// the delivery terms and the request given to it, so a second send while the first is still
-// pending neither cancels the first nor changes what goes to the first gate. An attempt ends
-// in exactly one `attemptEnded`, or, deactivated before it wrote, in silence.
+// Each delivery started is an attempt of its own (a GateAttempt) that carries it, so a second
+// send while the first is still pending neither cancels the first nor changes what goes to
+// the first gate. An attempt ends in exactly one `attemptEnded`, or, deactivated before it
+// wrote, in silence.
 //
 // Wiring, all on the owning thread:
 //   connected    -> the window's ClientSocket1Connect(sender, attempt), whose one line is
@@ -40,7 +37,7 @@ class AsyncClientSocket final : public QObject, public ClientSocket {
     Q_OBJECT
 
 public:
-    // `resolver` runs on a worker thread per activation, for every host. Without one, the
+    // `resolver` runs on a worker thread per delivery, for every host. Without one, the
     // system's resolver does, for host names only: an address written as digits is taken at
     // once (numericHost), since a send to thousands of numbers through one gate would
     // otherwise start a thread for each.
@@ -51,24 +48,19 @@ public:
     // such a connection sends nothing and reports nothing. Leaves alone lookups and
     // connections under way and connections already sending their request.
     void deactivate() override;
-    void setHost(std::string_view host) override;
-    void setPort(std::uint16_t port) override;
-    // The terms as they are: caFile must be absolute or empty (deliveryTerms makes it so).
-    void setDelivery(const DeliveryTerms& terms) override;
-    // Starts one attempt for the current host, port and terms carrying `request` and returns
-    // at once; an address in square brackets ("[::1]") is looked up without them. Raises
-    // std::system_error when no worker thread can be started; nothing is started then. The
-    // attempt's end comes through `attemptEnded`, its report made by reportAttempt from the
-    // failures that Failure names: the resolver's, a connection's, the timeout's (of the
-    // preparation, the connection and the TLS handshake together, of each wait to write, of the
-    // wait for the answer), a send's or recv's, TLS's (the handshake, the certificate or its name
-    // refused, the terms' cafile unreadable or holding no certificate: "TLS error: can't read
-    // certificate authorities from CAFILE: REASON (HOST:PORT)"), and a cafile that is no regular
-    // file of at most 1 MiB (CaFile.h), which is never read and never waited for.
-    void activate(std::string request) override;
+    // Starts one attempt that delivers `delivery` and returns at once; its terms' caFile must
+    // be absolute or empty (deliveryTerms makes it so), and an address in square brackets
+    // ("[::1]") is looked up without them. Raises std::system_error when no worker thread can
+    // be started; nothing is started then. The attempt's end comes through `attemptEnded`, its
+    // report made by reportAttempt from the failures that Failure names: the resolver's, a
+    // connection's, the timeout's (of the preparation, the connection and the TLS handshake
+    // together, of each wait to write, of the wait for the answer), a send's or recv's, TLS's
+    // (the handshake, the certificate or its name refused, the terms' cafile unreadable or
+    // holding no certificate: "TLS error: can't read certificate authorities from CAFILE:
+    // REASON (HOST:PORT)"), and a cafile that is no regular file of at most 1 MiB (CaFile.h),
+    // which is never read and never waited for. A cafile's failure wins over the connection's.
+    void start(Delivery delivery) override;
 
-    [[nodiscard]] const std::string& host() const noexcept { return m_host; }
-    [[nodiscard]] std::uint16_t port() const noexcept { return m_port; }
     // Attempts started and not yet ended: preparing, connecting, connected, sending or
     // reading the answer.
     [[nodiscard]] std::size_t pendingAttempts() const noexcept { return m_pending; }
@@ -92,9 +84,6 @@ private:
     void attemptFinished(std::optional<AttemptReport> report);
 
     HostResolver m_resolver;
-    std::string m_host;
-    std::uint16_t m_port = 0;
-    DeliveryTerms m_terms;
     std::size_t m_pending = 0;
 };
 

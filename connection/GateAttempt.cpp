@@ -52,10 +52,9 @@ TransferStep plainStep(ssize_t result, Kind wait) {
 
 } // namespace
 
-GateAttempt::GateAttempt(AsyncClientSocket& owner, std::string host, std::uint16_t port,
-                         std::string request, DeliveryTerms terms, const HostResolver& resolver)
-    : QObject(&owner), m_owner(owner), m_host(std::move(host)), m_port(port),
-      m_request(std::move(request)), m_terms(std::move(terms)) {
+GateAttempt::GateAttempt(AsyncClientSocket& owner, Delivery delivery, const HostResolver& resolver)
+    : QObject(&owner), m_owner(owner), m_host(std::move(delivery.host)), m_port(delivery.port),
+      m_request(std::move(delivery.bytes)), m_terms(std::move(delivery.terms)) {
     m_deadline.setSingleShot(true);
     // a coarse timer may end the phase up to 5 % early
     m_deadline.setTimerType(Qt::PreciseTimer);
@@ -65,7 +64,11 @@ GateAttempt::GateAttempt(AsyncClientSocket& owner, std::string host, std::uint16
     connect(&m_nextAttempt, &QTimer::timeout, this, &GateAttempt::connectNext);
     // the preparation, the connection and the handshake share one limit
     m_deadline.start(phaseLimit(m_terms.timeoutSeconds));
-    startPreparation(resolver);
+    // the session takes longer to make than the lookup, so it starts first
+    if (m_terms.tls) {
+        startTlsPreparation();
+    }
+    startLookup(resolver);
 }
 
 GateAttempt::~GateAttempt() {
@@ -90,40 +93,42 @@ void GateAttempt::drop() {
     }
 }
 
-void GateAttempt::startPreparation(const HostResolver& resolver) {
-    auto preparation = std::make_shared<Preparation>();
-    m_partsToPrepare = m_terms.tls ? 2 : 1;
+void GateAttempt::startLookup(const HostResolver& resolver) {
+    auto lookup = std::make_shared<LookupResult>();
     std::string host(resolverHost(m_host));
     if (auto numeric = resolver ? std::nullopt : numericHost(host, m_port)) {
-        preparation->lookup = std::move(*numeric);
+        *lookup = std::move(*numeric);
         // from the event loop, as a worker's result comes, so that no outcome is reported
-        // before the activation has returned
+        // before start() has returned
         QMetaObject::invokeMethod(
             this,
-            [this, preparation] {
+            [this, lookup] {
                 if (m_state == State::Preparing) {
-                    partPrepared(preparation);
+                    lookedUp(*lookup);
                 }
             },
             Qt::QueuedConnection);
     } else {
         m_lookup = std::make_unique<BackgroundCall>(
-            [preparation, resolve = resolver ? resolver : HostResolver(resolveHost),
-             host = std::move(host), port = m_port] { preparation->lookup = resolve(host, port); },
-            *this, [this, preparation] { partPrepared(preparation); });
-    }
-    if (m_terms.tls) {
-        m_tlsSetup = std::make_unique<BackgroundCall>(
-            [preparation, caFile = m_terms.caFile] { prepareTls(*preparation, caFile); }, *this,
-            [this, preparation] { partPrepared(preparation); });
+            [lookup, resolve = resolver ? resolver : HostResolver(resolveHost),
+             host = std::move(host), port = m_port] { *lookup = resolve(host, port); },
+            *this, [this, lookup] { lookedUp(*lookup); });
     }
 }
 
-void GateAttempt::prepareTls(Preparation& preparation, const std::string& caFile) {
+void GateAttempt::startTlsPreparation() {
+    auto preparation = std::make_shared<TlsPreparation>();
+    m_tlsPending = true;
+    m_tlsSetup = std::make_unique<BackgroundCall>(
+        [preparation, caFile = m_terms.caFile] { prepareTls(*preparation, caFile); }, *this,
+        [this, preparation] { tlsPrepared(*preparation); });
+}
+
+void GateAttempt::prepareTls(TlsPreparation& preparation, const std::string& caFile) {
     using Phase = Failure::Phase;
     try {
         const std::string authorities = caFile.empty() ? "" : readCaFile(caFile);
-        preparation.tls = openTlsSession(caFile, authorities);
+        preparation.session = openTlsSession(caFile, authorities);
     } catch (const CaFileError&) {
         preparation.failure = makeFailure(Failure::Kind::caFile, Phase::connecting, 0, caFile);
     } catch (const std::exception& error) {
@@ -131,31 +136,45 @@ void GateAttempt::prepareTls(Preparation& preparation, const std::string& caFile
     }
 }
 
-void GateAttempt::partPrepared(const std::shared_ptr<Preparation>& preparation) {
-    if (--m_partsToPrepare == 0) {
-        prepared(*preparation);
-    }
-}
-
-void GateAttempt::prepared(Preparation& preparation) {
+void GateAttempt::lookedUp(LookupResult& lookup) {
     using Phase = Failure::Phase;
-    LookupResult& lookup = preparation.lookup;
     if (lookup.error != 0) {
         finish(
             makeFailure(Failure::Kind::lookup, Phase::connecting, lookup.error, lookup.errorText));
         return;
     }
-    // before any connection, so that authorities that cannot be read reach no gate
-    if (preparation.failure) {
-        finish(std::move(preparation.failure));
+    // authorities that cannot be read reach no gate
+    if (m_tlsFailure) {
+        finish(std::move(m_tlsFailure));
         return;
     }
-    m_tls = std::move(preparation.tls);
     m_addresses = std::move(lookup.addresses);
     m_lastFailure = makeFailure(Failure::Kind::lookup, Phase::connecting, EAI_NONAME,
                                 ::gai_strerror(EAI_NONAME));
     m_state = State::Connecting;
     connectNext();
+}
+
+void GateAttempt::tlsPrepared(TlsPreparation& preparation) {
+    m_tlsPending = false;
+    if (preparation.failure) {
+        // the lookup's failure, which comes first, may still come
+        if (m_state == State::Preparing) {
+            m_tlsFailure = std::move(preparation.failure);
+        } else {
+            finish(std::move(preparation.failure));
+        }
+        return;
+    }
+    m_tls = std::move(preparation.session);
+    if (m_state != State::WaitingForTls) {
+        return;
+    }
+    if (m_descriptor) {
+        startHandshake();
+    } else {
+        finish(m_lastFailure);
+    }
 }
 
 // The addresses are tried in the resolver's order, as any client of getaddrinfo does:
@@ -194,8 +213,16 @@ void GateAttempt::connectNext() {
         m_lastFailure = makeFailure(Failure::Kind::connect, Failure::Phase::connecting, errno);
     }
     if (m_racers.empty()) {
-        finish(m_lastFailure);
+        connectionsFailed();
     }
+}
+
+void GateAttempt::connectionsFailed() {
+    if (m_tlsPending) {
+        m_state = State::WaitingForTls;
+        return;
+    }
+    finish(m_lastFailure);
 }
 
 void GateAttempt::raceSettled(int descriptor) {
@@ -233,10 +260,16 @@ void GateAttempt::retireRacers() noexcept {
 void GateAttempt::connectionMade(FileDescriptor descriptor) {
     retireRacers();
     m_descriptor = std::move(descriptor);
-    if (!m_tls) {
+    if (!m_terms.tls) {
         established();
-        return;
+    } else if (m_tlsPending) {
+        m_state = State::WaitingForTls;
+    } else {
+        startHandshake();
     }
+}
+
+void GateAttempt::startHandshake() {
     m_state = State::Handshaking;
     try {
         m_tls->start(m_descriptor.get(), std::string(resolverHost(m_host)));
@@ -261,6 +294,7 @@ void GateAttempt::progress() {
         break;
     case State::Preparing:
     case State::Connecting:
+    case State::WaitingForTls:
     case State::Connected:
     case State::Closed:
         stopWatching();
@@ -359,6 +393,7 @@ void GateAttempt::timedOut() {
     switch (m_state) {
     case State::Preparing:
     case State::Connecting:
+    case State::WaitingForTls:
     case State::Handshaking:
         finish(timeout(Failure::Phase::connecting));
         break;

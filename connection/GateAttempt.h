@@ -6,6 +6,7 @@
 #include "base/FileDescriptor.h"
 #include "connection/BackgroundCall.h"
 #include "connection/HostLookup.h"
+#include "dispatch/Delivery.h"
 #include "tls/TlsSession.h"
 
 #include <QObject>
@@ -24,13 +25,18 @@ namespace telvoro {
 class AsyncClientSocket;
 
 // One send attempt of the client socket: the lookup of its host (and, for TLS, the reading of
-// its authorities) on workers, non-blocking TCP connections to its addresses (TLS over the
-// one that stands), the request that was composed for it, and the gate's answer. It goes
-// through preparing, connecting, the handshake, connected, sending and reading once, and
-// ends closed; every step and every report runs on the thread of its socket, from the event
-// loop. The gate's timeout bounds the preparation, the connection and the handshake
-// together, each wait to write, and the wait for the answer. The socket owns it (as its
-// QObject child) and reports its end; see AsyncClientSocket.
+// its authorities and the making of its session) on workers, non-blocking TCP connections to
+// its addresses (TLS over the one that stands), the request that was composed for it, and the
+// gate's answer. It goes through preparing, connecting, the handshake, connected, sending and
+// reading once, and ends closed; every step and every report runs on the thread of its
+// socket, from the event loop. The gate's timeout bounds the preparation, the connection and
+// the handshake together, each wait to write, and the wait for the answer. The socket owns it
+// (as its QObject child) and reports its end; see AsyncClientSocket.
+//
+// The connections start once the lookup is done, while the TLS session may still be in the
+// making; the handshake, the first byte to reach the gate, waits for it. Authorities that
+// cannot be read end the attempt with their failure, whatever became of the connections
+// meanwhile; a lookup that fails ends it with its own.
 //
 // Several addresses are tried as RFC 8305 tries them, in the resolver's order: when one has
 // not connected within 2 s, or the time left shared among it and the addresses not yet
@@ -55,11 +61,21 @@ public:
 private:
     friend class AsyncClientSocket;
 
-    enum class State { Preparing, Connecting, Handshaking, Connected, Sending, Reading, Closed };
-    // What the workers find before any connection, each its own part.
-    struct Preparation {
-        LookupResult lookup;
-        std::unique_ptr<TlsSession> tls;
+    // Preparing: the lookup under way. WaitingForTls: a connection stands, or every address
+    // has failed, and the TLS session is still in the making.
+    enum class State {
+        Preparing,
+        Connecting,
+        WaitingForTls,
+        Handshaking,
+        Connected,
+        Sending,
+        Reading,
+        Closed
+    };
+    // What the TLS worker makes: the session, or why there is none.
+    struct TlsPreparation {
+        std::unique_ptr<TlsSession> session;
         std::optional<Failure> failure; // the authorities cannot be read, or TLS cannot start
     };
     // A connection under way to one of the addresses.
@@ -68,8 +84,7 @@ private:
         QSocketNotifier* writable = nullptr; // a child of the attempt
     };
 
-    GateAttempt(AsyncClientSocket& owner, std::string host, std::uint16_t port, std::string request,
-                DeliveryTerms terms, const HostResolver& resolver);
+    GateAttempt(AsyncClientSocket& owner, Delivery delivery, const HostResolver& resolver);
     ~GateAttempt() override;
 
     // Closes an established connection that has sent nothing, as deactivation asks; no
@@ -79,15 +94,19 @@ private:
     // The lookup (with an empty `resolver`, the system's, or none for an address written as
     // digits) on one worker, and for TLS the authorities and the session on another beside
     // it: a cafile that is a FIFO or sits on a hung mount never holds up the event loop.
-    void startPreparation(const HostResolver& resolver);
-    static void prepareTls(Preparation& preparation, const std::string& caFile);
-    // A worker is done; once both are, the attempt goes on from what they found.
-    void partPrepared(const std::shared_ptr<Preparation>& preparation);
-    void prepared(Preparation& preparation);
+    void startLookup(const HostResolver& resolver);
+    void startTlsPreparation();
+    static void prepareTls(TlsPreparation& preparation, const std::string& caFile);
+    void lookedUp(LookupResult& lookup);
+    void tlsPrepared(TlsPreparation& preparation);
     void connectNext();
+    // Every address has failed: the last failure, once no failure of the authorities can
+    // come before it.
+    void connectionsFailed();
     void raceSettled(int descriptor);
     void retireRacers() noexcept;
     void connectionMade(FileDescriptor descriptor);
+    void startHandshake();
     void progress();
     void handshake();
     void established();
@@ -115,11 +134,12 @@ private:
     std::vector<Racer> m_racers;
     FileDescriptor m_descriptor;           // the connection that stood
     std::unique_ptr<TlsSession> m_tls;     // over m_descriptor once it stands
+    bool m_tlsPending = false;             // the TLS worker has not reported yet
+    std::optional<Failure> m_tlsFailure;   // it reported while the lookup was under way
     QSocketNotifier* m_readable = nullptr; // watch m_descriptor, children of this
     QSocketNotifier* m_writable = nullptr;
     QTimer m_deadline;    // of the phase under way
     QTimer m_nextAttempt; // when the next address is tried beside those under way
-    int m_partsToPrepare = 0;
     // last: started after every member they touch, dropped before them
     std::unique_ptr<BackgroundCall> m_lookup;
     std::unique_ptr<BackgroundCall> m_tlsSetup;

@@ -7,6 +7,7 @@
 #include "dispatch/MessageLength.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -247,41 +248,66 @@ std::string noGateMessage(std::string_view gateText) {
     return "No gate named \"" + fromWindows1251(gateText) + "\"";
 }
 
-void sendmessage(const GatewayTable& gateways, const MessageValues& values, TCyrCoder& coder,
-                 const FormEncoder& encoder, ClientSocket& socket,
-                 std::string_view catalogueDirectory) {
+void Composition::raiseFailure() const {
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+Composition composeDeliveries(const GatewayTable& gateways, const MessageValues& values,
+                              TCyrCoder& coder, const FormEncoder& encoder,
+                              std::string_view catalogueDirectory) {
     NoSecrets none;
-    sendmessage(gateways, values, coder, encoder, socket, catalogueDirectory, none);
+    return composeDeliveries(gateways, values, coder, encoder, catalogueDirectory, none);
+}
+
+Composition composeDeliveries(const GatewayTable& gateways, const MessageValues& values,
+                              TCyrCoder& coder, const FormEncoder& encoder,
+                              std::string_view catalogueDirectory, SecretSource& secrets) {
+    Composition composition;
+    try {
+        const auto records = gateways.inUse();
+        const auto named = [&](const Gateway& gate) { return gate.name == values.gateText; };
+        if (std::ranges::none_of(records, named)) {
+            throw std::runtime_error(noGateMessage(values.gateText));
+        }
+        requireWithinMaxParts(gateways, values.gateText, values.messageText);
+        // Every record is tried: two gates of the same name each get their own request.
+        for (const Gateway& gate : records) {
+            if (!named(gate)) {
+                continue;
+            }
+            GateRequest request = composeGateRequest(gate, values, coder, encoder, secrets);
+            if (gate.host.empty()) {
+                throw std::runtime_error(std::string(kNoAddressMessage));
+            }
+            DeliveryTerms terms = deliveryTerms(gate, catalogueDirectory);
+            terms.secretForms = std::move(request.secretForms);
+            terms.requestPath = std::move(request.path);
+            composition.deliveries.push_back(Delivery{
+                .host = std::string(gate.host.view()),
+                .port = gate.port,
+                .terms = std::move(terms),
+                .bytes = std::move(request.bytes),
+                .secretBytes = std::move(request.secretBytes),
+            });
+        }
+    } catch (...) {
+        composition.failure = std::current_exception();
+    }
+    return composition;
 }
 
 void sendmessage(const GatewayTable& gateways, const MessageValues& values, TCyrCoder& coder,
                  const FormEncoder& encoder, ClientSocket& socket,
                  std::string_view catalogueDirectory, SecretSource& secrets) {
-    const auto records = gateways.inUse();
-    const auto named = [&](const Gateway& gate) { return gate.name == values.gateText; };
-    if (std::ranges::none_of(records, named)) {
-        throw std::runtime_error(noGateMessage(values.gateText));
-    }
-    requireWithinMaxParts(gateways, values.gateText, values.messageText);
-    // Every record is tried: two gates of the same name each get their own request.
-    for (const Gateway& gate : records) {
-        if (!named(gate)) {
-            continue;
-        }
-        GateRequest request = composeGateRequest(gate, values, coder, encoder, secrets);
-        if (gate.host.empty()) {
-            throw std::runtime_error(std::string(kNoAddressMessage));
-        }
+    Composition composition =
+        composeDeliveries(gateways, values, coder, encoder, catalogueDirectory, secrets);
+    for (Delivery& delivery : composition.deliveries) {
         socket.deactivate();
-        socket.setHost(gate.host.view());
-        socket.setPort(gate.port);
-        DeliveryTerms terms = deliveryTerms(gate, catalogueDirectory);
-        terms.secretForms = std::move(request.secretForms);
-        terms.requestPath = std::move(request.path);
-        socket.setDelivery(terms);
-        socket.setSecretBytes(std::move(request.secretBytes));
-        socket.activate(std::move(request.bytes));
+        socket.start(std::move(delivery));
     }
+    composition.raiseFailure();
 }
 
 } // namespace telvoro

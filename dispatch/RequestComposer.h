@@ -3,62 +3,35 @@
 #include "catalogue/CatalogueRecords.h"
 #include "cyrcoder/CyrCoder.h"
 #include "dispatch/ClientSocket.h"
+#include "dispatch/Delivery.h"
 #include "dispatch/FormEncoder.h"
 #include "dispatch/GateSecrets.h"
 #include "dispatch/GateTemplate.h"
 #include "dispatch/MessageValues.h"
 
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace telvoro {
 
-// The form of one gate: `numberfield` "=" and the encoded phone number, then "&"; `russian`
-// and "&" when values.russian is set and `russian` is not empty; `flash` and "&" likewise;
-// then `textfield` "=" and the encoded message text. The catalogue's pieces go in as they
-// stand; only the phone number and the message text are form-encoded.
+// The request for one gate, as HTTP/1.0 with CR LF line ends: a GET gate (`method` GET in
+// any letter case) puts the form (numberfield, the ticked russian and flash, textfield) in
+// the query of its `path` as a browser does, unless the path places {number} or {text}
+// itself; any other method sends `body` (escaped as `bodyformat` says), or without one the
+// form, after a Content-length that counts it exactly. The Host line (`hostheader`) names the
+// port unless it is the scheme's own; then Referer and the header lines. Only the phone
+// number and the text are form-encoded; the catalogue's pieces go in as they stand. A gate
+// without the newer keys gets exactly the request of old.
 //
-// The request for one gate, each line ended by CR LF:
-// - a gate whose `method` is GET in any letter case puts the form where a browser puts a GET
-//   form: `method` " " `path` "?" form " HTTP/1.0" ("&" instead of "?" when `path` already
-//   holds a "?", nothing between them when it ends in "?" or "&"); then the Host line when
-//   asked for, "Referer: " `referer`, the header lines, and the empty line. No body. A
-//   `path` that holds {number} or {text} is the whole request target: no form is added.
-// - every other method: `method` " " `path` " HTTP/1.0"; the Host line when asked for;
-//   "Content-type: " `contenttype`; "Referer: " `referer`; the header lines;
-//   "Content-length: " and the body's length in decimal; the empty line; the body. Without a
-//   `body` the body is the form and CR LF follows it; with one, the expanded `body` as it
-//   stands.
-// The Host line, sent when `hostheader` is on, is "Host: " `host`, with ":" `port` unless
-// the port is the scheme's default (80, or 443 with `tls`); the host as bracketedHost writes
-// it. The header lines are header_1 to header_`headerscount`, expanded. Nothing is
-// cut, so the Content-length always counts exactly the body bytes that follow. A gate
-// without the newer keys thus gets exactly the request of old.
-//
-// Templates (expandTemplate): `path` with form escaping; `body` as `bodyformat` says (form,
-// json or xml, in any letter case; empty as form); the header lines with none. {number} is
-// the phone number as typed, {text} the message in the gate's code page, {user} the
-// catalogue's `user`; {secret} the gate's secret from `secrets`, asked for only when a
-// template in use needs it (needsSecret), and {basic} the base64 of `user` ":" secret.
-//
-// The message text goes through the converter (SetText, then Convert when a code page is
-// named, then GetText), so it ends before its first zero byte. The gate's `encoding`, in
-// any letter case:
-// - "CP866", "KOI8R", "ISO8859": sets coder.Target to that code page and converts;
-// - "CP1251" or "WIN1251": the text goes out as Windows-1251, coder.Target untouched;
-// - "UTF8" or "UTF-8": the text goes out as UTF-8, coder.Target untouched;
-// - anything else: raises std::runtime_error("Found error in codepage settings") before
-//   the converter is touched.
-// Also raises what Convert() raises ("Found error in codepage settings" when coder.Source
-// equals the gate's code page). Before anything else, a `hostheader` or `tls` that is
-// neither on nor off raises invalidSwitchMessage(); then, before the converter is touched,
-// "Gate X: bodyformat=V is none of form, json, xml", "Gate X: bodyformat=json needs
-// encoding=UTF8" for json with any other encoding, and "Gate X: body with method=GET: a GET
-// sends no body". After the conversion it raises what `secrets` raises,
-// "Gate X: header_N is not a header line" for a header line that is none once expanded
-// (isHeaderLine), and "Gate X: " and the TemplateError for a value that xml refuses. X is
-// the gate's name in UTF-8.
+// The text is converted into the gate's `encoding` (a code page of `coder`, which is left
+// with that Target, Windows-1251 or UTF-8) and ends before its first zero byte; a secret is
+// asked of `secrets` only when a template in use needs one. Raises std::runtime_error with
+// the words the user sees, naming the gate ("Gate X: ...", X in UTF-8) where the fault is
+// the gate's: a switch that is neither on nor off and a body that cannot be sent before the
+// converter is touched, "Found error in codepage settings" for an encoding it does not know,
+// then what `secrets` raises and a header line or XML value that cannot be sent.
 struct GateRequest {
     std::string bytes;
     std::vector<ByteRange> secretBytes; // what came from {secret} and {basic}, in order
@@ -84,25 +57,43 @@ struct GateRequest {
 // that a gate that names no code page of its own meets Source == Target.
 [[nodiscard]] TCyrCoder sendConverter();
 
-// sendmessage's work. For every gateway record in use whose name equals values.gateText
-// whole and byte for byte (letter case counts), in table order: composes its request with
-// the secrets of `secrets`, then deactivates the socket, gives it the gate's host, port,
-// delivery terms (deliveryTerms, its paths read in `catalogueDirectory`) and the request's
-// secret bytes, and activates it with that request, which is the socket's own from then on.
-// The terms carry the request's secretForms and path, for the report of the attempt.
-// Raises std::runtime_error("No gate named \"NAME\"") (NAME in UTF-8) before anything is
-// touched when no gate bears the name, and likewise what requireWithinMaxParts() raises for
-// a text that needs more SMS than one of the gates takes; raises what composition raises,
-// and kNoAddressMessage for a gate with an empty host, before that gate has touched the
-// socket, and what activation raises; earlier gates of the same name have then already been
-// handed over.
+// What composition gives for a name: a delivery for each gate in use whose name equals
+// values.gateText byte for byte, in table order, up to the first gate that cannot be
+// composed, and what stopped it.
+struct Composition {
+    std::vector<Delivery> deliveries;
+    // Null when every gate of the name was composed. Otherwise what composeDeliveries() would
+    // have raised: for the name (no gate bears it, a text over a gate's maxparts) with no
+    // delivery at all, or for a gate, after the deliveries of the gates before it.
+    std::exception_ptr failure;
+
+    // Raises `failure`, if any.
+    void raiseFailure() const;
+};
+
+// The deliveries of values.gateText. Checks the name first: noGateMessage() when no gate bears
+// it, what requireWithinMaxParts() raises when the text needs more SMS than one of its gates
+// takes. Then each gate in turn: composeGateRequest() with the secrets of `secrets`,
+// kNoAddressMessage for an empty host, and its deliveryTerms() (the paths read in
+// `catalogueDirectory`), which take the request's secretForms and path. Raises nothing:
+// whatever stops it is the composition's failure.
+[[nodiscard]] Composition composeDeliveries(const GatewayTable& gateways,
+                                            const MessageValues& values, TCyrCoder& coder,
+                                            const FormEncoder& encoder,
+                                            std::string_view catalogueDirectory,
+                                            SecretSource& secrets);
+// The same without secrets, as composeRequest() composes.
+[[nodiscard]] Composition composeDeliveries(const GatewayTable& gateways,
+                                            const MessageValues& values, TCyrCoder& coder,
+                                            const FormEncoder& encoder,
+                                            std::string_view catalogueDirectory);
+
+// The window's send: composeDeliveries(), then for each delivery in order socket.deactivate()
+// and socket.start(). Raises the composition's failure once the deliveries before it have
+// started, and what start() raises.
 void sendmessage(const GatewayTable& gateways, const MessageValues& values, TCyrCoder& coder,
                  const FormEncoder& encoder, ClientSocket& socket,
                  std::string_view catalogueDirectory, SecretSource& secrets);
-// The same without secrets, as composeRequest() composes.
-void sendmessage(const GatewayTable& gateways, const MessageValues& values, TCyrCoder& coder,
-                 const FormEncoder& encoder, ClientSocket& socket,
-                 std::string_view catalogueDirectory);
 
 // The error of a send through a gate without a host.
 inline constexpr std::string_view kNoAddressMessage = "No address specified";

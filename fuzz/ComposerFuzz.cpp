@@ -1,11 +1,12 @@
 // Arbitrary gateway fields (cut to their widths), phone number and message text through
-// sendmessage. Every request must hold exactly its header pieces in order (a GET gate's with
+// composition. Every request must hold exactly its header pieces in order (a GET gate's with
 // the form in the query and no body; any other with the body that its Content-length counts
 // and CR LF); the form must be the one that an independent form encoding of the phone number
 // and the converted text gives, so no byte of either reaches the request unencoded; the Host
-// line must give a server that reads it the gate's host and port. An encoding that names no
-// code page must raise before the socket is touched, whatever the converter's Target was
-// before, and so must an empty host before its gate touches it.
+// line must give a server that reads it the gate's host and port; each delivery goes to its
+// gate's host and port under its name. An encoding that names no code page must fail with no
+// delivery, whatever the converter's Target was before, and so must an empty host before its
+// gate has one.
 //
 // Input: one byte of flags (bit 0 Russian, bit 1 Flash, bit 2 a second gate of the same
 // name, bits 3-5 the encoding, bits 6-7 the converter's Target beforehand), two bytes of
@@ -16,7 +17,6 @@
 #include "FuzzInput.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/RequestComposer.h"
-#include "tests/dispatch/RecordingSocket.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -256,20 +256,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     coder.Target = static_cast<TCodePage>(flags >> 6);
     const TCodePage targetBefore = coder.Target;
     const FormEncoder encoder;
-    testing::RecordingSocket socket;
+    // the failure's message, or empty when every gate was composed
+    const auto failureOf = [](const Composition& composition) -> std::string {
+        try {
+            composition.raiseFailure();
+        } catch (const std::runtime_error& error) {
+            return error.what();
+        }
+        return {};
+    };
 
     ReferenceTarget target;
     try {
         target = referenceTarget(gate.encoding.view());
     } catch (const std::invalid_argument&) {
-        try {
-            sendmessage(*gates, values, coder, encoder, socket, {});
-            require(false, "an encoding that names no code page raised nothing");
-        } catch (const std::runtime_error& error) {
-            require(std::string_view(error.what()) == "Found error in codepage settings",
-                    "wrong message for an encoding that names no code page");
-        }
-        require(socket.calls.empty(), "the socket was touched before the encoding was checked");
+        const Composition composition = composeDeliveries(*gates, values, coder, encoder, {});
+        require(failureOf(composition) == "Found error in codepage settings",
+                "wrong failure for an encoding that names no code page");
+        require(composition.deliveries.empty(), "a delivery before the encoding was checked");
         require(coder.Target == targetBefore, "Target changed for an unknown encoding");
         return 0;
     }
@@ -292,27 +296,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     body.append(gate.textfield.view()).append("=").append(referenceEncoding(text));
 
-    bool raised = false;
-    try {
-        sendmessage(*gates, values, coder, encoder, socket, {});
-    } catch (const std::runtime_error& error) {
-        require(std::string_view(error.what()) == "No address specified" && gate.host.empty(),
-                "raised for a gate with a code page and a host");
-        raised = true;
-    }
-    // a gate without a host is refused before it touches the socket
-    const std::size_t expected = raised ? 0 : static_cast<std::size_t>(gates->count);
-    require(socket.requests.size() == expected, "one request for each gate of the name");
-    require(socket.calls.size() == 5 * expected, "five socket calls for each gate");
+    const Composition composition = composeDeliveries(*gates, values, coder, encoder, {});
+    const std::string failure = failureOf(composition);
+    require(failure.empty() || (failure == "No address specified" && gate.host.empty()),
+            "failed for a gate with a code page and a host");
+    // a gate without a host is refused before it has a delivery
+    const std::size_t expected = failure.empty() ? static_cast<std::size_t>(gates->count) : 0;
+    require(composition.deliveries.size() == expected, "one delivery for each gate of the name");
     for (std::size_t i = 0; i < expected; ++i) {
         const Gateway& sent = gates->records[i];
-        require(socket.calls[5 * i] == "deactivate", "deactivated first");
-        require(socket.calls[5 * i + 1] == "host " + std::string(sent.host.view()), "its host");
-        require(socket.calls[5 * i + 2] == "port " + std::to_string(sent.port), "its port");
-        require(socket.calls[5 * i + 3] == "delivery " + std::string(sent.name.view()),
-                "its terms");
-        require(socket.calls[5 * i + 4] == "activate", "activated last");
-        checkRequest(socket.requests[i], sent, body);
+        const Delivery& delivery = composition.deliveries[i];
+        require(delivery.host == sent.host.view(), "its host");
+        require(delivery.port == sent.port, "its port");
+        require(delivery.terms.gateName == sent.name.view(), "its terms");
+        checkRequest(delivery.bytes, sent, body);
     }
     return 0;
 }

@@ -312,6 +312,13 @@ TransferStep OpenSslSession::stepOf(int result, int systemError) {
 
 std::unique_ptr<TlsSession> openTlsSession(const std::string& caName,
                                            std::string_view authorities) {
+    // Once, before the library's first use: the system's configuration, as every OpenSSL
+    // program reads it, and no clean-up at exit. Sessions are made on detached workers that
+    // may outlive the attempt (a timeout, a window closed), and one still at work would meet
+    // a library freed under it; the clean-up only frees what the exit frees anyway.
+    if (OPENSSL_init_ssl(OPENSSL_INIT_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr) != 1) {
+        throw TlsError(libraryReason(nullptr));
+    }
     return std::make_unique<OpenSslSession>(caName, authorities);
 }
 

@@ -1,7 +1,9 @@
 #include "connection/AsyncClientSocket.h"
 
+#include "ExpectThrowMessage.h"
 #include "LoopbackGate.h"
 #include "SocketFixture.h"
+#include "dispatch/RequestComposer.h"
 #include "tls/TlsSession.h"
 
 #include <QCoreApplication>
@@ -625,6 +627,56 @@ TEST_F(AsyncClientSocketTest, DeactivateClosesOnlyAnEstablishedConnection) {
     EXPECT_TRUE(failures.empty());
 }
 
+// The window's send over the socket: a connection that an earlier send left standing unsent
+// is dropped, as deactivate() drops it, and each gate of the name starts in table order, the
+// failure of a later one raised once the earlier ones have started.
+TEST_F(AsyncClientSocketTest, SendmessageStartsEachGateBeforeALaterGatesFailure) {
+    LoopbackGate earlier;
+    LoopbackGate gate;
+    bool holding = true;
+    QObject::disconnect(socket.get(), &AsyncClientSocket::connected, nullptr, nullptr);
+    QObject::connect(socket.get(), &AsyncClientSocket::connected,
+                     [&](AsyncClientSocket*, GateAttempt* attempt) {
+                         if (!std::exchange(holding, false)) {
+                             attempt->sendRequest();
+                         }
+                     });
+    send("127.0.0.1", earlier.port(), sampleRequest());
+    ASSERT_TRUE(waitFor([&] { return !holding; }));
+
+    auto gates = std::make_unique<GatewayTable>();
+    for (const char* host : {"127.0.0.1", ""}) {
+        Gateway& record = gates->records[static_cast<std::size_t>(gates->count++)];
+        record.name = "Gate";
+        record.host = host;
+        record.port = gate.port();
+        record.method = "POST";
+        record.path = "/sms";
+        record.numberfield = "phone";
+        record.textfield = "text";
+        record.encoding = "CP1251";
+        record.timeout = 2;
+    }
+    MessageValues values;
+    values.gateText = "Gate";
+    values.phoneNumber = "89021234567";
+    values.messageText = "Hi";
+    TCyrCoder coder = sendConverter();
+    const std::string request = composeRequest(gates->records[0], values, coder, FormEncoder{});
+    CatalogueSecrets noSecrets("", [](const Gateway&) { return std::optional<std::string>(); });
+    EXPECT_THROW_MSG(sendmessage(*gates, values, coder, FormEncoder{}, *socket, "", noSecrets),
+                     std::string(kNoAddressMessage));
+
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(delivered, (std::vector<Delivered>{
+                             {"127.0.0.1", gate.port(), request.size(), "HTTP/1.0 200 OK"}}));
+    ASSERT_TRUE(endedAt(gate, 1));
+    EXPECT_EQ(gate.connections()[0].received, request);
+    ASSERT_TRUE(endedAt(earlier, 1));
+    EXPECT_EQ(earlier.connections()[0].received, "");
+    EXPECT_TRUE(earlier.connections()[0].closedByClient);
+}
+
 TEST_F(AsyncClientSocketTest, DestroyedWithAttemptsUnderWayDropsThemAndLateLookups) {
     LoopbackGate gate;
     LoopbackGate heldGate;
@@ -654,9 +706,7 @@ int runHangingLookupChild(QCoreApplication& application) {
         never.get_future().wait();
         return LookupResult{};
     });
-    socket->setHost("never.answers");
-    socket->setPort(80);
-    socket->activate(sampleRequest());
+    socket->start(Delivery{"never.answers", 80, {}, sampleRequest(), {}});
     QTimer::singleShot(0, [&application, socket] {
         delete socket;
         application.quit();

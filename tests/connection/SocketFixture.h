@@ -1,10 +1,9 @@
 #pragma once
 
+#include "EventLoopWait.h"
 #include "LoopbackGate.h"
 #include "connection/AsyncClientSocket.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -14,26 +13,6 @@
 #include <vector>
 
 namespace telvoro::testing {
-
-constexpr int waitMilliseconds = 20000;
-
-// Runs the event loop until `done` holds, looking every millisecond, since some conditions
-// change on a gate's thread; false when it still does not hold after 20 s.
-inline bool waitFor(const std::function<bool()>& done) {
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (done()) {
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(waitMilliseconds, &loop, &QEventLoop::quit);
-    tick.start(1);
-    if (!done()) {
-        loop.exec();
-    }
-    return done();
-}
 
 // Whether the process comes back to no more descriptors than `before`; one that another
 // thread holds for a moment does not count as kept.
@@ -129,14 +108,11 @@ protected:
         failures.clear();
     }
 
-    // What request composition does for one gate.
+    // What sendmessage does for one gate.
     void send(const std::string& host, std::uint16_t port, std::string request,
               const DeliveryTerms& terms = gateTerms()) {
         socket->deactivate();
-        socket->setHost(host);
-        socket->setPort(port);
-        socket->setDelivery(terms);
-        socket->activate(std::move(request));
+        socket->start(Delivery{host, port, terms, std::move(request), {}});
     }
 
     [[nodiscard]] bool settled() const {

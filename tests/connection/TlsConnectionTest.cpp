@@ -10,9 +10,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -130,7 +132,7 @@ TEST_F(TlsConnection, RefusesAGateThatItCannotVerify) {
     }
 }
 
-TEST_F(TlsConnection, ACafileThatCannotBeReadFailsBeforeAnyConnection) {
+TEST_F(TlsConnection, ACafileThatCannotBeReadWinsOverARefusedConnection) {
     const RefusingPort nobody;
     const std::string missing = s_directory->withSeparator() + "missing.pem";
     const std::string empty = s_directory->write("empty.pem", "").string();
@@ -139,7 +141,7 @@ TEST_F(TlsConnection, ACafileThatCannotBeReadFailsBeforeAnyConnection) {
     for (const std::string& caFile : {missing, empty, noCertificate}) {
         SCOPED_TRACE(caFile);
         clearReports();
-        // a refused connection would say so: the authorities are read first
+        // the refused connection comes first, and says nothing
         send("127.0.0.1", nobody.port(), sampleRequest(), tlsTerms(caFile));
         ASSERT_TRUE(settled());
         ASSERT_EQ(failures.size(), 1u);
@@ -150,6 +152,52 @@ TEST_F(TlsConnection, ACafileThatCannotBeReadFailsBeforeAnyConnection) {
             << failures[0];
     }
     EXPECT_NE(failures[0].find("no certificate or crl found"), std::string::npos) << failures[0];
+}
+
+// The connection starts while the session is being made, which a large file of authorities
+// makes take long: the handshake waits for the session, and authorities that turn out broken
+// end the attempt with their own failure, after a connection has stood (the gate sees it,
+// and no byte of it) or every address has failed.
+TEST_F(TlsConnection, AConnectionMadeEarlyWaitsForTheAuthorities) {
+    std::ostringstream read;
+    read << std::ifstream(authority("trusted"), std::ios::binary).rdbuf();
+    const std::string trusted = read.str();
+    std::string many;
+    while (many.size() + trusted.size() < 900 * 1024) {
+        many += trusted;
+    }
+    const std::string manyFile = s_directory->write("many.pem", many).string();
+    const std::string brokenFile =
+        s_directory
+            ->write("broken.pem",
+                    many + "-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n")
+            .string();
+
+    const std::string request = sampleRequest();
+    send("127.0.0.1", s_gate->port(), request, tlsTerms(manyFile));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(failures.empty()) << failures[0];
+    EXPECT_EQ(delivered, (std::vector<Delivered>{{"127.0.0.1", s_gate->port(), request.size(),
+                                                  tlsGateAnswer(request, "-")}}));
+
+    LoopbackGate listening;
+    const RefusingPort nobody;
+    for (const std::uint16_t port : {listening.port(), nobody.port()}) {
+        SCOPED_TRACE(port);
+        clearReports();
+        send("127.0.0.1", port, sampleRequest(), tlsTerms(brokenFile));
+        ASSERT_TRUE(settled());
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_TRUE(std::regex_match(
+            failures[0],
+            std::regex("TLS error: can't read certificate authorities "
+                       "from " +
+                       brokenFile + ": .+ \\(127\\.0\\.0\\.1:" + std::to_string(port) + "\\)")))
+            << failures[0];
+    }
+    ASSERT_TRUE(endedAt(listening, 1));
+    EXPECT_EQ(listening.connections()[0].received, "");
+    EXPECT_TRUE(listening.connections()[0].closedByClient);
 }
 
 // A cafile that is no regular file of at most 1 MiB is never read, and never waited for: a

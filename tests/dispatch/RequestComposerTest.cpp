@@ -3,7 +3,6 @@
 #include "ExpectThrowMessage.h"
 #include "catalogue/CatalogueSchema.h"
 #include "cyrcoder/Windows1251.h"
-#include "tests/dispatch/RecordingSocket.h"
 
 #include <filesystem>
 #include <gmock/gmock.h>
@@ -17,7 +16,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::RecordingSocket;
 
 Gateway& addGate(GatewayTable& table, std::string_view name) {
     Gateway& gate = table.records[static_cast<std::size_t>(table.count++)];
@@ -76,16 +74,29 @@ protected:
     [[nodiscard]] std::string compose(const Gateway& gate) {
         return composeRequest(gate, values, coder, encoder);
     }
+    // As the window sends: each delivery kept, then the failure raised.
     void send(std::string_view gateText) {
         values.gateText = gateText;
-        sendmessage(*gates, values, coder, encoder, socket, "/home/u/.config/telvoro/");
+        Composition composition =
+            composeDeliveries(*gates, values, coder, encoder, "/home/u/.config/telvoro/");
+        std::ranges::move(composition.deliveries, std::back_inserter(deliveries));
+        composition.raiseFailure();
+    }
+    // Where each delivery goes: "HOST:PORT GATE".
+    [[nodiscard]] std::vector<std::string> destinations() const {
+        std::vector<std::string> all;
+        for (const Delivery& delivery : deliveries) {
+            all.push_back(delivery.host + ":" + std::to_string(delivery.port) + " " +
+                          delivery.terms.gateName);
+        }
+        return all;
     }
 
     std::unique_ptr<GatewayTable> gates = std::make_unique<GatewayTable>();
     MessageValues values;
     TCyrCoder coder; // as the window's stored settings give it
     FormEncoder encoder;
-    RecordingSocket socket;
+    std::vector<Delivery> deliveries;
 
     void SetUp() override { coder.Target = TCodePage::CP1251; }
 };
@@ -96,16 +107,15 @@ TEST_F(RequestComposer, WorkedExampleThroughACp1251Gate) {
     values.russian = true;
     send("GateTwo");
 
-    EXPECT_THAT(socket.calls, ElementsAre("deactivate", "host gatehost", "port 8080",
-                                          "delivery GateTwo", "activate"));
-    ASSERT_EQ(socket.requests.size(), 1U);
-    EXPECT_EQ(socket.requests[0], "POST /cgi/sms HTTP/1.0\r\n"
-                                  "Content-type: application/octet-stream\r\n"
-                                  "Referer: gatehost\r\n"
-                                  "Content-length: 39\r\n"
-                                  "\r\n"
-                                  "phone=89021234567&lang=ru&text=Hi+there\r\n");
-    EXPECT_EQ(socket.requests[0].size(), 146U);
+    EXPECT_THAT(destinations(), ElementsAre("gatehost:8080 GateTwo"));
+    ASSERT_EQ(deliveries.size(), 1U);
+    EXPECT_EQ(deliveries[0].bytes, "POST /cgi/sms HTTP/1.0\r\n"
+                                   "Content-type: application/octet-stream\r\n"
+                                   "Referer: gatehost\r\n"
+                                   "Content-length: 39\r\n"
+                                   "\r\n"
+                                   "phone=89021234567&lang=ru&text=Hi+there\r\n");
+    EXPECT_EQ(deliveries[0].bytes.size(), 146U);
     EXPECT_EQ(coder.Target, TCodePage::CP1251);
 }
 
@@ -114,17 +124,16 @@ TEST_F(RequestComposer, WorkedExampleThroughAKoi8rGate) {
     values.messageText = toWindows1251("Привет, мир!");
     send("GateOne");
 
-    EXPECT_THAT(socket.calls, ElementsAre("deactivate", "host gatehost", "port 80",
-                                          "delivery GateOne", "activate"));
-    ASSERT_EQ(socket.requests.size(), 1U);
-    EXPECT_EQ(socket.requests[0],
+    EXPECT_THAT(destinations(), ElementsAre("gatehost:80 GateOne"));
+    ASSERT_EQ(deliveries.size(), 1U);
+    EXPECT_EQ(deliveries[0].bytes,
               "POST /sms/send HTTP/1.0\r\n"
               "Content-type: application/octet-stream\r\n"
               "Referer: gatehost\r\n"
               "Content-length: 59\r\n"
               "\r\n"
               "to=%2B7+902+1234567&body=%F0%D2%C9%D7%C5%D4%2C+%CD%C9%D2%21\r\n");
-    EXPECT_EQ(socket.requests[0].size(), 167U);
+    EXPECT_EQ(deliveries[0].bytes.size(), 167U);
     EXPECT_EQ(coder.Target, TCodePage::KOI8R);
 }
 
@@ -202,13 +211,13 @@ TEST_F(RequestComposer, TheCodePageNeverDependsOnAnEarlierSend) {
     send("GateDefault"); // before any code page has been set
     send("GateOne");
     send("GateDefault"); // after a KOI8R send
-    ASSERT_EQ(socket.requests.size(), 3U);
-    EXPECT_EQ(bodyOf(socket.requests[0]), "phone=&text=%C0");
-    EXPECT_EQ(bodyOf(socket.requests[1]), "to=&body=%E1");
-    EXPECT_EQ(bodyOf(socket.requests[2]), "phone=&text=%C0");
+    ASSERT_EQ(deliveries.size(), 3U);
+    EXPECT_EQ(bodyOf(deliveries[0].bytes), "phone=&text=%C0");
+    EXPECT_EQ(bodyOf(deliveries[1].bytes), "to=&body=%E1");
+    EXPECT_EQ(bodyOf(deliveries[2].bytes), "phone=&text=%C0");
 }
 
-TEST_F(RequestComposer, AnUnknownEncodingRaisesBeforeTheSocketIsTouched) {
+TEST_F(RequestComposer, AnUnknownEncodingRaisesBeforeAnythingIsDelivered) {
     Gateway& gate = gates->records[2];
     coder.Target = TCodePage::CP866;
     for (const char* encoding : {"UTF 8", "", "KOI8-R", "CP 1251", "Win1251 "}) {
@@ -216,7 +225,7 @@ TEST_F(RequestComposer, AnUnknownEncodingRaisesBeforeTheSocketIsTouched) {
         gate.encoding = encoding;
         EXPECT_THROW_MSG(send("GateDefault"), "Found error in codepage settings");
     }
-    EXPECT_THAT(socket.calls, IsEmpty());
+    EXPECT_THAT(deliveries, IsEmpty());
     EXPECT_EQ(coder.Target, TCodePage::CP866);
 }
 
@@ -229,7 +238,7 @@ TEST_F(RequestComposer, AGateTextThatNamesNoGateRaisesBeforeAnythingIsTouched) {
         EXPECT_THROW_MSG(send(text), "No gate named \"" + std::string(text) + "\"");
     }
     EXPECT_THROW_MSG(send("\xD8\xEB\xFE\xE7"), "No gate named \"Шлюз\"");
-    EXPECT_THAT(socket.calls, IsEmpty());
+    EXPECT_THAT(deliveries, IsEmpty());
     EXPECT_EQ(coder.Target, TCodePage::CP866);
 }
 
@@ -238,25 +247,22 @@ TEST_F(RequestComposer, EachGateOfTheSameNameGetsItsOwnRequestInTableOrder) {
     gates->records[3].textfield = "msg";
     values.messageText = "hi";
     send("GateTwo");
-    EXPECT_THAT(socket.calls,
-                ElementsAre("deactivate", "host gatehost", "port 8080", "delivery GateTwo",
-                            "activate", "deactivate", "host second", "port 80", "delivery GateTwo",
-                            "activate"));
-    ASSERT_EQ(socket.requests.size(), 2U);
-    EXPECT_EQ(bodyOf(socket.requests[0]), "phone=&text=hi");
-    EXPECT_EQ(bodyOf(socket.requests[1]), "phone=&msg=hi");
+    EXPECT_THAT(destinations(), ElementsAre("gatehost:8080 GateTwo", "second:80 GateTwo"));
+    ASSERT_EQ(deliveries.size(), 2U);
+    EXPECT_EQ(bodyOf(deliveries[0].bytes), "phone=&text=hi");
+    EXPECT_EQ(bodyOf(deliveries[1].bytes), "phone=&msg=hi");
 }
 
-// A gate without a host fails in one place, before it touches the socket; an earlier gate of
-// the name has gone out.
-TEST_F(RequestComposer, AnEmptyHostFailsBeforeItsGateTouchesTheSocket) {
+// A gate without a host fails in one place, with no delivery of its own; an earlier gate of
+// the name keeps its delivery, and a later one gets none.
+TEST_F(RequestComposer, AnEmptyHostFailsAfterTheEarlierGatesOfTheName) {
     addGate(*gates, "GateTwo").host = "";
+    addGate(*gates, "GateTwo").host = "third";
     values.messageText = "hi";
     EXPECT_THROW_MSG(send("GateTwo"), "No address specified");
-    EXPECT_THAT(socket.calls, ElementsAre("deactivate", "host gatehost", "port 8080",
-                                          "delivery GateTwo", "activate"));
-    ASSERT_EQ(socket.requests.size(), 1U);
-    EXPECT_EQ(bodyOf(socket.requests[0]), "phone=&text=hi");
+    EXPECT_THAT(destinations(), ElementsAre("gatehost:8080 GateTwo"));
+    ASSERT_EQ(deliveries.size(), 1U);
+    EXPECT_EQ(bodyOf(deliveries[0].bytes), "phone=&text=hi");
 }
 
 TEST_F(RequestComposer, AGetGatePutsTheFormIntoTheQuery) {
@@ -332,7 +338,7 @@ TEST_F(RequestComposer, ASwitchThatIsNeitherOnNorOffIsRefused) {
                                               (std::string_view(key) == "tls" ? "=maybe" : "=2") +
                                               " is neither 0 nor 1");
     }
-    EXPECT_TRUE(socket.requests.empty());
+    EXPECT_TRUE(deliveries.empty());
 }
 
 // A sender pays per part: a text that needs more parts than any gate of the name takes goes
@@ -342,11 +348,11 @@ TEST_F(RequestComposer, ATextOverAGatesMaxpartsGoesToNoGateOfTheName) {
     gates->records[3].textfield = "msg";
     values.messageText = std::string(307, 'a'); // three parts
     EXPECT_THROW_MSG(send("GateTwo"), "The message needs 3 SMS; gate GateTwo takes at most 2");
-    EXPECT_THAT(socket.calls, IsEmpty());
+    EXPECT_THAT(deliveries, IsEmpty());
 
     values.messageText.pop_back();
     send("GateTwo");
-    EXPECT_EQ(socket.requests.size(), 2U);
+    EXPECT_EQ(deliveries.size(), 2U);
 }
 
 TEST_F(RequestComposer, AUtf8GateGetsTheTextAsUtf8) {
@@ -361,23 +367,25 @@ TEST_F(RequestComposer, AUtf8GateGetsTheTextAsUtf8) {
     EXPECT_EQ(coder.Target, TCodePage::CP866);
 }
 
-TEST_F(RequestComposer, TheSocketGetsTheGatesDeliveryTerms) {
+TEST_F(RequestComposer, TheDeliveryCarriesTheGatesTerms) {
     Gateway& gate = gates->records[1];
     gate.tls = schema::readSwitch("TRUE");
     gate.cafile = "ca/private.pem";
     gate.timeout = 2;
     gate.replystring = "accepted";
     send("GateTwo");
-    ASSERT_EQ(socket.terms.size(), 1U);
-    EXPECT_EQ(socket.terms[0].gateName, "GateTwo");
-    EXPECT_TRUE(socket.terms[0].tls);
+    ASSERT_EQ(deliveries.size(), 1U);
+    const DeliveryTerms& terms = deliveries[0].terms;
+    EXPECT_EQ(terms.gateName, "GateTwo");
+    EXPECT_TRUE(terms.tls);
     // read where the catalogues were: the socket knows nothing of them
-    EXPECT_EQ(socket.terms[0].caFile, "/home/u/.config/telvoro/ca/private.pem");
-    EXPECT_EQ(socket.terms[0].timeoutSeconds, 2);
-    EXPECT_EQ(socket.terms[0].replyString, "accepted");
-    EXPECT_EQ(socket.terms[0].tag, 0U);
-    EXPECT_EQ(socket.terms[0].requestPath, "/cgi/sms");
-    EXPECT_THAT(socket.terms[0].secretForms, IsEmpty());
+    EXPECT_EQ(terms.caFile, "/home/u/.config/telvoro/ca/private.pem");
+    EXPECT_EQ(terms.timeoutSeconds, 2);
+    EXPECT_EQ(terms.replyString, "accepted");
+    EXPECT_EQ(terms.tag, 0U);
+    EXPECT_EQ(terms.requestPath, "/cgi/sms");
+    EXPECT_THAT(terms.secretForms, IsEmpty());
+    EXPECT_THAT(deliveries[0].secretBytes, IsEmpty());
 }
 
 // What the request alone knows goes with the terms, for the report of the attempt.
@@ -389,11 +397,15 @@ TEST_F(RequestComposer, TheTermsCarryTheRequestsPathAndTheFormsOfItsSecret) {
         std::string secretOf(const Gateway&) override { return "a b"; }
     } secret;
     values.gateText = "GateTwo";
-    sendmessage(*gates, values, coder, encoder, socket, "", secret);
-    ASSERT_EQ(socket.terms.size(), 1U);
-    EXPECT_EQ(socket.terms[0].requestPath, "/cgi/sms");
+    const Composition composition = composeDeliveries(*gates, values, coder, encoder, "", secret);
+    EXPECT_FALSE(composition.failure);
+    ASSERT_EQ(composition.deliveries.size(), 1U);
+    const Delivery& delivery = composition.deliveries[0];
+    EXPECT_EQ(delivery.terms.requestPath, "/cgi/sms");
     // base64 of "me:a b"
-    EXPECT_THAT(socket.terms[0].secretForms, ElementsAre("a b", "a+b", "a b", "a b", "bWU6YSBi"));
+    EXPECT_THAT(delivery.terms.secretForms, ElementsAre("a b", "a+b", "a b", "a b", "bWU6YSBi"));
+    // "a+b" in the path's form escaping, after "POST /cgi/sms?key="
+    EXPECT_THAT(delivery.secretBytes, ElementsAre(ByteRange{18, 21}));
 }
 
 // The socket takes absolute paths only: a relative one is read where the catalogues are,

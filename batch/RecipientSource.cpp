@@ -1,4 +1,4 @@
-#include "cli/RecipientSource.h"
+#include "batch/RecipientSource.h"
 
 #include <QSocketNotifier>
 #include <array>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace telvoro::cli {
+namespace telvoro {
 namespace {
 
 constexpr std::size_t kReadSize = 64 * 1024;
@@ -177,4 +177,4 @@ void RecipientSource::becameReadable() {
     }
 }
 
-} // namespace telvoro::cli
+} // namespace telvoro

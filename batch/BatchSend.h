@@ -2,9 +2,11 @@
 
 #include "answer/AttemptReport.h"
 #include "batch/RecipientList.h"
+#include "batch/RunClock.h"
 #include "batch/RunReport.h"
 #include "catalogue/CatalogueRecords.h"
 #include "cyrcoder/CyrCoder.h"
+#include "dispatch/Delivery.h"
 #include "dispatch/FormEncoder.h"
 #include "dispatch/GateSecrets.h"
 #include "dispatch/MessageValues.h"
@@ -25,11 +27,8 @@
 #include <vector>
 
 namespace telvoro {
+
 class AsyncClientSocket;
-}
-
-namespace telvoro::cli {
-
 class RecipientSource;
 
 // How one send goes to its numbers.
@@ -40,8 +39,9 @@ struct BatchPlan {
     MessageValues message;           // the text and the options; number and gate set per number
     std::optional<std::string> gate; // Windows-1251; nullopt: each number's own (auto)
     bool failover = false;
-    std::size_t parallel = 4;   // attempts under way at once
-    std::optional<double> rate; // attempts started a second; nullopt: as fast as they go
+    std::size_t parallel = 4;          // attempts under way at once
+    std::optional<double> rate;        // attempts started a second; nullopt: as fast as they go
+    std::optional<int> timeoutSeconds; // in place of each gate's own timeout; nullopt: theirs
 };
 
 // What a run tells as it goes: to the output, the list of failed numbers and the record.
@@ -72,21 +72,24 @@ public:
 
 // One message sent to the numbers of a source, on the event loop: at most plan.parallel
 // attempts under way, started no faster than plan.rate; each number's gates as gatesToTry()
-// gives them, the next one after an attempt that allowsFailover(), a 429 tried once more
-// through the same gate after retryDelay(); a number given again is not sent again. The
-// numbers are taken from the source as slots come free, so that a list of any length takes
-// the memory of the attempts under way (and the numbers seen, which it keeps to find those
-// given again).
+// gives them, the next one after a step whose every attempt allowsFailover(), a 429 tried
+// once more through the same gate after retryDelay(); a number given again is not sent again.
+// The numbers are taken from the source as slots come free, so that a list of any length
+// takes the memory of the attempts under way (and the numbers seen, which it keeps to find
+// those given again).
 //
-// Every request goes through sendmessage() over the socket, its attempts told apart by the
-// terms' tag; the socket's `connected` must be wired to send the request. Each gate's secret
-// is asked of `secrets` once for the run.
+// Each number's step starts the deliveries that composeDeliveries() gives for its gate, those
+// before a composition failure too, over the socket, their attempts told apart by the terms'
+// tag; the socket's `connected` must be wired to send the request. Each gate's secret is
+// asked of `secrets` once for the run. The schedule (the rate, the wait for a second try)
+// keeps `clock`'s time, which must outlive the run; without one, the system's.
 class BatchSend final : public QObject {
     Q_OBJECT
 
 public:
     BatchSend(BatchPlan plan, RecipientSource& source, AsyncClientSocket& socket,
-              SecretSource& secrets, BatchObserver& observer, QObject* parent = nullptr);
+              SecretSource& secrets, BatchObserver& observer, RunClock* clock = nullptr,
+              QObject* parent = nullptr);
     ~BatchSend() override;
 
     // Starts from the event loop; `finished` follows once every number has its outcome.
@@ -103,7 +106,6 @@ signals:
     void finished();
 
 private:
-    class TaggingSocket;
     // A number under way.
     struct Number {
         Recipient recipient;
@@ -113,13 +115,10 @@ private:
         std::size_t underWay = 0;           // the step's attempts handed over and not ended
         std::vector<AttemptReport> reports; // of the step that ended last, or is under way
     };
-    // An attempt handed to the socket, kept for its second try after a 429.
+    // An attempt started, its delivery kept for its second try after a 429.
     struct Attempt {
         std::uint64_t number = 0;
-        std::string host;
-        std::uint16_t port = 0;
-        DeliveryTerms terms;
-        std::string request;
+        Delivery delivery;
         bool retried = false;
         AttemptReport refusal; // the 429, while the second try waits
     };
@@ -132,7 +131,12 @@ private:
     void takeStart();
     void admit(Recipient recipient);
     void startStep(std::uint64_t id);
+    void startDelivery(std::uint64_t id, Delivery delivery);
     void retry(std::uint64_t tag);
+    // The second tries whose time has come join those ready.
+    void takeDueRetries();
+    // Asks the clock to wake the run when the next of its waits ends.
+    void ringForNextWait();
     void attemptEnded(const AttemptReport& report);
     void stepEnded(std::uint64_t id);
     void endNumber(std::uint64_t id);
@@ -142,25 +146,27 @@ private:
     BatchPlan m_plan;
     RecipientSource& m_source;
     AsyncClientSocket& m_socket;
+    std::unique_ptr<RunClock> m_systemClock; // when no clock was given
+    RunClock& m_clock;
     std::unique_ptr<SecretSource> m_secrets; // asks `secrets` once a gate
     BatchObserver& m_observer;
     TCyrCoder m_coder;
     FormEncoder m_encoder;
 
-    std::unordered_map<std::uint64_t, Number> m_numbers;   // under way, by their own id
-    std::unordered_map<std::uint64_t, Attempt> m_attempts; // handed over, by tag
-    std::deque<std::uint64_t> m_readySteps;                // numbers due at their next gate
-    std::deque<std::uint64_t> m_readyRetries;              // attempts due a second time
-    std::map<std::uint64_t, QTimer*> m_waiting; // attempts until Retry-After, timers children
-    std::deque<AttemptReport> m_ended;          // not yet dealt with
-    std::unordered_set<std::string> m_seen;     // every number taken
-    std::size_t m_busy = 0;                     // attempts in the socket
+    std::unordered_map<std::uint64_t, Number> m_numbers;         // under way, by their own id
+    std::unordered_map<std::uint64_t, Attempt> m_attempts;       // handed over, by tag
+    std::deque<std::uint64_t> m_readySteps;                      // numbers due at their next gate
+    std::deque<std::uint64_t> m_readyRetries;                    // attempts due a second time
+    std::multimap<RunClock::TimePoint, std::uint64_t> m_waiting; // attempts until Retry-After
+    std::deque<AttemptReport> m_ended;                           // not yet dealt with
+    std::unordered_set<std::string> m_seen;                      // every number taken
+    std::size_t m_busy = 0;                                      // attempts in the socket
     std::uint64_t m_nextId = 1;
     std::uint64_t m_nextTag = 1;
 
-    std::chrono::steady_clock::time_point m_nextStart;
+    RunClock::TimePoint m_nextStart;
+    bool m_rateWaits = false; // an attempt waits for the rate to allow its start
     QTimer m_wake;
-    QTimer m_rateTimer;
     bool m_processing = false;
     bool m_again = false;
     bool m_stopping = false;
@@ -168,4 +174,4 @@ private:
     RunTally m_tally;
 };
 
-} // namespace telvoro::cli
+} // namespace telvoro

@@ -1,10 +1,9 @@
-#include "cli/BatchSend.h"
+#include "batch/BatchSend.h"
 
 #include "batch/Failover.h"
-#include "cli/RecipientSource.h"
+#include "batch/RecipientSource.h"
 #include "connection/AsyncClientSocket.h"
 #include "cyrcoder/Windows1251.h"
-#include "dispatch/ClientSocket.h"
 #include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
@@ -15,7 +14,7 @@
 #include <utility>
 #include <variant>
 
-namespace telvoro::cli {
+namespace telvoro {
 namespace {
 
 // The secrets of a run: each gate's asked for once, its failure too, so that a list of
@@ -61,57 +60,17 @@ private:
 
 } // namespace
 
-// What sendmessage hands over for one number's step, passed on to the socket with a tag of
-// its own in the terms, and kept for the attempt's second try.
-class BatchSend::TaggingSocket final : public ClientSocket {
-public:
-    TaggingSocket(BatchSend& run, std::uint64_t number) : m_run(run), m_number(number) {}
-
-    void deactivate() override { m_run.m_socket.deactivate(); }
-    void setHost(std::string_view host) override {
-        m_attempt.host = host;
-        m_run.m_socket.setHost(host);
-    }
-    void setPort(std::uint16_t port) override {
-        m_attempt.port = port;
-        m_run.m_socket.setPort(port);
-    }
-    void setDelivery(const DeliveryTerms& terms) override {
-        m_attempt.terms = terms;
-        m_attempt.terms.tag = m_run.m_nextTag++;
-        m_run.m_socket.setDelivery(m_attempt.terms);
-    }
-    void setSecretBytes(std::vector<ByteRange> ranges) override {
-        m_run.m_socket.setSecretBytes(std::move(ranges));
-    }
-    void activate(std::string request) override {
-        m_attempt.number = m_number;
-        m_attempt.request = request;
-        m_run.m_socket.activate(std::move(request));
-        // counted once the socket has it: an activation that raises started nothing
-        ++m_run.m_busy;
-        ++m_run.m_numbers.at(m_number).underWay;
-        m_run.m_attempts.emplace(m_attempt.terms.tag, std::move(m_attempt));
-        m_attempt = Attempt{};
-    }
-
-private:
-    BatchSend& m_run;
-    std::uint64_t m_number;
-    Attempt m_attempt;
-};
-
 BatchSend::BatchSend(BatchPlan plan, RecipientSource& source, AsyncClientSocket& socket,
-                     SecretSource& secrets, BatchObserver& observer, QObject* parent)
+                     SecretSource& secrets, BatchObserver& observer, RunClock* clock,
+                     QObject* parent)
     : QObject(parent), m_plan(std::move(plan)), m_source(source), m_socket(socket),
+      m_systemClock(clock != nullptr ? nullptr : systemRunClock()),
+      m_clock(clock != nullptr ? *clock : *m_systemClock),
       m_secrets(std::make_unique<SecretsOfRun>(secrets)), m_observer(observer),
       m_coder(sendConverter()) {
     m_wake.setSingleShot(true);
     m_wake.setInterval(0);
     connect(&m_wake, &QTimer::timeout, this, &BatchSend::process);
-    m_rateTimer.setSingleShot(true);
-    m_rateTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_rateTimer, &QTimer::timeout, this, &BatchSend::process);
     connect(&m_socket, &AsyncClientSocket::attemptEnded, this, [this](const AttemptReport& report) {
         m_ended.push_back(report);
         wake();
@@ -119,10 +78,13 @@ BatchSend::BatchSend(BatchPlan plan, RecipientSource& source, AsyncClientSocket&
     connect(&m_source, &RecipientSource::readable, this, &BatchSend::wake);
 }
 
-BatchSend::~BatchSend() = default;
+// A clock of the caller's may outlive the run.
+BatchSend::~BatchSend() {
+    m_clock.ringAt({}, {});
+}
 
 void BatchSend::start() {
-    m_nextStart = std::chrono::steady_clock::now();
+    m_nextStart = m_clock.now();
     wake();
 }
 
@@ -148,6 +110,7 @@ void BatchSend::process() {
     m_processing = true;
     do {
         m_again = false;
+        m_rateWaits = false;
         while (!m_ended.empty()) {
             const AttemptReport report = std::move(m_ended.front());
             m_ended.pop_front();
@@ -156,10 +119,12 @@ void BatchSend::process() {
         if (m_stopping) {
             giveUpWaiting();
         } else {
+            takeDueRetries();
             pump();
         }
     } while (m_again || !m_ended.empty());
     m_processing = false;
+    ringForNextWait();
     finishIfDone();
 }
 
@@ -181,26 +146,43 @@ void BatchSend::pump() {
     }
 }
 
-// Whether an attempt may start now; when not, the pump is woken once one may.
+// Whether an attempt may start now; when not, the run is woken once one may.
 bool BatchSend::rateAllows() {
-    if (!m_plan.rate) {
+    if (!m_plan.rate || m_clock.now() >= m_nextStart) {
         return true;
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= m_nextStart) {
-        return true;
-    }
-    if (!m_rateTimer.isActive()) {
-        m_rateTimer.start(std::chrono::ceil<std::chrono::milliseconds>(m_nextStart - now));
-    }
+    m_rateWaits = true;
     return false;
 }
 
 void BatchSend::takeStart() {
     if (m_plan.rate) {
-        const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        const auto interval = std::chrono::duration_cast<RunClock::TimePoint::duration>(
             std::chrono::duration<double>(1.0 / *m_plan.rate));
-        m_nextStart = std::max(m_nextStart, std::chrono::steady_clock::now()) + interval;
+        m_nextStart = std::max(m_nextStart, m_clock.now()) + interval;
+    }
+}
+
+void BatchSend::takeDueRetries() {
+    const auto now = m_clock.now();
+    while (!m_waiting.empty() && m_waiting.begin()->first <= now) {
+        m_readyRetries.push_back(m_waiting.begin()->second);
+        m_waiting.erase(m_waiting.begin());
+    }
+}
+
+void BatchSend::ringForNextWait() {
+    std::optional<RunClock::TimePoint> next;
+    if (!m_waiting.empty()) {
+        next = m_waiting.begin()->first;
+    }
+    if (m_rateWaits && (!next || m_nextStart < *next)) {
+        next = m_nextStart;
+    }
+    if (next) {
+        m_clock.ringAt(*next, [this] { wake(); });
+    } else {
+        m_clock.ringAt({}, {});
     }
 }
 
@@ -242,10 +224,14 @@ void BatchSend::startStep(std::uint64_t id) {
     Number& number = m_numbers.at(id);
     number.reports.clear();
     number.values.gateText = number.gates[number.step];
-    TaggingSocket socket(*this, id);
     try {
-        sendmessage(*m_plan.gateways, number.values, m_coder, m_encoder, socket,
-                    m_plan.catalogueDirectory, *m_secrets);
+        Composition composition =
+            composeDeliveries(*m_plan.gateways, number.values, m_coder, m_encoder,
+                              m_plan.catalogueDirectory, *m_secrets);
+        for (Delivery& delivery : composition.deliveries) {
+            startDelivery(id, std::move(delivery));
+        }
+        composition.raiseFailure();
     } catch (const std::exception& error) {
         const std::string& gateText = number.values.gateText;
         const AttemptReport report =
@@ -258,14 +244,28 @@ void BatchSend::startStep(std::uint64_t id) {
     }
 }
 
+// Kept for a second try, and told apart from the others by a tag of its own.
+void BatchSend::startDelivery(std::uint64_t id, Delivery delivery) {
+    if (m_plan.timeoutSeconds) {
+        delivery.terms.timeoutSeconds = *m_plan.timeoutSeconds;
+    }
+    const std::uint64_t tag = m_nextTag++;
+    delivery.terms.tag = tag;
+    m_socket.start(delivery);
+    // counted once the socket has it: a start that raises started nothing
+    ++m_busy;
+    ++m_numbers.at(id).underWay;
+    Attempt attempt;
+    attempt.number = id;
+    attempt.delivery = std::move(delivery);
+    m_attempts.emplace(tag, std::move(attempt));
+}
+
 void BatchSend::retry(std::uint64_t tag) {
     takeStart();
     const Attempt& attempt = m_attempts.at(tag);
     try {
-        m_socket.setHost(attempt.host);
-        m_socket.setPort(attempt.port);
-        m_socket.setDelivery(attempt.terms);
-        m_socket.activate(attempt.request);
+        m_socket.start(attempt.delivery);
         ++m_busy;
     } catch (const std::exception& error) {
         // ends as an attempt does, through the queue
@@ -288,23 +288,12 @@ void BatchSend::attemptEnded(const AttemptReport& report) {
     m_observer.attemptEnded(number.recipient, number.values.operatorName, report);
     if (!attempt.retried && !m_stopping) {
         const auto delay =
-            retryDelay(report, attempt.terms.timeoutSeconds, std::chrono::system_clock::now());
+            retryDelay(report, attempt.delivery.terms.timeoutSeconds, m_clock.date());
         if (delay) {
             attempt.retried = true;
             attempt.refusal = report;
             m_observer.retrying(number.recipient, report, *delay);
-            auto* timer = new QTimer(this);
-            timer->setSingleShot(true);
-            timer->setTimerType(Qt::PreciseTimer);
-            const std::uint64_t tag = report.tag;
-            connect(timer, &QTimer::timeout, this, [this, tag, timer] {
-                m_waiting.erase(tag);
-                timer->deleteLater();
-                m_readyRetries.push_back(tag);
-                wake();
-            });
-            timer->start(*delay);
-            m_waiting.emplace(tag, timer);
+            m_waiting.emplace(m_clock.now() + *delay, report.tag);
             return;
         }
     }
@@ -342,8 +331,7 @@ void BatchSend::endNumber(std::uint64_t id) {
 
 // After stop(): a number that waits for a second try or another gate ends with what it has.
 void BatchSend::giveUpWaiting() {
-    for (const auto& [tag, timer] : m_waiting) {
-        delete timer;
+    for (const auto& [due, tag] : m_waiting) {
         m_readyRetries.push_back(tag);
     }
     m_waiting.clear();
@@ -389,4 +377,4 @@ void BatchSend::finishIfDone() {
     emit finished();
 }
 
-} // namespace telvoro::cli
+} // namespace telvoro

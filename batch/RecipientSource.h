@@ -12,7 +12,7 @@
 
 class QSocketNotifier;
 
-namespace telvoro::cli {
+namespace telvoro {
 
 // The numbers of one send as they are asked for: those of --phone, then those of the
 // --phones list (RecipientListReader), read from its file or standard input only as far as
@@ -71,4 +71,4 @@ private:
     std::string m_error;
 };
 
-} // namespace telvoro::cli
+} // namespace telvoro
