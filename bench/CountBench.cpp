@@ -1,13 +1,15 @@
 // The count of 1 MiB of Cyrillic and Latin words in Windows-1251, drawn from the words and
 // gaps of bench/count-vs-iconv/run, beside glibc's iconv(3) turning the same bytes into
-// UTF-16LE in the same process. "count" is what `telvoro-cli count --text-file` does with the
-// file's bytes once it has read them: the look for a zero byte, the look for UTF-8, and
-// measureMessage(); "measure" is measureMessage() alone. Over both alphabets the automatic
+// UTF-16LE in the same process. "count" is what `telvoro-cli count --text-file` does, by the
+// command line's own functions: messageValues() reads the file and looks for a zero byte and
+// for UTF-8, countMessage() counts and writes its lines; "measure" is measureMessage() alone,
+// of the bytes already read. Over both alphabets the automatic
 // coding is UCS-2 from the first Cyrillic letter on, and UCS-2's count follows from the
 // length, so the count is mostly the look for a zero byte; over the Latin words alone every
 // character has its place in GSM-7, and the count reads the text to its end, a character at a
 // time. After the table, the ratios of the CPU times; goal: the count over both alphabets at
 // most 1.0 times iconv's (the binary exits with 1 when it misses).
+#include "cli/Commands.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/MessageLength.h"
 
@@ -15,10 +17,14 @@
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iconv.h>
 #include <map>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,18 +64,64 @@ const std::string& latinAlone() {
     return made;
 }
 
-// what cli's messageValues() and countMessage() do with a Windows-1251 text file's bytes
-void BM_Count(benchmark::State& state, const std::string& (*text)()) {
-    const std::string_view bytes = text();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(bytes.find('\0'));
-        benchmark::DoNotOptimize(looksLikeUtf8(bytes));
-        benchmark::DoNotOptimize(measureMessage(bytes));
+// The texts as files in a directory of their own, made once and removed at exit.
+class TextFiles {
+public:
+    TextFiles() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "count-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("count_bench: mkdtemp");
+            std::exit(1);
+        }
+        m_directory = pattern;
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+    TextFiles(const TextFiles&) = delete;
+    TextFiles& operator=(const TextFiles&) = delete;
+    ~TextFiles() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_directory, ignored);
+    }
+
+    [[nodiscard]] std::string write(const std::string& name, const std::string& bytes) const {
+        const std::filesystem::path path = m_directory / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+private:
+    std::filesystem::path m_directory;
+};
+
+const TextFiles& textFiles() {
+    static const TextFiles files;
+    return files;
 }
-BENCHMARK_CAPTURE(BM_Count, both_alphabets, bothAlphabets);
-BENCHMARK_CAPTURE(BM_Count, latin_alone, latinAlone);
+
+const std::string& bothAlphabetsFile() {
+    static const std::string path = textFiles().write("both", bothAlphabets());
+    return path;
+}
+
+const std::string& latinAloneFile() {
+    static const std::string path = textFiles().write("latin", latinAlone());
+    return path;
+}
+
+void BM_Count(benchmark::State& state, const std::string& (*file)()) {
+    cli::Message message;
+    message.textFile = file();
+    std::vector<std::string> warnings;
+    std::ostringstream out;
+    for (auto _ : state) {
+        warnings.clear();
+        out.str({});
+        cli::countMessage(cli::messageValues(message, warnings), nullptr, out);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kTextSize));
+}
+BENCHMARK_CAPTURE(BM_Count, both_alphabets, bothAlphabetsFile);
+BENCHMARK_CAPTURE(BM_Count, latin_alone, latinAloneFile);
 
 void BM_Measure(benchmark::State& state, const std::string& (*text)()) {
     const std::string_view bytes = text();
