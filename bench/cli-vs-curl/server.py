@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""A gate's web server on 127.0.0.1 for the benchmark: reads each request whole (its header
-and Content-length bytes of body, or up to the client's close), answers an empty 200, which
-both clients wait for, and closes. Prints its port, then serves until killed. With
---tls CERT KEY it speaks TLS with that certificate.
+"""A gate's web server on 127.0.0.1 for the benchmark: reads each request whole
+(tests/support/http_request.py: its header and Content-length bytes of body, or up to the
+client's close), answers an empty 200, which both clients wait for, and closes. Prints its
+port, then serves until killed. With --tls CERT KEY it speaks TLS with that certificate.
 
     server.py [--tls CERT KEY]
 """
 
+import pathlib
 import socketserver
 import ssl
 import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests" / "support"))
+from http_request import read_request  # noqa: E402
 
 
 class Gate(socketserver.BaseRequestHandler):
@@ -20,23 +24,7 @@ class Gate(socketserver.BaseRequestHandler):
                 connection = self.server.context.wrap_socket(connection, server_side=True)
             except (OSError, ssl.SSLError):
                 return
-        data = b""
-        while b"\r\n\r\n" not in data:
-            chunk = connection.recv(65536)
-            if not chunk:
-                return
-            data += chunk
-        header, body = data.split(b"\r\n\r\n", 1)
-        length = 0
-        for line in header.split(b"\r\n")[1:]:
-            name, _, value = line.partition(b":")
-            if name.strip().lower() == b"content-length":
-                length = int(value)
-        while len(body) < length:
-            chunk = connection.recv(65536)
-            if not chunk:
-                return
-            body += chunk
+        read_request(connection)
         try:
             connection.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n")
             connection.close()

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A gate's web server over TLS for the tests, on 127.0.0.1 with the certificate CERT and its
-key KEY; it prints "listening on 127.0.0.1:PORT" once it listens. It reads each request as a server of today does (the header up to the empty
-line, then Content-length bytes of body and the CR LF that may follow them), answers
+key KEY; it prints "listening on 127.0.0.1:PORT" once it listens. It reads each request as a
+server of today does (http_request.py: the header up to the empty line, then Content-length
+bytes of body and the CR LF that may follow them), answers
 "HTTP/1.0 200 OK sni=NAME sha1=HEX", NAME being the server name the client sent ("-" for
 none) and HEX the SHA-1 of the request's bytes, and closes without TLS's closing message, as
 many servers do. A client that refuses the certificate is let go.
@@ -10,38 +11,11 @@ many servers do. A client that refuses the certificate is let go.
 """
 
 import hashlib
-import socket
 import socketserver
 import ssl
 import sys
 
-
-def read_request(connection) -> bytes:
-    data = b""
-    while b"\r\n\r\n" not in data:
-        chunk = connection.recv(65536)
-        if not chunk:
-            return data
-        data += chunk
-    header, _, body = data.partition(b"\r\n\r\n")
-    length = 0
-    for line in header.split(b"\r\n")[1:]:
-        name, _, value = line.partition(b":")
-        if name.strip().lower() == b"content-length":
-            length = int(value)
-    while len(body) < length:
-        chunk = connection.recv(65536)
-        if not chunk:
-            break
-        body += chunk
-    if length and len(body) == length:
-        # the CR LF that an HTTP/1.0 client may send after the body
-        connection.settimeout(0.05)
-        try:
-            body += connection.recv(2)
-        except (socket.timeout, ssl.SSLError):
-            pass
-    return header + b"\r\n\r\n" + body
+from http_request import read_request
 
 
 class Gate(socketserver.BaseRequestHandler):
@@ -49,7 +23,7 @@ class Gate(socketserver.BaseRequestHandler):
         self.request.settimeout(10)
         try:
             connection = self.server.context.wrap_socket(self.request, server_side=True)
-            request = read_request(connection)
+            request = read_request(connection, end_wait=0.05)
             name = getattr(connection, "sni_name", None) or "-"
             digest = hashlib.sha1(request).hexdigest()
             connection.sendall(f"HTTP/1.0 200 OK sni={name} sha1={digest}\r\n"
