@@ -68,7 +68,8 @@ const std::string& latinAlone() {
 class TextFiles {
 public:
     TextFiles() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "count-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "count-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::perror("count_bench: mkdtemp");
             std::exit(1);

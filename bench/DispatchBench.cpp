@@ -11,6 +11,7 @@
 // as the window makes it at every keystroke: the memo's UTF-8 converted to Windows-1251 and
 // counted, and the count alone; goal: under a millisecond. The "allocs" counter is the number
 // of heap allocations per iteration.
+#include "GateFixture.h"
 #include "answer/AnswerRules.h"
 #include "answer/GateAnswer.h"
 #include "cyrcoder/Windows1251.h"
@@ -123,19 +124,9 @@ void BM_MemmemFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_MemmemFloor)->ArgName("match")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// GateOne of the worked catalogue, as loaded.
 Gateway koi8rGate(std::string_view name) {
-    Gateway gate;
-    gate.name = name;
-    gate.host = "gatehost";
-    gate.port = 80;
-    gate.referer = "gatehost";
-    gate.path = "/sms/send";
-    gate.method = "POST";
-    gate.numberfield = "to";
-    gate.textfield = "body";
-    gate.encoding = "KOI8R";
-    gate.contenttype = "application/octet-stream";
-    return gate;
+    return testing::loadedGate(testing::workedGateOneSection(name));
 }
 
 MessageValues cyrillicMessage() {

@@ -5,6 +5,7 @@
 #include "batch/BatchSend.h"
 
 #include "EventLoopWait.h"
+#include "GateFixture.h"
 #include "LoopbackGate.h"
 #include "batch/RecipientSource.h"
 #include "connection/AsyncClientSocket.h"
@@ -121,19 +122,10 @@ protected:
         plan.message.messageText = "Hi";
     }
 
-    // A gate named `name` at 127.0.0.1:`port`, timeout 30 s.
+    // A form gate named `name` at 127.0.0.1:`port`, timeout 30 s.
     Gateway& addGate(const char* name, std::uint16_t port) {
-        Gateway& gate = gates->records[static_cast<std::size_t>(gates->count++)];
-        gate.name = name;
-        gate.host = "127.0.0.1";
-        gate.port = port;
-        gate.method = "POST";
-        gate.path = "/sms";
-        gate.numberfield = "phone";
-        gate.textfield = "text";
-        gate.encoding = "CP1251";
-        gate.timeout = 30;
-        return gate;
+        return gates->records[static_cast<std::size_t>(gates->count++)] =
+                   testing::formGate(name, port);
     }
     // An operator of the numbers that start with `prefix`, with these gates in order.
     void addOperator(const char* prefix, std::initializer_list<const char*> gateNames) {

@@ -3,6 +3,7 @@
 // their answers as servers of today do.
 
 #include "CliTestSupport.h"
+#include "GateFixture.h"
 #include "LoopbackGate.h"
 #include "ServerProcess.h"
 #include "TempDirectory.h"
@@ -20,8 +21,9 @@ namespace {
 
 // The keys of a JSON gate, its server at 127.0.0.1:`port`.
 std::string jsonGate(const std::string& name, std::uint16_t port, const std::string& keys) {
-    return "[" + name + "]\nhost=127.0.0.1\nport=" + std::to_string(port) +
-           "\nencoding=UTF8\nbodyformat=json\nbody={\"to\": \"{number}\", \"text\": \"{text}\"}\n" +
+    return loopbackGateSection(name, port,
+                               {"encoding=UTF8", "bodyformat=json",
+                                R"(body={"to": "{number}", "text": "{text}"})"}) +
            keys;
 }
 

@@ -3,6 +3,7 @@
 // and a run stopped in the middle.
 
 #include "CliTestSupport.h"
+#include "GateFixture.h"
 #include "LoopbackGate.h"
 #include "TempDirectory.h"
 
@@ -68,12 +69,6 @@ Numbers numbersWith(const std::string& out, const std::string& what) {
     return numbers;
 }
 
-// A section of gates.ini for a loopback gate at `port` that takes the number as "phone".
-std::string gate(const std::string& name, std::uint16_t port, const std::string& more = "") {
-    return "[" + name + "]\nhost=127.0.0.1\nport=" + std::to_string(port) +
-           "\npath=/sms\nnumberfield=phone\ntextfield=text\nencoding=CP1251\n" + more;
-}
-
 // Five operators of 1,000 numbers in all, their first gates each failing one way, their
 // second answering as a gate of today: Alpha's only gate answers its first request with
 // 429 and needs a secret in a header line; Beta's first refuses connections; Gamma's never
@@ -101,17 +96,19 @@ protected:
                          "Ok\n";
         }
         m_catalogues.write("opsoses.ini", operators);
-        m_catalogues.write("gates.ini",
-                           gate("AlphaFirst", busy.port(),
-                                "user=club\nsecret=env:TELVORO_TEST_SECRET\nheaderscount=1\n"
-                                "header_1=Authorization: Basic {basic}\n") +
-                               gate("BetaFirst", refusing.port()) + gate("BetaOk", betaOk.port()) +
-                               gate("GammaFirst", unaccepting.port(), "timeout=1\n") +
-                               gate("GammaOk", gammaOk.port()) +
-                               gate("DeltaFirst", forbidding.port()) +
-                               gate("DeltaOk", deltaOk.port()) +
-                               gate("EpsilonFirst", silent.port(), "timeout=1\n") +
-                               gate("EpsilonOk", epsilonOk.port()));
+        m_catalogues.write(
+            "gates.ini",
+            formGateSection("AlphaFirst", busy.port(),
+                            {"user=club", "secret=env:TELVORO_TEST_SECRET", "headerscount=1",
+                             "header_1=Authorization: Basic {basic}"}) +
+                formGateSection("BetaFirst", refusing.port()) +
+                formGateSection("BetaOk", betaOk.port()) +
+                formGateSection("GammaFirst", unaccepting.port(), {"timeout=1"}) +
+                formGateSection("GammaOk", gammaOk.port()) +
+                formGateSection("DeltaFirst", forbidding.port()) +
+                formGateSection("DeltaOk", deltaOk.port()) +
+                formGateSection("EpsilonFirst", silent.port(), {"timeout=1"}) +
+                formGateSection("EpsilonOk", epsilonOk.port()));
         std::size_t taken[std::size(kOperators)] = {};
         for (std::size_t i = 0; m_all.size() < 1000; ++i) {
             const std::size_t which = i % std::size(kOperators);
@@ -312,7 +309,7 @@ TEST(CliBatchStop, AStoppedRunAccountsForEveryNumber) {
         TempDirectory catalogues;
         const TempDirectory state;
         catalogues.write("opsoses.ini", "");
-        catalogues.write("gates.ini", gate("Slow", slow.port()));
+        catalogues.write("gates.ini", formGateSection("Slow", slow.port()));
         std::string list;
         std::set<std::string> all;
         for (int i = 0; i < 1000; ++i) {
@@ -391,9 +388,10 @@ class CliBatchLines : public ::testing::Test {
 protected:
     CliBatchLines() {
         m_catalogues.write("opsoses.ini", "");
-        m_catalogues.write("gates.ini", gate("Ok", ok.port()) +
-                                            gate("Silent", silent.port(), "timeout=1\n") +
-                                            gate("Refused", refusing.port()));
+        m_catalogues.write("gates.ini",
+                           formGateSection("Ok", ok.port()) +
+                               formGateSection("Silent", silent.port(), {"timeout=1"}) +
+                               formGateSection("Refused", refusing.port()));
         m_program.environment = {{"XDG_STATE_HOME", m_state.path().string()}};
     }
     CliResult send(const std::string& gate, Args more, std::string_view input = {}) {
@@ -527,7 +525,7 @@ TEST(CliRetry, ARetryAfterTooLongForANumberIsNoSecondTry) {
                                            c.retryAfter + "\r\nContent-Length: 0\r\n\r\n"}}};
         TempDirectory catalogues;
         catalogues.write("opsoses.ini", "");
-        catalogues.write("gates.ini", gate("Busy", busy.port(), "timeout=5\n"));
+        catalogues.write("gates.ini", formGateSection("Busy", busy.port(), {"timeout=5"}));
         const CliResult result = runCli({"--catalogues", catalogues.path().string(), "send",
                                          "--gate", "Busy", "--text", "Hi", "--phone", "89021"});
         EXPECT_EQ(result.status, c.status) << result.out << result.err;

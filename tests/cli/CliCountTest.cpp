@@ -2,6 +2,7 @@
 // compose and send keep too.
 
 #include "CliTestSupport.h"
+#include "GateFixture.h"
 #include "LoopbackGate.h"
 #include "TempDirectory.h"
 
@@ -25,14 +26,16 @@ class CliCount : public ::testing::Test {
 protected:
     CliCount() {
         m_directory.write("opsoses.ini", "");
-        const std::string at =
-            "host=127.0.0.1\nport=" + std::to_string(gate.port()) + "\npath=/sms\ntextfield=text\n";
-        m_directory.write("gates.ini", "[Plain]\n" + at + "[Seven]\ncoding=GSM7\n" + at +
-                                           "[Wide]\ncoding=ucs2\n" + at +
-                                           "[Bytes]\ncoding=8bit\nencoding=UTF8\n" + at +
-                                           "[Narrow]\nmaxparts=2\n" + at +
+        const auto at = [&](std::string_view name, std::initializer_list<std::string_view> keys) {
+            return loopbackGateSection(name, gate.port(), {"path=/sms", "textfield=text"}) +
+                   keyLines(keys);
+        };
+        m_directory.write("gates.ini", at("Plain", {}) + at("Seven", {"coding=GSM7"}) +
+                                           at("Wide", {"coding=ucs2"}) +
+                                           at("Bytes", {"coding=8bit", "encoding=UTF8"}) +
+                                           at("Narrow", {"maxparts=2"}) +
                                            // Шлюз, in Windows-1251
-                                           "[\xD8\xEB\xFE\xE7]\nmaxparts=1\n" + at);
+                                           at("\xD8\xEB\xFE\xE7", {"maxparts=1"}));
     }
     [[nodiscard]] CliResult run(Args args, std::string_view input = {}) const {
         return runCli(withCatalogues(m_directory.path(), std::move(args)), input);

@@ -3,6 +3,7 @@
 // no output, record or history shows, whatever the gate echoes of it.
 
 #include "CliTestSupport.h"
+#include "GateFixture.h"
 #include "LoopbackGate.h"
 #include "ServerProcess.h"
 #include "SessionKeyring.h"
@@ -33,29 +34,24 @@ protected:
         : m_php("php",
                 {"-q", "-S", "127.0.0.1:0", "-t", QString::fromStdString(m_root.path().string()),
                  QStringLiteral(TELVORO_CLI_FIXTURES "/api-handler.php")}) {
-        const std::string server = "host=127.0.0.1\nport=" + std::to_string(m_php.port()) + "\n";
         const std::string basic = "user=alice\nheaderscount=1\n"
                                   "header_1=Authorization: Basic {basic}\n";
         m_catalogues.write("opsoses.ini", "");
         m_catalogues.write(
             "gates.ini",
-            "[JSON]\n" + server + basic +
+            loopbackGateSection("JSON", m_php.port()) + basic +
                 "path=/api.php\nbody={\"to\": \"{number}\", \"text\": \"{text}\"}\n"
-                "bodyformat=json\nencoding=UTF8\nsecret=env:TELVORO_TEST_SECRET\n"
-                "[XML]\n" +
-                server + basic +
+                "bodyformat=json\nencoding=UTF8\nsecret=env:TELVORO_TEST_SECRET\n" +
+                loopbackGateSection("XML", m_php.port()) + basic +
                 "path=/api.php\nbody=<message><to>{number}</to><text>{text}</text></message>\n"
-                "bodyformat=xml\nencoding=UTF8\nsecret=file:secret.txt\n"
-                "[Query]\n" +
-                server +
+                "bodyformat=xml\nencoding=UTF8\nsecret=file:secret.txt\n" +
+                loopbackGateSection("Query", m_php.port()) +
                 "method=GET\nuser=bob\nsecret=env:TELVORO_TEST_SECRET\nencoding=UTF8\n"
-                "path=/api.php?user={user}&password={secret}&to={number}&text={text}\n"
-                "[Header key]\n" +
-                server +
+                "path=/api.php?user={user}&password={secret}&to={number}&text={text}\n" +
+                loopbackGateSection("Header key", m_php.port()) +
                 "path=/api.php\nheaderscount=1\nheader_1=X-Api-Key: {secret}\n"
-                "secret=env:TELVORO_TEST_SECRET\n"
-                "[Keyring JSON]\n" +
-                server + basic +
+                "secret=env:TELVORO_TEST_SECRET\n" +
+                loopbackGateSection("Keyring JSON", m_php.port()) + basic +
                 "path=/api.php\nbody={\"to\": \"{number}\", \"text\": \"{text}\"}\n"
                 "bodyformat=json\nencoding=UTF8\nsecret=keyring\n");
         secretFile("s3cr\"et&\\\r\nsecond line\n", fs::perms::owner_read | fs::perms::owner_write);
@@ -271,9 +267,11 @@ TEST(CliSecretEcho, AnHttpsRedirectMasksTheSecretAndSaysSetTls) {
                                     QStringLiteral(TELVORO_CLI_FIXTURES "/gate-answers.php")});
     catalogues.write("opsoses.ini", "");
     catalogues.write("gates.ini",
-                     "[Rest]\nhost=127.0.0.1\nport=" + std::to_string(php.port()) +
-                         "\nmethod=GET\npath=/rest/send?login={user}&psw={secret}&phones={number}"
-                         "&mes={text}\nuser=me\nsecret=env:GSEC\n");
+                     loopbackGateSection("Rest", php.port(),
+                                         {"method=GET",
+                                          "path=/rest/send?login={user}&psw={secret}&phones="
+                                          "{number}&mes={text}",
+                                          "user=me", "secret=env:GSEC"}));
     CliProgram program;
     program.environment = {
         {"GSEC", "TopSecret42"}, {"XDG_STATE_HOME", state.path().string()}, {"TZ", "UTC"}};
@@ -344,10 +342,10 @@ TEST(CliSecretEcho, NoFormOfTheSecretReachesTheOutputOrTheRecord) {
     std::string sections;
     for (const auto& c : cases) {
         gates.push_back(std::make_unique<LoopbackGate>(GateBehaviour{.answer = c.answer}));
-        sections += std::string("[") + c.gate +
-                    "]\nhost=127.0.0.1\nport=" + std::to_string(gates.back()->port()) +
-                    "\npath=/sms?psw={secret}\nuser=me\nsecret=env:GSEC\nheaderscount=1\n"
-                    "header_1=Authorization: Basic {basic}\nreplyjson=/status=0\n";
+        sections += loopbackGateSection(c.gate, gates.back()->port(),
+                                        {"path=/sms?psw={secret}", "user=me", "secret=env:GSEC",
+                                         "headerscount=1", "header_1=Authorization: Basic {basic}",
+                                         "replyjson=/status=0"});
     }
     catalogues.write("opsoses.ini", "");
     catalogues.write("gates.ini", sections);

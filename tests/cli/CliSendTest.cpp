@@ -1,6 +1,7 @@
 // telvoro-cli send against loopback gates and real servers (PHP's form handling, TLS).
 
 #include "CliTestSupport.h"
+#include "GateFixture.h"
 #include "LoopbackGate.h"
 #include "ServerProcess.h"
 #include "TempDirectory.h"
@@ -28,11 +29,12 @@ protected:
     // refuses it without asking a name server, so the test never leaves the machine.
     std::string catalogues(std::uint16_t port, const std::string& more = "") const {
         m_directory.write("opsoses.ini", "");
-        m_directory.write("gates.ini",
-                          "[Local]\nhost=127.0.0.1\nport=" + std::to_string(port) +
-                              "\npath=/cgi/sms\nreferer=gatehost\nrussian=lang=ru\n"
-                              "textfield=text\nencoding=CP1251\n" +
-                              more + "[Local]\n[NoHost]\n[Unresolvable]\nhost=gate..invalid\n");
+        m_directory.write(
+            "gates.ini",
+            loopbackGateSection("Local", port,
+                                {"path=/cgi/sms", "referer=gatehost", "russian=lang=ru",
+                                 "textfield=text", "encoding=CP1251"}) +
+                more + "[Local]\n[NoHost]\n[Unresolvable]\nhost=gate..invalid\n");
         return m_directory.path();
     }
     static Args send(const std::string& gate) {
@@ -140,8 +142,7 @@ protected:
 
     // A section [NAME] on the PHP server with `keys`, for the next run.
     void gate(const std::string& name, const std::string& keys) {
-        m_sections += "[" + name + "]\nhost=127.0.0.1\nport=" + std::to_string(m_php.port()) +
-                      "\ntextfield=text\n" + keys;
+        m_sections += loopbackGateSection(name, m_php.port(), {"textfield=text"}) + keys;
         m_catalogues.write("gates.ini", m_sections);
     }
     CliResult send(const std::string& gate) {

@@ -2,6 +2,7 @@
 // send.
 
 #include "CliTestSupport.h"
+#include "GateFixture.h"
 #include "LoopbackGate.h"
 #include "TempDirectory.h"
 
@@ -22,9 +23,9 @@ class CliTextFile : public ::testing::Test {
 protected:
     CliTextFile() {
         m_directory.write("opsoses.ini", "");
-        m_directory.write("gates.ini",
-                          "[Plain]\nhost=127.0.0.1\nport=" + std::to_string(gate.port()) +
-                              "\npath=/sms\nnumberfield=phone\ntextfield=text\n");
+        m_directory.write(
+            "gates.ini", loopbackGateSection("Plain", gate.port(),
+                                             {"path=/sms", "numberfield=phone", "textfield=text"}));
     }
     [[nodiscard]] CliResult run(const std::string& command, const Args& text,
                                 std::string_view input) const {

@@ -5,6 +5,7 @@
 
 #include "cli/GateValueRules.h"
 
+#include "GateFixture.h"
 #include "catalogue/CatalogueRecords.h"
 
 #include <functional>
@@ -20,20 +21,9 @@ using Reports = std::vector<std::pair<std::string, std::string>>;
 
 // A form gate on loopback that keeps every rule.
 Gateway cleanGate() {
-    Gateway gate;
-    gate.name = "G";
-    gate.host = "127.0.0.1";
-    gate.port = 80;
-    gate.path = "/send";
-    gate.method = "POST";
-    gate.numberfield = "phone";
-    gate.textfield = "text";
-    gate.encoding = "Win1251";
-    gate.contenttype = "application/x-www-form-urlencoded";
-    gate.timeout = 30;
-    gate.bodyformat = "form";
-    gate.coding = "auto";
-    return gate;
+    return testing::loadedGate(testing::loopbackGateSection(
+        "G", 80,
+        {"path=/send", "textfield=text", "contenttype=application/x-www-form-urlencoded"}));
 }
 
 Reports reportsOf(const Gateway& gate) {

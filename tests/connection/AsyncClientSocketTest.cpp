@@ -1,6 +1,7 @@
 #include "connection/AsyncClientSocket.h"
 
 #include "ExpectThrowMessage.h"
+#include "GateFixture.h"
 #include "LoopbackGate.h"
 #include "SocketFixture.h"
 #include "dispatch/RequestComposer.h"
@@ -647,14 +648,8 @@ TEST_F(AsyncClientSocketTest, SendmessageStartsEachGateBeforeALaterGatesFailure)
     auto gates = std::make_unique<GatewayTable>();
     for (const char* host : {"127.0.0.1", ""}) {
         Gateway& record = gates->records[static_cast<std::size_t>(gates->count++)];
-        record.name = "Gate";
+        record = testing::formGate("Gate", gate.port());
         record.host = host;
-        record.port = gate.port();
-        record.method = "POST";
-        record.path = "/sms";
-        record.numberfield = "phone";
-        record.textfield = "text";
-        record.encoding = "CP1251";
         record.timeout = 2;
     }
     MessageValues values;

@@ -1,6 +1,7 @@
 // Composition for the gates of today: bodies of their own, header lines, secrets.
 
 #include "ExpectThrowMessage.h"
+#include "GateFixture.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/RequestComposer.h"
 
@@ -29,21 +30,10 @@ private:
 class GateRequest : public ::testing::Test {
 protected:
     GateRequest() {
-        gate.name = "Api";
-        gate.host = "api.example";
-        gate.port = 80;
-        gate.referer = "api.example";
-        gate.method = "POST";
-        gate.path = "/v1/sms";
-        gate.encoding = "UTF8";
-        gate.contenttype = "application/json";
-        gate.bodyformat = "json";
-        gate.body = R"({"to": "{number}", "text": "{text}"})";
-        gate.user = "alice";
-        gate.secret = "env:X";
-        gate.headerscount = 1;
-        gate.headers[0] = "Authorization: Basic {basic}";
-        gate.timeout = 30;
+        gate = testing::loadedGate(testing::gateSection(
+            "Api", {"host=api.example", "path=/v1/sms", "encoding=UTF8", "bodyformat=json",
+                    R"(body={"to": "{number}", "text": "{text}"})", "user=alice", "secret=env:X",
+                    "headerscount=1", "header_1=Authorization: Basic {basic}"}));
         values.phoneNumber = "89021234567";
         values.messageText = toWindows1251("Привет \"мир\"");
     }

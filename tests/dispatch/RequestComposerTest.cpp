@@ -1,6 +1,7 @@
 #include "dispatch/RequestComposer.h"
 
 #include "ExpectThrowMessage.h"
+#include "GateFixture.h"
 #include "catalogue/CatalogueSchema.h"
 #include "cyrcoder/Windows1251.h"
 
@@ -17,18 +18,14 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+// `section` of gates.ini as loaded, added to `table`.
+Gateway& addSection(GatewayTable& table, const std::string& section) {
+    return table.records[static_cast<std::size_t>(table.count++)] = testing::loadedGate(section);
+}
+
+// A gate named `name` at gatehost, its other keys the catalogue's defaults.
 Gateway& addGate(GatewayTable& table, std::string_view name) {
-    Gateway& gate = table.records[static_cast<std::size_t>(table.count++)];
-    gate.name = name;
-    gate.host = "gatehost";
-    gate.port = 80;
-    gate.referer = "gatehost";
-    gate.method = "POST";
-    gate.numberfield = "phone";
-    gate.encoding = "Win1251";
-    gate.contenttype = "application/octet-stream";
-    gate.timeout = 30;
-    return gate;
+    return addSection(table, testing::gateSection(name, {"host=gatehost"}));
 }
 
 // The body of a request: what follows the empty line, less its final CR LF. Checks on the way
@@ -53,22 +50,15 @@ std::string bodyOf(const std::string& request) {
 class RequestComposer : public ::testing::Test {
 protected:
     RequestComposer() {
-        Gateway& one = addGate(*gates, "GateOne");
-        one.path = "/sms/send";
-        one.numberfield = "to";
-        one.textfield = "body";
-        one.encoding = "KOI8R";
-
-        Gateway& two = addGate(*gates, "GateTwo");
-        two.port = 8080;
-        two.path = "/cgi/sms";
-        two.russian = "lang=ru";
-        two.flash = "flash=1";
-        two.textfield = "text";
-        two.encoding = "CP1251";
-
+        addSection(*gates, testing::workedGateOneSection());
+        addSection(*gates,
+                   testing::gateSection("GateTwo", {"host=gatehost", "port=8080", "path=/cgi/sms",
+                                                    "method=POST", "russian=lang=ru",
+                                                    "flash=flash=1", "numberfield=phone",
+                                                    "textfield=text", "encoding=CP1251"}));
         // no encoding key: the catalogue's default
-        addGate(*gates, "GateDefault").textfield = "text";
+        addSection(*gates,
+                   testing::gateSection("GateDefault", {"host=gatehost", "textfield=text"}));
     }
 
     [[nodiscard]] std::string compose(const Gateway& gate) {

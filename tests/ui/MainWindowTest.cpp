@@ -274,10 +274,12 @@ TEST_F(MainWindow, AGateTextThatNamesNoGateSendsNothingAndSaysSo) {
 class SmsCounter : public WindowFixture {
 protected:
     [[nodiscard]] std::string moreGates() const override {
-        const std::string at =
-            "host=127.0.0.1\r\nport=" + std::to_string(gate.port()) + "\r\ntextfield=text\r\n";
-        return "[Seven]\r\ncoding=gsm7\r\n" + at + "[Narrow]\r\nmaxparts=1\r\n" + at +
-               "[Bytes]\r\ncoding=8bit\r\nencoding=UTF16\r\n" + at;
+        const auto at = [&](std::string_view name, std::initializer_list<std::string_view> keys) {
+            return loopbackGateSection(name, gate.port(), {"textfield=text"}, kCrLf) +
+                   keyLines(keys, kCrLf);
+        };
+        return at("Seven", {"coding=gsm7"}) + at("Narrow", {"maxparts=1"}) +
+               at("Bytes", {"coding=8bit", "encoding=UTF16"});
     }
     [[nodiscard]] QString shown() const { return form->SmsCounter->text(); }
     [[nodiscard]] QString tip() const { return form->SmsCounter->toolTip(); }
@@ -365,25 +367,22 @@ protected:
              {std::pair{"Silent", silent.port()}, std::pair{"Forbidding", forbidding.port()},
               std::pair{"Verbose", verbose.port()}, std::pair{"Redirecting", redirecting.port()},
               std::pair{"Twice", gate.port()}, std::pair{"Twice", gate.port()}}) {
-            sections +=
-                lines({std::string("[").append(name).append("]"), "host=127.0.0.1",
-                       std::string("port=").append(std::to_string(port)), "textfield=text"});
+            sections += loopbackGateSection(name, port, {"textfield=text"}, kCrLf);
         }
         // gates that echo the secret that they were sent
         for (const auto& [name, port] :
              {std::pair{"Echoing", echoing.port()}, std::pair{"Moving", moving.port()}}) {
-            sections +=
-                lines({std::string("[").append(name).append("]"), "host=127.0.0.1",
-                       std::string("port=").append(std::to_string(port)), "path=/sms?psw={secret}",
-                       "secret=env:TELVORO_WINDOW_SECRET", "textfield=text"});
+            sections += loopbackGateSection(
+                name, port,
+                {"path=/sms?psw={secret}", "secret=env:TELVORO_WINDOW_SECRET", "textfield=text"},
+                kCrLf);
         }
         return sections +
-               lines({"[Counting]", "host=127.0.0.1", "port=" + std::to_string(counting.port()),
-                      "okstatus=201", "replyjson=/status=queued", "messageid=/id"}) +
-               lines({"[Cut]", "host=127.0.0.1", "port=" + std::to_string(cut.port()),
-                      "messageid=/id"}) +
-               lines({"[CutJson]", "host=127.0.0.1", "port=" + std::to_string(cut.port()),
-                      "replyjson=/status=queued"});
+               loopbackGateSection("Counting", counting.port(),
+                                   {"okstatus=201", "replyjson=/status=queued", "messageid=/id"},
+                                   kCrLf) +
+               loopbackGateSection("Cut", cut.port(), {"messageid=/id"}, kCrLf) +
+               loopbackGateSection("CutJson", cut.port(), {"replyjson=/status=queued"}, kCrLf);
     }
 
     // One send through the gate named `gateName`, by a click, and the wait for its outcome.
@@ -539,8 +538,7 @@ TEST_F(StatusLine, ARejectionGoesToTheErrorBoxAndClearsTheStatusLine) {
 class FifoAuthorities : public WindowFixture {
 protected:
     [[nodiscard]] std::string moreGates() const override {
-        return lines({"[Fifo]", "host=127.0.0.1", "port=" + std::to_string(refusing.port()),
-                      "tls=1", "cafile=" + fifo});
+        return loopbackGateSection("Fifo", refusing.port(), {"tls=1", "cafile=" + fifo}, kCrLf);
     }
 
     TempDirectory place;

@@ -54,10 +54,12 @@ protected:
     }
 
     [[nodiscard]] std::string moreGates() const override {
-        return lines({"[Keyed]", "host=127.0.0.1", "port=" + std::to_string(gate.port()),
-                      "path=/api", "body={\"to\": \"{number}\", \"text\": \"{text}\"}",
-                      "bodyformat=json", "encoding=UTF8", "user=alice", "secret=keyring",
-                      "headerscount=1", "header_1=Authorization: Basic {basic}"});
+        return loopbackGateSection("Keyed", gate.port(),
+                                   {"path=/api", R"(body={"to": "{number}", "text": "{text}"})",
+                                    "bodyformat=json", "encoding=UTF8", "user=alice",
+                                    "secret=keyring", "headerscount=1",
+                                    "header_1=Authorization: Basic {basic}"},
+                                   kCrLf);
     }
 
     void send() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GateFixture.h"
 #include "LoopbackGate.h"
 #include "TempDirectory.h"
 #include "ui/Unit1.h"
@@ -27,26 +28,24 @@ inline const std::string kNoHostGate = "\xC1\xE5\xE7 \xF5\xEE\xF1\xF2\xE0"; // �
 // 8902 belong to Река Telecom, which reaches all three. The window is shown and active.
 class WindowFixture : public ::testing::Test {
 protected:
-    static std::string lines(std::initializer_list<std::string> all) {
-        std::string text;
-        for (const std::string& line : all) {
-            text += line + "\r\n";
-        }
-        return text;
-    }
+    // the line end of the catalogues, as a catalogue saved on Windows has it
+    static constexpr std::string_view kCrLf = "\r\n";
 
     void SetUp() override {
         m_catalogues.write("opsoses.ini",
-                           lines({"[" + kRekaTelecom + "]", "prefixescount=1", "prefix_1=8902",
-                                  "supportedgatescount=3", "gate_1=Loop", "gate_2=" + kNoHostGate,
-                                  "gate_3=Refused"}));
+                           keyLines({"[" + kRekaTelecom + "]", "prefixescount=1", "prefix_1=8902",
+                                     "supportedgatescount=3", "gate_1=Loop",
+                                     "gate_2=" + kNoHostGate, "gate_3=Refused"},
+                                    kCrLf));
         m_catalogues.write(
             "gates.ini",
-            lines({"[Loop]", "host=127.0.0.1", "port=" + std::to_string(gate.port()), "path=/sms",
-                   "russian=lang=ru", "flash=flash=1", "numberfield=to", "textfield=body",
-                   "encoding=KOI8R", "[" + kNoHostGate + "]", "textfield=text", "encoding=CP1251",
-                   "[Refused]", "host=127.0.0.1", "port=" + std::to_string(refusing.port()),
-                   "textfield=text", "encoding=CP1251"}) +
+            loopbackGateSection("Loop", gate.port(),
+                                {"path=/sms", "russian=lang=ru", "flash=flash=1", "numberfield=to",
+                                 "textfield=body", "encoding=KOI8R"},
+                                kCrLf) +
+                gateSection(kNoHostGate, {"textfield=text", "encoding=CP1251"}, kCrLf) +
+                loopbackGateSection("Refused", refusing.port(),
+                                    {"textfield=text", "encoding=CP1251"}, kCrLf) +
                 moreGates());
         form = std::make_unique<TForm1>(m_catalogues.withSeparator());
         about = std::make_unique<TAboutBox>();
