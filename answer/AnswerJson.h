@@ -39,10 +39,8 @@ public:
 
     [[nodiscard]] bool isJson() const noexcept;
 
-    // The value at `pointer` (RFC 6901, UTF-8; the empty pointer is the whole document).
-    // nullopt when the body is no JSON, the pointer does not parse, or nothing is there: a
-    // member that the object lacks, a reference into a string, number, true, false or null,
-    // an array index past its end, or one that is no index ("-", "01", "x").
+    // The value at `pointer` (RFC 6901, UTF-8; the empty pointer is the whole document);
+    // nullopt when the body is no JSON, the pointer does not parse, or nothing is there.
     [[nodiscard]] std::optional<JsonValue> at(const std::string& pointer) const;
 
     // Whether the value at `pointer` is `expected` as a gate's replyjson means it: a string

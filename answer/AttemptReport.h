@@ -56,16 +56,13 @@ struct AttemptReport {
 // request's path.
 inline constexpr std::string_view kMovedToHttps = "; the gate moved to https: set tls=1";
 
-// The report of an attempt to `host` and `port` under `terms` that ended as `end` says:
-// - the request did not go out whole: not delivered, with failureText of end.failure;
-// - it did, and nothing came back: not confirmed, with "no answer" when the gate closed, or
-//   failureText of end.failure when a failure or the timeout ended the wait ("no answer
-//   within 30 s", "Windows socket error: Connection reset by peer (104), on API 'recv'");
-// - it did, and bytes came: judgeAnswer's verdict, whatever ended the reading, followed by
-//   kMovedToHttps where it applies.
-// The answer is judged, and its status line, Location, Retry-After and id taken, with every
-// occurrence of each of terms.secretForms masked (maskedSecrets) wherever the gate's words
-// stand: what the gate echoes of the secret is neither shown nor taken for its word.
+// The report of an attempt to `host` and `port` under `terms` that ended as `end` says: not
+// delivered, in failureText's words, when the request did not go out whole; not confirmed
+// when nothing came back ("no answer", or failureText's words for what ended the wait); else
+// judgeAnswer's verdict, whatever ended the reading, and kMovedToHttps where it applies. The
+// answer is judged, and its status line, Location, Retry-After and id taken, with every form
+// of the secret in terms.secretForms masked (maskedSecrets): what the gate echoes of the
+// secret is neither shown nor taken for its word.
 [[nodiscard]] AttemptReport reportAttempt(const AttemptEnd& end, std::string_view host,
                                           std::uint16_t port, const DeliveryTerms& terms);
 

@@ -43,18 +43,13 @@ struct DeliveryTerms {
 };
 
 // The terms of `gate`, whose catalogues were read from `catalogueDirectory` (ending in its
-// separator; empty: the working directory). caFile is the gate's `cafile` as
-// catalogueValuePath finds it, made absolute against the working directory when the
-// catalogue directory is relative; encodedReplyString is the `replystring` as the gate's
-// `encoding` writes text, empty when that is Windows-1251 or an encoding that composition
-// refuses; okStatuses, replyJson and messageIdPointer are `okstatus`, `replyjson` and
-// `messageid` parsed (parseStatusList, splitReplyJson, jsonPointerError), the pointers and
-// the value in UTF-8, each empty key leaving its field empty; secretForms and requestPath,
-// which only the request knows, empty. Raises std::runtime_error with
-// answerKeyError()'s message for the first of those three keys, in that order, that no
-// answer could be judged by, since a send through it could never say whether the gate took
-// the message; and std::filesystem::filesystem_error when a relative path must be made
-// absolute and the working directory cannot be found.
+// separator; empty: the working directory): its keys taken apart, caFile made absolute as
+// catalogueValuePath finds it, secretForms and requestPath, which only the request knows,
+// left empty. Raises std::runtime_error with answerKeyError()'s message for the first of
+// okstatus, replyjson and messageid that no answer could be judged by, since a send through
+// it could never say whether the gate took the message; and
+// std::filesystem::filesystem_error when a relative path must be made absolute and the
+// working directory cannot be found.
 [[nodiscard]] DeliveryTerms deliveryTerms(const Gateway& gate, std::string_view catalogueDirectory);
 
 // Why `gate`'s `key` ("okstatus", "replyjson" or "messageid") cannot be used, in the words of

@@ -17,15 +17,13 @@ inline constexpr std::size_t kAnswerLimit = 64 * 1024;
 // The most bytes of an answer's first line that a message quotes.
 inline constexpr std::size_t kStatusLineLimit = 200;
 
-// The status code of an answer that starts with a well-formed HTTP status line: "HTTP/", a
-// digit, ".", a digit, one space and three digits, followed by a space, CR, LF or the end of
-// what came. nullopt for anything else, which is no HTTP answer.
+// The status code of an answer that starts with a well-formed HTTP/1.x status line ("HTTP/",
+// a digit, ".", a digit, one space and three digits); nullopt for anything else, which is no
+// HTTP answer.
 [[nodiscard]] std::optional<int> httpStatus(std::string_view answer) noexcept;
 
-// The first line of `answer` (up to its first CR or LF) as printable ASCII: at most
-// kStatusLineLimit of its bytes, followed by "..." when it is longer; every byte outside
-// 0x20-0x7E, and the backslash, written as "\xNN" (escapedBytes, HighBytes::escaped). Empty for an
-// empty answer.
+// The first line of `answer` as printable ASCII, every other byte and the backslash written
+// as "\xNN" (escapedBytes, HighBytes::escaped), cut to kStatusLineLimit bytes and "...".
 [[nodiscard]] std::string printableStatusLine(std::string_view answer);
 
 // One line of a head, "Name: value": the name as written, the value without the blanks
@@ -85,20 +83,11 @@ struct GateAnswer {
 };
 
 // Reads a gate's answer piece by piece as it comes, each byte looked at once. Interim
-// answers (1xx) are read past, head and all. The final answer's head ends at an empty line;
-// line ends are CR LF or a bare LF. Its body then is:
-// - nothing, for a status of 204 or 304;
-// - chunks, when the last coding of Transfer-Encoding is "chunked" (any letter case): each
-//   a line of its hexadecimal size (extensions after ";" left alone), the size's bytes and a
-//   line end; a size of 0 ends them, and the trailer lines up to an empty line follow;
-// - otherwise, with Transfer-Encoding absent, Content-Length bytes when every Content-Length
-//   value (a list separated by commas among them, empty elements skipped) is the same
-//   decimal number, digits alone; with any other Content-Length the framing is invalid, and
-//   the reader is done at the end of the head;
-// - otherwise what comes until the gate closes.
-// A chunked body whose framing breaks keeps what it de-chunked up to there and takes nothing
-// more. Once the framing says the answer is whole, the reader is done: the bytes after it are
-// dropped, and the rest of the connection is of no interest.
+// answers (1xx) are read past, head and all; the final answer's body is framed as RFC 9112
+// (6.3) frames a response's, line ends CR LF or a bare LF, a chunked body de-chunked. Once
+// the framing says the answer is whole, or its Content-Length is invalid, the reader is done:
+// the bytes after it are dropped, and the rest of the connection is of no interest. A
+// chunked body whose framing breaks keeps what it de-chunked up to there.
 class AnswerReader {
 public:
     // Takes the next bytes that came, up to kAnswerLimit in all; nothing once done().

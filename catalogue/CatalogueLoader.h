@@ -33,15 +33,13 @@ public:
 // for one that is there but cannot be read (permission denied, an I/O error) the
 // unreadable-file message; either way it then issues the ending request and goes on with
 // that file read as empty. Catalogue problems are otherwise silent but to the host's
-// observer: a missing key takes its default, a number that does not convert takes its
-// default, a long value is cut to its field. Capacities: the first 200 sections of a file
-// become records; a prefixescount above 100 is stored as 100, a supportedgatescount above
-// 20 as 20. Raises only what the system raises (out of memory), which ends loading at that
-// point with what was loaded until then.
+// observer: a key takes its default, cut and capacity as the schema (CatalogueSchema.h) and
+// the records (CatalogueRecords.h) give them. Raises only what the system raises (out of
+// memory), which ends loading at that point with what was loaded until then.
 void loadCatalogue(std::string_view directory, Catalogue& catalogue, LoaderFrontEnd& host);
 
 // The tables alone: empties `catalogue`, then fills the operator table from `operators`
-// and the gate table from `gateways` with the defaults, cuts and capacities above, telling
+// and the gate table from `gateways` with those defaults, cuts and capacities, telling
 // `observer` (when given) what it does without a word. The tables come out the same whether
 // anyone listens or not.
 void fillCatalogue(const IniFile& operators, const IniFile& gateways, Catalogue& catalogue,

@@ -122,8 +122,8 @@ struct OnOff {
     Switch Record::*field;
 };
 
-// The switch that `value` says (see Switch): on for 1, true, yes and on, off for 0, false, no,
-// off and an empty value, in any letter case; invalid, keeping `value`, for anything else.
+// The switch that `value` says, as Switch tells; invalid, keeping `value`, for anything that
+// is neither on nor off.
 [[nodiscard]] inline Switch readSwitch(std::string_view value) {
     Switch result;
     const auto number = parseProfileInteger(value);

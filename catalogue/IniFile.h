@@ -67,24 +67,12 @@ inline constexpr std::array<unsigned char, 256> kProfileFold = [] {
 // section's keys go into a table of their own when they are asked for (Section::keys()),
 // so that each lookup costs one hash probe instead of a scan of the file.
 //
-// The format, as these functions see it:
-// - Lines end at CR, LF or CR LF. Blanks (space, tab, vertical tab, form feed) around a
-//   line do not count; blank lines are skipped.
-// - A line that starts with "[" and holds a later "]" opens a section; its name is the text
-//   between the "[" and the last "]", trimmed. A section with an empty name is never listed.
-// - Any other line inside a section is a key: the name is the text before the first "=",
-//   trimmed, the value all the text after it, trimmed. A line without "=" is a key without
-//   a value, which reads as missing. Lines before the first section belong to no section.
-// - Section and key names match without regard to letter case (ASCII and the Cyrillic
-//   letters of Windows-1251).
-// - The first of two equal keys in a section wins. A name that heads two sections is listed
-//   once per section, but every lookup goes to the first section of that name.
-// - Names and values end at their first zero byte, as the C strings of those functions do.
-// - A file that starts with the UTF-8 byte-order mark is read as UTF-8, one that starts with
-//   the UTF-16LE mark FF FE (Notepad's "Unicode") as UTF-16LE, and either is converted to
-//   Windows-1251, every character that Windows-1251 lacks (and every malformed sequence)
-//   becoming "?". Every other file is taken as the Windows-1251 bytes it holds.
-// - Files beyond 4 GiB - 1 bytes are read up to that size.
+// Names match as sameProfileName() says; of two equal keys in a section the first wins, and
+// every lookup of a name goes to the first section of that name. A file that starts with the
+// UTF-8 byte-order mark, or the UTF-16LE mark FF FE (Notepad's "Unicode"), is converted to
+// Windows-1251, "?" standing for what Windows-1251 lacks and for a malformed sequence; any
+// other is taken as the Windows-1251 bytes it holds. How lines, blanks, brackets, quotes and
+// zero bytes read is told in telvoro-catalogues(5), case by case in IniFileTest's table.
 class IniFile {
 public:
     class Section;
@@ -117,10 +105,9 @@ public:
     // The size of the buffer that section names pass through.
     static constexpr std::size_t kSectionListBytes = 16384;
 
-    // Empties `names`, then fills it with the section names in file order. The names pass
-    // through a buffer of 16,384 bytes that holds each name and a zero byte, with one zero
-    // byte more at the end; a list that does not fit ends with the part of the name that
-    // fitted (when any of it did) and lists nothing further.
+    // Empties `names`, then fills it with the section names in file order, as many as fit a
+    // buffer of kSectionListBytes that holds each name and a zero byte, and one zero byte
+    // more: a list that does not fit ends with the part of a name that fitted.
     void readSections(std::vector<std::string>& names) const;
 
     // Every section header with a name, in file order, however many of them readSections()
@@ -220,10 +207,10 @@ class IniFile::Keys {
 public:
     Keys() = default;
 
-    // The value of `key` as the profile functions return it: a value enclosed in a pair of
-    // equal quotation marks (" or ') loses them, and at most 2,047 characters are given.
-    // Empty when the key is present with nothing after its "=". nullopt when the section
-    // or the key is missing, or the key has no "=". The views live as long as the file.
+    // The value of `key` as the profile functions return it, without enclosing quotes and
+    // cut to 2,047 characters: empty when the key is present with nothing after its "=",
+    // nullopt when the section or the key is missing or the key has no "=". The views live
+    // as long as the file.
     [[nodiscard]] std::optional<Value> find(const Name& key) const;
     // find()'s text alone.
     [[nodiscard]] std::optional<std::string_view> lookup(const Name& key) const;
@@ -248,12 +235,9 @@ private:
 // for the letter case of ASCII and the Cyrillic letters of Windows-1251.
 [[nodiscard]] bool sameProfileName(std::string_view a, std::string_view b) noexcept;
 
-// The integer rules of the profile readers: blanks at the start are skipped; then either an
-// optional "+" or "-" and decimal digits in the range -2147483648 to 2147483647, or "$",
-// "x", "X", "0x" or "0X" and hexadecimal digits (no sign) with at most eight significant
-// digits, whose 32 bits are taken as a signed value ("$FFFFFFFF" gives -1). nullopt for an
-// empty text, any other character anywhere (trailing blanks included), a prefix without
-// digits, or a decimal number out of range.
+// The integer that the profile readers read from `text`: a decimal number with an optional
+// sign, or hexadecimal digits after "$", "x" or "0x", their 32 bits taken as a signed value;
+// nullopt for a text that they would not read whole, or a number out of range.
 [[nodiscard]] std::optional<std::int32_t> parseProfileInteger(std::string_view text) noexcept;
 
 } // namespace telvoro

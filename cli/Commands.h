@@ -23,17 +23,14 @@ void showRecords(const Catalogue& catalogue, bool gates, std::ostream& out);
 // entry of the gate list in order; names in UTF-8.
 void detectNumber(const OperatorTable& operators, std::string_view number, std::ostream& out);
 
-// The window values that a send of `message` starts from, all in Windows-1251: gate, phone
-// and --text converted from UTF-8 ("?" for what Windows-1251 lacks), the text's LF line
-// breaks made CR LF as the memo gives them. A --text-file that starts with the UTF-8
-// byte-order mark, and every one under --text-encoding UTF8, is converted from UTF-8 without
-// the mark, its line breaks as they stand; any other file's bytes are taken exactly as they
-// stand, and "FILE looks like UTF-8; give --text-encoding UTF8" ("standard input" for "-")
-// is appended to `warnings` when no --text-encoding was given and the bytes are
-// looksLikeUtf8(). Raises std::runtime_error("Can't read FILE: REASON") when the text file
-// cannot be read, "text holds a zero byte at offset N" for a text with a zero byte (N in the
-// file for a file), "text is longer than 1 MiB ..." for one of more than 1,048,576 bytes, of
-// which no more is read, and "FILE is not UTF-8 text" for a file read as UTF-8 that is not.
+// The window values that a send of `message` starts from, all in Windows-1251, as
+// telvoro-cli(1) tells of --text, --text-file and --text-encoding: --text converted from
+// UTF-8, its LF line breaks made CR LF as the memo gives them; a file's bytes as they stand,
+// unless its byte-order mark or --text-encoding UTF8 makes it UTF-8. "FILE looks like UTF-8;
+// give --text-encoding UTF8" ("standard input" for "-") is appended to `warnings` for a file
+// that looks so and says neither. Raises std::runtime_error with the words the user sees:
+// "Can't read FILE: REASON", "text holds a zero byte at offset N", "text is longer than 1 MiB
+// ..." (no more of it read), "FILE is not UTF-8 text".
 [[nodiscard]] MessageValues messageValues(const Message& message,
                                           std::vector<std::string>& warnings);
 

@@ -52,13 +52,9 @@ public:
     // be absolute or empty (deliveryTerms makes it so), and an address in square brackets
     // ("[::1]") is looked up without them. Raises std::system_error when no worker thread can
     // be started; nothing is started then. The attempt's end comes through `attemptEnded`, its
-    // report made by reportAttempt from the failures that Failure names: the resolver's, a
-    // connection's, the timeout's (of the preparation, the connection and the TLS handshake
-    // together, of each wait to write, of the wait for the answer), a send's or recv's, TLS's
-    // (the handshake, the certificate or its name refused, the terms' cafile unreadable or
-    // holding no certificate: "TLS error: can't read certificate authorities from CAFILE:
-    // REASON (HOST:PORT)"), and a cafile that is no regular file of at most 1 MiB (CaFile.h),
-    // which is never read and never waited for. A cafile's failure wins over the connection's.
+    // report made by reportAttempt from the failure that ended it (AttemptFailure, worded by
+    // failureText); a cafile's failure wins over the connection's, and a cafile that is no
+    // regular file of at most 1 MiB (CaFile.h) is never read and never waited for.
     void start(Delivery delivery) override;
 
     // Attempts started and not yet ended: preparing, connecting, connected, sending or

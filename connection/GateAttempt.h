@@ -38,11 +38,9 @@ class AsyncClientSocket;
 // cannot be read end the attempt with their failure, whatever became of the connections
 // meanwhile; a lookup that fails ends it with its own.
 //
-// Several addresses are tried as RFC 8305 tries them, in the resolver's order: when one has
-// not connected within 2 s, or the time left shared among it and the addresses not yet
-// tried when that is less, the next one is tried while it stays open; the first connection
-// to stand wins and the others are closed. An address that fails (refused) moves on to the
-// next at once. When none connects, the failure is that of the address that failed last.
+// Several addresses are raced as RFC 8305 races them, in the resolver's order, the gate's
+// timeout shared among those not yet tried; the first connection to stand wins. When none
+// connects, the failure is that of the address that failed last.
 class GateAttempt final : public QObject {
     Q_OBJECT
 

@@ -18,11 +18,10 @@ enum class TemplatePlace {
 // How a value goes into the place of its placeholder.
 enum class Escaping {
     form, // as FormEncoder encodes it
-    json, // as the inside of a JSON string (RFC 8259): '"' and '\' after a backslash; \b \f
-          // \n \r \t for those five; every other byte below 0x20 as \u00xx in lower-case
-          // hexadecimal; every other byte as it is
-    xml,  // & < > " ' as &amp; &lt; &gt; &quot; &apos;; a byte below 0x20 other than tab, CR
-          // and LF, which XML 1.0 cannot carry at all, raises TemplateError
+    json, // as the inside of a JSON string (RFC 8259), every byte from 0x20 up as it is but
+          // '"' and '\'
+    xml,  // & < > " ' as entities; a byte below 0x20 other than tab, CR and LF, which XML 1.0
+          // cannot carry at all, raises TemplateError
     none, // as it is
 };
 

@@ -72,10 +72,9 @@ struct MessageLength {
 [[nodiscard]] std::optional<CodingRule> codingRuleNamed(std::string_view value) noexcept;
 
 // The length of `windows1251` under `rule`; for 8-bit its characters are `widths` wide. Parts
-// are filled in order, and a character never straddles two: an extension character of GSM-7
-// or a UTF-8 sequence that would end beyond a part's room starts the next part. Under a fixed
-// GSM-7 a character outside the alphabet counts as the "?" that the gateway sends for it, and
-// `replaced` counts those.
+// are filled in order, no character split between two, as a handset joins them again. Under
+// a fixed GSM-7 a character outside the alphabet counts as the "?" that the gateway sends for
+// it, and `replaced` counts those.
 [[nodiscard]] MessageLength measureMessage(std::string_view windows1251,
                                            CodingRule rule = CodingRule::automatic,
                                            ByteWidths widths = ByteWidths::oneEach) noexcept;

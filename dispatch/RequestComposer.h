@@ -16,22 +16,17 @@
 
 namespace telvoro {
 
-// The request for one gate, as HTTP/1.0 with CR LF line ends: a GET gate (`method` GET in
-// any letter case) puts the form (numberfield, the ticked russian and flash, textfield) in
-// the query of its `path` as a browser does, unless the path places {number} or {text}
-// itself; any other method sends `body` (escaped as `bodyformat` says), or without one the
-// form, after a Content-length that counts it exactly. The Host line (`hostheader`) names the
-// port unless it is the scheme's own; then Referer and the header lines. Only the phone
-// number and the text are form-encoded; the catalogue's pieces go in as they stand. A gate
-// without the newer keys gets exactly the request of old.
+// The request for one gate, as HTTP/1.0 with CR LF line ends, by the rules of its keys that
+// telvoro-catalogues(5) tells: the form (in the query of a GET) or the gate's body, after a
+// Content-length that counts it exactly. In the form only the phone number and the text are
+// form-encoded, the catalogue's pieces going in as they stand; a gate without the newer keys
+// gets exactly the request of old.
 //
-// The text is converted into the gate's `encoding` (a code page of `coder`, which is left
-// with that Target, Windows-1251 or UTF-8) and ends before its first zero byte; a secret is
-// asked of `secrets` only when a template in use needs one. Raises std::runtime_error with
-// the words the user sees, naming the gate ("Gate X: ...", X in UTF-8) where the fault is
-// the gate's: a switch that is neither on nor off and a body that cannot be sent before the
-// converter is touched, "Found error in codepage settings" for an encoding it does not know,
-// then what `secrets` raises and a header line or XML value that cannot be sent.
+// The text goes out in the gate's `encoding`, up to its first zero byte, and `coder` is left
+// with that Target; a secret is asked of `secrets` only when a template in use needs one.
+// Raises std::runtime_error with the words the user sees: "Gate X: ..." (X in UTF-8) where
+// the fault is the gate's, a switch or a body before `coder` is touched; "Found error in
+// codepage settings" for an encoding that it does not know; what `secrets` raises.
 struct GateRequest {
     std::string bytes;
     std::vector<ByteRange> secretBytes; // what came from {secret} and {basic}, in order
@@ -71,12 +66,11 @@ struct Composition {
     void raiseFailure() const;
 };
 
-// The deliveries of values.gateText. Checks the name first: noGateMessage() when no gate bears
-// it, what requireWithinMaxParts() raises when the text needs more SMS than one of its gates
-// takes. Then each gate in turn: composeGateRequest() with the secrets of `secrets`,
-// kNoAddressMessage for an empty host, and its deliveryTerms() (the paths read in
-// `catalogueDirectory`), which take the request's secretForms and path. Raises nothing:
-// whatever stops it is the composition's failure.
+// The deliveries of values.gateText: the name checked first (noGateMessage(),
+// requireWithinMaxParts()), then each gate in turn, composeGateRequest() with the secrets of
+// `secrets`, kNoAddressMessage for an empty host, and its deliveryTerms() with the paths
+// read in `catalogueDirectory`. Raises nothing: whatever stops it is the composition's
+// failure.
 [[nodiscard]] Composition composeDeliveries(const GatewayTable& gateways,
                                             const MessageValues& values, TCyrCoder& coder,
                                             const FormEncoder& encoder,

@@ -62,20 +62,14 @@ public:
     TCyrCoder CyrCoder1;
     QCheckBox* isRus;
     QCheckBox* isFlash;
-    // Right of Send: what became of the latest press of Send. "Sending…" while its attempts
-    // are under way, then the least good outcome among them: "Sent: " and the gate's status
-    // line (cut to fit); "Not confirmed: " and the final status without its version ("302
-    // Found", cut to fit), or "Not confirmed" when none came, in the warning colour
-    // (warningColour); empty after a rejection or a failure, which the error box reports, at
-    // start and at the start of every Send. The tooltip lists each attempt's text, one a
-    // line: the gate's status line, followed by ", id ID" when the gate gave its id for the
-    // message, or "Not confirmed: " and the whole reason.
+    // Right of Send: what became of the latest press of Send, "Sending…" while it is under
+    // way, then its least good outcome ("Sent: " or, in the warning colour, "Not confirmed"
+    // and the gate's status, cut to fit); empty after a rejection or a failure, which the
+    // error box reports. The tooltip holds each attempt's whole text, one a line.
     QLabel* StatusLine;
     // Left of Send: how long the message is in SMS through the gate that the gate text names
-    // (by the automatic rule when none bears the name): "41 left · 1 SMS", in the warning
-    // colour when the message needs more SMS than a gate of the name takes; the tooltip names
-    // the coding and the units ("UCS-2, 71 of 134 in 2 parts"). Follows every edit of the
-    // message and every change of the gate.
+    // ("41 left · 1 SMS"), in the warning colour when a gate of the name takes fewer parts;
+    // the tooltip names the coding and the units. Follows every edit of message and gate.
     QLabel* SmsCounter;
     // Below the status line: "History", drawn as a link is, which opens the history box
     // (HistoryBox) as Ctrl+H does from anywhere in the window.
@@ -84,22 +78,17 @@ public:
     // Loads both catalogues into the program's catalogue; a missing file gets its message
     // box and issues the ending request. Raises only what loading raises.
     void varinit();
-    // Composes the request for the gate that the gate text names and starts its connection.
-    // A gate that needs a secret kept in the keyring, which holds none for it, first asks for
-    // it in the secret box, and stores it there when "Remember in the keyring" stays ticked;
-    // Cancel sends nothing through any gate. Raises "No gate named ..." when no gate bears
-    // that name, and what the keyring, composition or activation raises.
+    // Composes the requests for the gates that the gate text names and starts their
+    // connections; a keyring secret that the keyring lacks is asked for in the secret box
+    // first, and its Cancel sends nothing. Raises "No gate named ..." when no gate bears that
+    // name, and what the keyring, composition or activation raises.
     void sendmessage();
 
-    // One press of Send: Send is disabled and redrawn, and sendmessage runs; Send stays
-    // disabled until every attempt that the press started has its outcome, so that a second
-    // press cannot send the same message twice, and is enabled at once when none was
-    // started. An error that sendmessage raises goes on, and the record keeps it as an
-    // attempt through the gate that the gate text names that sent nothing. Each record holds
-    // the number, the operator and, while "Log message texts" is ticked, the text as they
-    // were at the press. The first record that cannot be written is said once, in the
-    // status line at the end of its press, in the warning colour ("History not saved", the
-    // reason in the tooltip).
+    // One press of Send: sendmessage runs with Send disabled until every attempt that the
+    // press started has its outcome, so that a second press cannot send the same message
+    // twice. An error that sendmessage raises goes on, once the record keeps it as an attempt
+    // that sent nothing. A record that cannot be written is said once, "History not saved" in
+    // the status line at the end of its press, the reason in the tooltip.
     void SendButtonClick();
     void FormCreate();
     // Operator detection on the phone number: rewrites the operator and the gate list and

@@ -81,6 +81,8 @@ TEST(IniFile, ReadsValuesAsTheProfileFunctionsDo) {
         {"plain", "[s]\nk=v\n", "s", "k", "v"},
         {"blanks around key and value", "[s]\n \t k \t=  v w \t\n", "s", "k", "v w"},
         {"blanks around the header", "  [ s ]  \nk=v", "s", "k", "v"},
+        {"vertical tab and form feed are blanks", "\v[s]\f\n\fk\v=\v v\f\n", "s", "k", "v"},
+        {"blank lines are skipped", "[s]\n\n \t\n\r\nk=v\n", "s", "k", "v"},
         {"value holds '='", "[s]\nrussian=lang=ru\n", "s", "russian", "lang=ru"},
         {"key ends at the first '='", "[s]\na=b=c\n", "s", "a", "b=c"},
         {"double quotes", "[s]\nk=\" v \"\n", "s", "k", " v "},

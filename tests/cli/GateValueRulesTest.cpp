@@ -52,6 +52,13 @@ TEST(GateValueRules, ReportEachRuleAValueBreaksAndTheRulesThatTieKeys) {
         {"an empty host",
          [](Gateway& g) { g.host = ""; },
          {{"host", "empty: every send through this gate fails with \"No address specified\""}}},
+        {"an empty method",
+         [](Gateway& g) { g.method = ""; },
+         {{"method", "empty: the request line reads \" /send HTTP/1.0\", which no server takes"}}},
+        // as it is: the line that holds the finding escapes it
+        {"a control byte in the host",
+         [](Gateway& g) { g.host = "gate\x01host"; },
+         {{"host", "holds the control byte \x01, which breaks the request it goes into"}}},
         // letter case and the names of a code page count as the send counts them
         {"json in capitals with UTF-8 spelt otherwise",
          [](Gateway& g) {
@@ -80,6 +87,12 @@ TEST(GateValueRules, ReportEachRuleAValueBreaksAndTheRulesThatTieKeys) {
         {"{user} in the path, without a user",
          [](Gateway& g) { g.path = "/send?u={user}"; },
          {{"path", "uses {user}, but user is empty"}}},
+        {"{secret} in a header line, without a secret",
+         [](Gateway& g) {
+             g.headerscount = 1;
+             g.headers[0] = "X-Key: {secret}";
+         },
+         {{"header_1", "uses {secret}, but secret is empty"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

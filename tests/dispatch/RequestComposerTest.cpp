@@ -131,12 +131,17 @@ TEST_F(RequestComposer, BuildsTheBody) {
     const struct {
         const char* name;
         const char* gate;
-        const char* text;
+        std::string text;
         bool russian;
         bool flash;
         const char* body;
     } cases[] = {
         {"empty text", "GateTwo", "", false, false, "phone=89021234567&text="},
+        // the converter holds a text up to its first zero byte
+        {"a zero byte ends the text", "GateTwo", std::string("ab\0cd", 5), false, false,
+         "phone=89021234567&text=ab"},
+        {"a zero byte ends a converted text", "GateOne", std::string("\xC0\0b", 3), false, false,
+         "to=89021234567&body=%E1"},
         {"two lines", "GateTwo", "ab\r\ncd", false, false, "phone=89021234567&text=ab%0D%0Acd"},
         {"both options", "GateTwo", "x", true, true, "phone=89021234567&lang=ru&flash=1&text=x"},
         {"flash only", "GateTwo", "x", false, true, "phone=89021234567&flash=1&text=x"},
