@@ -15,13 +15,11 @@
 namespace telvoro {
 
 // Whether the message may go to another gate after `report`, since no gate can have taken
-// it: it was not delivered, its request never having gone out whole (a refused connection, a
-// TLS error, a timeout before the last byte, and the failures before anything was sent: no
-// gate, a missing secret, a text over maxparts), or the gate rejected it with 408, 429 or a
-// 5xx, which say "not now" rather than "not this". False for everything else: a delivery;
-// any other rejection (a 4xx, which another gate of the same account would refuse too, and
-// a 2xx without the reply string, since the gate may have taken it); and a request that went
-// out whole but is not confirmed, which the first gate may have taken.
+// it: it was not delivered, its request never having gone out whole, or the gate rejected it
+// with 408, 429 or a 5xx, which say "not now" rather than "not this". False for everything
+// else: any other rejection, which another gate of the same account would refuse too, or
+// whose gate may have taken the message (a 2xx without the reply string), and a request that
+// went out whole but is not confirmed, which the first gate may have taken.
 [[nodiscard]] bool allowsFailover(const AttemptReport& report) noexcept;
 
 // The gates, in order and each once, that a number is sent through: `detected` is its

@@ -16,12 +16,8 @@
 
 namespace telvoro {
 
-// The request for one gate, as HTTP/1.0 with CR LF line ends, by the rules of its keys that
-// telvoro-catalogues(5) tells: the form (in the query of a GET) or the gate's body, after a
-// Content-length that counts it exactly. In the form only the phone number and the text are
-// form-encoded, the catalogue's pieces going in as they stand; a gate without the newer keys
-// gets exactly the request of old.
-//
+// The request for one gate, HTTP/1.0 with CR LF line ends, as the gate's keys shape it
+// (telvoro-catalogues(5)); a gate without the newer keys gets exactly the request of old.
 // The text goes out in the gate's `encoding`, up to its first zero byte, and `coder` is left
 // with that Target; a secret is asked of `secrets` only when a template in use needs one.
 // Raises std::runtime_error with the words the user sees: "Gate X: ..." (X in UTF-8) where
@@ -30,10 +26,9 @@ namespace telvoro {
 struct GateRequest {
     std::string bytes;
     std::vector<ByteRange> secretBytes; // what came from {secret} and {basic}, in order
-    // Every form in which the secret may have gone out, for the report of the attempt to mask
-    // in the gate's words: as it is, as the form, json and xml escapings write it (xml left
-    // out for a secret that it cannot carry), and {basic}'s base64. Empty for a gate that
-    // needs no secret.
+    // Every form in which the secret may have gone out (as it is, as each escaping writes it,
+    // in {basic}'s base64), for the report of the attempt to mask in the gate's words; empty
+    // for a gate that needs no secret.
     std::vector<std::string> secretForms;
     // The path of the request target as it went out, the query ("?" and after) left out.
     std::string path;
@@ -57,9 +52,8 @@ struct GateRequest {
 // composed, and what stopped it.
 struct Composition {
     std::vector<Delivery> deliveries;
-    // Null when every gate of the name was composed. Otherwise what composeDeliveries() would
-    // have raised: for the name (no gate bears it, a text over a gate's maxparts) with no
-    // delivery at all, or for a gate, after the deliveries of the gates before it.
+    // Null when every gate of the name was composed; else what stopped composition: a fault
+    // of the name, with no delivery at all, or of a gate, after the deliveries before it.
     std::exception_ptr failure;
 
     // Raises `failure`, if any.
