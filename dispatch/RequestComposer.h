@@ -23,13 +23,15 @@ namespace telvoro {
 // - a gate whose `method` is GET in any letter case puts the form where a browser puts a GET
 //   form: `method` " " `path` "?" form " HTTP/1.0" ("&" instead of "?" when `path` already
 //   holds a "?", nothing between them when it ends in "?" or "&"); then the Host line when
-//   asked for, "Referer: " `referer`, the header lines, and the empty line. No body. A
+//   asked for, the Referer line, the header lines, and the empty line. No body. A
 //   `path` that holds {number} or {text} is the whole request target: no form is added.
 // - every other method: `method` " " `path` " HTTP/1.0"; the Host line when asked for;
-//   "Content-type: " `contenttype`; "Referer: " `referer`; the header lines;
+//   "Content-type: " `contenttype`; the Referer line; the header lines;
 //   "Content-length: " and the body's length in decimal; the empty line; the body. Without a
 //   `body` the body is the form and CR LF follows it; with one, the expanded `body` as it
 //   stands.
+// The Referer line is "Referer: " `referer`, left out for a `referer` of kNoReferer
+// (sendsNoReferer).
 // The Host line, sent when `hostheader` is on, is "Host: " `host`, with ":" `port` unless
 // the port is the scheme's default (80, or 443 with `tls`); the host as bracketedHost writes
 // it. The header lines are header_1 to header_`headerscount`, expanded. Nothing is
@@ -103,6 +105,13 @@ void sendmessage(const GatewayTable& gateways, const MessageValues& values, TCyr
 void sendmessage(const GatewayTable& gateways, const MessageValues& values, TCyrCoder& coder,
                  const FormEncoder& encoder, ClientSocket& socket,
                  std::string_view catalogueDirectory);
+
+// The `referer` that sends no Referer line, in any ASCII letter case, as curl sends none; an
+// empty `referer` sends the line with an empty value, as it always did.
+inline constexpr std::string_view kNoReferer = "none";
+
+// Whether `gate`'s `referer` is kNoReferer.
+[[nodiscard]] bool sendsNoReferer(const Gateway& gate) noexcept;
 
 // The error of a send through a gate without a host.
 inline constexpr std::string_view kNoAddressMessage = "No address specified";
