@@ -137,9 +137,9 @@ void checkHostValue(std::string_view value, const Gateway& gate) {
 // What follows the Host line, byte for byte: the walk below checks each piece; this only
 // tells where the Host line ends, whatever bytes the host holds.
 std::size_t afterHostLine(const Gateway& gate, std::string_view body, bool get) {
-    std::size_t size = telvoro::sendsNoReferer(gate) ? 0
-                                                     : std::string_view("Referer: \r\n").size() +
-                                                           gate.referer.view().size();
+    std::size_t size = telvoro::sendsNoReferer(gate)
+                           ? 0
+                           : std::string_view("Referer: \r\n").size() + gate.referer.view().size();
     if (get) {
         return size + 2;
     }
