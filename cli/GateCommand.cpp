@@ -196,10 +196,8 @@ void append(const std::string& path, const std::string& bytes) {
     }
 }
 
-} // namespace
-
-void gateFromCurl(const GateFromCurl& command, std::istream& in, std::ostream& out,
-                  std::ostream& err) {
+void writeGate(const GateFromCurl& command, std::istream& in, std::ostream& out,
+               std::ostream& err) {
     const auto words = commandWords(command, in);
     fromcurl::CurlGate gate =
         fromcurl::gateFromCurl(words, {command.number, command.text}, [](const std::string& name) {
@@ -233,10 +231,23 @@ void gateFromCurl(const GateFromCurl& command, std::istream& in, std::ostream& o
         out << section;
     }
     for (const std::string& note : notes) {
-        err << note << '\n';
+        err << escapedBytes(note, HighBytes::kept) << '\n';
     }
     err << "an operator of opsoses.ini lists the gate with this line, N its next gate's number:\n"
         << "gate_N=" << command.name << '\n';
+}
+
+} // namespace
+
+void gateFromCurl(const GateFromCurl& command, std::istream& in, std::ostream& out,
+                  std::ostream& err) {
+    // the example's bytes are quoted in the messages and the notes: a control byte among
+    // them must not steer the terminal
+    try {
+        writeGate(command, in, out, err);
+    } catch (const ExampleError& error) {
+        throw ExampleError(escapedBytes(error.what(), HighBytes::kept));
+    }
 }
 
 } // namespace telvoro::cli

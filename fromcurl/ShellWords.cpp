@@ -88,9 +88,6 @@ public:
 private:
     // A byte that belongs to the word being read, and those its quoting takes with it.
     void wordByte(char c) {
-        if (c == '\0') {
-            throw ShellWordError("the example holds a zero byte");
-        }
         if (c == '\\') {
             // a backslash joins two lines, and keeps any other byte as it is
             if (m_at + 1 == m_text.size()) {
@@ -154,8 +151,6 @@ private:
                 dollar(true);
             } else if (c == '`') {
                 throw ShellWordError("the example holds a command substitution (`...`)");
-            } else if (c == '\0') {
-                throw ShellWordError("the example holds a zero byte");
             } else {
                 text(std::string(1, c));
                 ++m_at;
@@ -388,6 +383,10 @@ private:
 } // namespace
 
 std::vector<ShellWord> readShellWords(std::string_view text) {
+    // no argument of a command can hold one
+    if (text.find('\0') != std::string_view::npos) {
+        throw ShellWordError("the example holds a zero byte");
+    }
     return Reader(text).words();
 }
 
