@@ -81,15 +81,17 @@ constexpr const char* kSayWhere = "give --secret keyring, env:NAME or file:PATH 
                                   "will be";
 
 // Where the gate's secret is kept, as secret= says it, and what is said of it.
-std::optional<std::string> secretPlace(const GateFromCurl& command, const ExampleSecret& secret,
-                                       std::vector<std::string>& notes) {
+std::optional<std::string> placeOfSecret(const GateFromCurl& command, const ExampleSecret& secret,
+                                         std::vector<std::string>& notes) {
     if (command.secret) {
         if (secret.kind == ExampleSecret::Kind::none) {
             throw ExampleError("--secret says where the secret will be, but the example sends "
                                "none");
         }
+        const bool keyring = secretPlace(*command.secret).kind == SecretPlace::Kind::keyring;
         notes.push_back("the secret: " + secret.from + ", left for you to keep in " +
-                        *command.secret);
+                        (keyring ? "the keyring: telvoro-cli secret set " + shellWord(command.name)
+                                 : *command.secret));
         return command.secret;
     }
     switch (secret.kind) {
@@ -216,7 +218,7 @@ void writeGate(const GateFromCurl& command, std::istream& in, std::ostream& out,
     if (command.into) {
         file = existingCatalogue(*command.into, name, command.name);
     }
-    if (const auto place = secretPlace(command, gate.secret, notes)) {
+    if (const auto place = placeOfSecret(command, gate.secret, notes)) {
         keys.back().value = *place;
         if (*place == "keyring" && !command.secret) {
             keyring::write(name, gate.secret.value);

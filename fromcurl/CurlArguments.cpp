@@ -260,8 +260,8 @@ private:
             request.notes.push_back(name + ": Telvoro follows no redirect");
             break;
         case Take::insecure:
-            throw ExampleError(name + ": Telvoro always verifies certificates; give cafile= for a "
-                                      "private CA");
+            throw ExampleError("Telvoro always verifies certificates; give cafile= for a private "
+                               "CA");
         case Take::form:
             throw ExampleError(name + " sends a multipart form, which no gate sends");
         }

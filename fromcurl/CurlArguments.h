@@ -47,8 +47,8 @@ struct CurlArguments {
 // --data-binary, --json) is the file's content, -d's without its CR and LF bytes. -s, -S,
 // -v, -i, -o FILE and -g change no byte of the request: they are taken, and said so in
 // `notes`, as is -L, with the note that Telvoro follows no redirect, and the HTTP version.
-// Raises ExampleError, naming the option, for -k ("Telvoro always verifies certificates;
-// give cafile= for a private CA"), -F, any other option, an option without its value, a
+// Raises ExampleError for -k ("Telvoro always verifies certificates; give cafile= for a
+// private CA"), and naming the option for -F, any other option, an option without its value, a
 // second URL, no URL, "@-" (standard input) and a file that cannot be read.
 [[nodiscard]] CurlArguments readCurlArguments(std::span<const std::string> args);
 

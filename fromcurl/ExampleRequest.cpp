@@ -190,6 +190,13 @@ public:
         } else if (hasData) {
             request.body = m_args.joinedData();
         }
+        // servers take a method as written, and a request line's words hold no blank
+        if (request.method.empty() || std::ranges::any_of(request.method, [](char c) {
+                return (c >= 'a' && c <= 'z') || c == ' ' || isControlByte(c);
+            })) {
+            throw ExampleError("-X " + request.method +
+                               ": a method in capitals, without blanks, is what servers take");
+        }
         const bool get = equalsIgnoringAsciiCase(request.method, "GET");
         if (get && request.body) {
             throw ExampleError("-X " + request.method + " with data: a GET gate sends no body");

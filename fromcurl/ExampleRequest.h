@@ -58,7 +58,8 @@ struct ExampleRequest {
 // that QUrl cannot read; a space or control byte in it; {} or [] in it without -g, which
 // curl reads as a pattern of several requests; "." or ".." in its path, which curl takes
 // out; a user without a password ("-u user" asks for one); -u beside a user in the URL; a
-// Basic line that is no base64 of "user:password"; a GET with a body; another method without
+// Basic line that is no base64 of "user:password"; a method with a small letter or a blank;
+// a GET with a body; another method without
 // one; a body whose Content-Type an -H removed; an -H Host, Content-Length or
 // Transfer-Encoding; an -H "@file"; an -m that is no whole number of seconds from 1.
 [[nodiscard]] ExampleRequest exampleRequest(const CurlArguments& args);

@@ -118,10 +118,12 @@ private:
             break;
         }
         if (!m_body) {
-            if (m_bodyKind != BodyKind::other) {
-                m_draft.notes.push_back("the body is no " +
-                                        std::string(m_bodyKind == BodyKind::json ? "JSON" : "XML") +
-                                        ", though its type says so: it goes out as it stands");
+            if (m_bodyKind == BodyKind::json) {
+                m_draft.notes.push_back("the body's type is JSON, but it does not read as JSON "
+                                        "with each member's name once: it goes out as it stands");
+            } else if (m_bodyKind == BodyKind::xml) {
+                m_draft.notes.push_back("the body's type is XML, but it is no well-formed XML: it "
+                                        "goes out as it stands");
             }
             m_body = plainText(body);
             m_plainBody = true;

@@ -366,7 +366,11 @@ TEST(CliFromCurl, TheCommandAsTheShellGaveItAfterTwoDashes) {
                             "contenttype=application/x-www-form-urlencoded\nhostheader=1\ntls=1\n"
                             "body=to={number}&text={text}&key={secret}\nbodyformat=form\n"
                             "secret=keyring\n\n");
-    EXPECT_EQ(made.err.find("k3y"), std::string::npos);
+    EXPECT_EQ(made.err, "the number: the body's to (79991234567)\n"
+                        "the text: the body's text (Hi)\n"
+                        "the secret: the body's key, left for you to keep in the keyring: "
+                        "telvoro-cli secret set Args\n" +
+                            listed("Args"));
 }
 
 TEST(CliFromCurl, AnExampleItCannotCarryOverFailsWithItsReason) {
@@ -388,7 +392,7 @@ TEST(CliFromCurl, AnExampleItCannotCarryOverFailsWithItsReason) {
         {"no verification",
          {},
          {"curl", "-k", "-d", "to=1", "https://h/"},
-         "-k: Telvoro always verifies certificates; give cafile= for a private CA"},
+         "Telvoro always verifies certificates; give cafile= for a private CA"},
         {"an unbalanced quote",
          "curl -d 'to=1 https://h/\n",
          {},

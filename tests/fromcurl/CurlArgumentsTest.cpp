@@ -95,11 +95,11 @@ TEST(CurlArguments, RefusesWhatNoGateSends) {
         std::string error;
     } cases[] = {
         {{"-k", "https://h/"},
-         "-k: Telvoro always verifies certificates; give cafile= for a private CA"},
+         "Telvoro always verifies certificates; give cafile= for a private CA"},
         {{"-sk", "https://h/"},
-         "-k: Telvoro always verifies certificates; give cafile= for a private CA"},
+         "Telvoro always verifies certificates; give cafile= for a private CA"},
         {{"https://h/", "--insecure"},
-         "--insecure: Telvoro always verifies certificates; give cafile= for a private CA"},
+         "Telvoro always verifies certificates; give cafile= for a private CA"},
         {{"-F", "text=hi", "https://h/"}, "-F sends a multipart form, which no gate sends"},
         {{"--form-string", "a=b", "https://h/"},
          "--form-string sends a multipart form, which no gate sends"},
