@@ -79,9 +79,9 @@ struct UrlParts {
 UrlParts urlParts(const std::string& url, bool globOff) {
     const std::size_t schemeEnd = url.find("://");
     if (schemeEnd == std::string::npos) {
-        throw ExampleError("the URL " + url +
-                           " names no scheme: write http:// or https://, "
-                           "which curl would guess");
+        // the URL is not quoted: its query may hold the secret
+        throw ExampleError("the URL names no scheme: write http:// or https://, which curl "
+                           "would guess");
     }
     const std::string_view scheme = std::string_view(url).substr(0, schemeEnd);
     UrlParts parts;
@@ -226,8 +226,8 @@ private:
             QString::fromStdString((url.tls ? "https://" : "http://") + url.authority + "/"),
             QUrl::StrictMode);
         if (!authority.isValid() || authority.host().isEmpty()) {
-            throw ExampleError("the URL " + m_args.url + " has no host that QUrl can read: " +
-                               authority.errorString().toStdString());
+            // QUrl's words quote the authority, which may hold a password
+            throw ExampleError("the URL's user, host and port do not read as a URL's");
         }
         m_request.host = authority.host(QUrl::FullyEncoded).toStdString();
         m_request.port = static_cast<std::uint16_t>(authority.port(url.tls ? 443 : 80));

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -542,6 +543,10 @@ std::pair<int, std::string> onTerminal(const Args& args, const Environment& envi
     argv.push_back(nullptr);
     int terminal = -1;
     const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0) {
+        ADD_FAILURE() << "no terminal to run telvoro-cli on: " << std::strerror(errno);
+        return {-1, {}};
+    }
     if (child == 0) {
         for (const auto& [name, value] : environment) {
             if (value) {

@@ -183,9 +183,8 @@ TEST(ExampleRequest, RefusesWhatCurlWouldSendOtherwiseOrAGateCannot) {
         Args args;
         const char* error;
     } cases[] = {
-        {{"api.example.com/sms"},
-         "the URL api.example.com/sms names no scheme: write http:// or https://, which curl "
-         "would guess"},
+        {{"api.example.com/sms?key=k"},
+         "the URL names no scheme: write http:// or https://, which curl would guess"},
         {{"ftp://h/x"}, "the URL's scheme ftp is neither http nor https"},
         {{"http://h/a b"}, "the URL holds a space or a control byte, which curl refuses"},
         {{"http://h/{a,b}"},
@@ -195,10 +194,8 @@ TEST(ExampleRequest, RefusesWhatCurlWouldSendOtherwiseOrAGateCannot) {
          "the URL's path holds a .. segment, which curl takes out: write the path without it"},
         {{"http://h/./b"},
          "the URL's path holds a . segment, which curl takes out: write the path without it"},
-        {{"http://h:99999/"},
-         "the URL http://h:99999/ has no host that QUrl can read: Invalid port or port number "
-         "out of range; source was \"http://h:99999/\"; scheme = \"http\", host = \"\", path = "
-         "\"/\""},
+        {{"http://u:pa55@h:99999/"}, "the URL's user, host and port do not read as a URL's"},
+        {{"http://u:pa55@/x"}, "the URL's user, host and port do not read as a URL's"},
         {{"-u", "alice", "http://h/"},
          "-u without a password, for which curl would ask: write -u user:password"},
         {{"-u", "a:b", "http://c:d@h/"},
