@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "catalogue/SecretPlace.h"
 #include "cli/OptionTable.h"
 #include "cyrcoder/CyrCoder.h"
 #include "cyrcoder/Windows1251.h"
@@ -38,6 +39,24 @@ static_assert(std::ranges::all_of(kOptions,
                                              namesCommands(option.again);
                                   }),
               "an option of kOptions names a command that kCommands lacks");
+
+// Rows may share a name, but no command takes two of them.
+constexpr bool namesOnceForEachCommand() {
+    for (std::size_t i = 0; i < kOptions.size(); ++i) {
+        for (std::size_t j = i + 1; j < kOptions.size(); ++j) {
+            bool both = false;
+            forEachWord(kOptions[i].commands, [&](std::string_view command) {
+                both = both || takes(kOptions[j], command);
+            });
+            if (kOptions[i].name == kOptions[j].name &&
+                (both || kOptions[i].beforeCommand || kOptions[j].beforeCommand)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(namesOnceForEachCommand(), "a command takes two rows of kOptions of one name");
 
 // "--name" and "--" are options, and the short names of the table; "-5" or "-" is an argument
 // like any other.
@@ -98,6 +117,8 @@ public:
     }
 
     std::vector<std::string> positional;
+    // how many of `positional` came before "--"; nullopt when no "--" ended the options
+    std::optional<std::size_t> optionsEnd;
 
 private:
     // a switch given holds one empty value
@@ -118,6 +139,7 @@ std::optional<GivenOptions> readArguments(std::string_view command,
         }
         if (arg == "--") {
             optionsEnded = true;
+            given.optionsEnd = given.positional.size();
             continue;
         }
         const OptionRow* row =
@@ -380,6 +402,47 @@ Command readSecret(const GivenOptions& given) {
     return Secret{positional.front() == "delete", gate.front()};
 }
 
+// `gate from-curl NAME`, then "--" and the curl command, or "-".
+Command readGate(const GivenOptions& given) {
+    const CommandRow& gate = commandRow("gate");
+    const auto& positional = given.positional;
+    if (positional.empty() || !isOneOf(gate.words, positional.front())) {
+        throw UsageError("gate takes " + quotedWords(gate));
+    }
+    const std::string usage = "gate from-curl needs NAME, then -- and the curl command, or -";
+    GateFromCurl command;
+    if (given.optionsEnd) {
+        if (*given.optionsEnd != 2 || positional.size() == 2) {
+            throw UsageError(usage);
+        }
+        command.curl.assign(positional.begin() + 2, positional.end());
+    } else if (positional.size() == 3 && positional[2] == "-") {
+        command.fromInput = true;
+    } else if (positional.size() > 3 && positional[2] == "-") {
+        throw UsageError("unexpected argument '" + positional[3] + "' after gate from-curl");
+    } else {
+        throw UsageError(usage);
+    }
+    command.name = positional[1];
+    requireUtf8(gate.argument, command.name);
+    command.number = given.value({"--number", "gate"});
+    command.text = given.value({"--text", "gate"});
+    for (const auto& [option, value] :
+         {std::pair{"--number", command.number}, std::pair{"--text", command.text}}) {
+        if (value) {
+            requireUtf8(option, *value);
+        }
+    }
+    command.into = given.value("--into");
+    command.secret = given.value("--secret");
+    // never quoted: a secret given in its place would be shown
+    if (command.secret && (secretPlace(*command.secret).kind == SecretPlace::Kind::none ||
+                           secretPlace(*command.secret).kind == SecretPlace::Kind::invalid)) {
+        throw UsageError("--secret takes keyring, env:NAME or file:PATH");
+    }
+    return command;
+}
+
 struct CommandReader {
     std::string_view name;
     Command (*read)(const GivenOptions&);
@@ -390,6 +453,7 @@ constexpr CommandReader kReaders[] = {
     {"show", readShow},   {"detect", readDetect},   {"compose", readCompose},
     {"send", readSend},   {"count", readCount},     {"convert", readConvert},
     {"check", readCheck}, {"history", readHistory}, {"secret", readSecret},
+    {"gate", readGate},
 };
 static_assert(std::size(kReaders) == kCommands.size() &&
                   std::ranges::equal(kReaders, kCommands, {}, &CommandReader::name,

@@ -119,8 +119,21 @@ struct History {
     bool operator==(const History&) const = default;
 };
 
+// `gate from-curl NAME`: a gate that sends what a curl command sends.
+struct GateFromCurl {
+    std::string name;                  // UTF-8, as given
+    std::optional<std::string> number; // --number, UTF-8
+    std::optional<std::string> text;   // --text, UTF-8
+    std::optional<std::string> into;   // --into FILE
+    std::optional<std::string> secret; // --secret: keyring, env:NAME or file:PATH
+    std::vector<std::string> curl;     // the words after "--", the command itself
+    bool fromInput = false;            // "-": the command as pasted, on standard input
+
+    bool operator==(const GateFromCurl&) const = default;
+};
+
 using Command = std::variant<Help, Version, Show, Detect, Compose, Send, Convert, Check, Count,
-                             Secret, History>;
+                             Secret, History, GateFromCurl>;
 
 struct Invocation {
     std::optional<std::string> catalogues; // --catalogues DIR; nullopt for the program directory

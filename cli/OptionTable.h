@@ -76,6 +76,11 @@ inline constexpr std::array kCommands{
                .argument = "GATE",
                .argumentValue = Value::gate,
                .help = "store or remove the gate's secret in the keyring"},
+    CommandRow{.name = "gate",
+               .words = "from-curl",
+               .argument = "NAME",
+               .argumentValue = Value::text,
+               .help = "write a gate that sends what a curl command sends"},
 };
 
 // --help lists them in this order, those taken before the command first, then under one
@@ -186,6 +191,27 @@ inline constexpr std::array kOptions{
               .commands = "history",
               .help = "only the records of NUMBER"},
     OptionRow{.name = "--json", .commands = "history", .help = "the record's own JSON lines"},
+
+    OptionRow{.name = "--number",
+              .value = Value::word,
+              .valueName = "NUMBER",
+              .commands = "gate",
+              .help = "the number that the curl command sends"},
+    OptionRow{.name = "--text",
+              .value = Value::text,
+              .valueName = "TEXT",
+              .commands = "gate",
+              .help = "the text that the curl command sends"},
+    OptionRow{.name = "--into",
+              .value = Value::file,
+              .valueName = "FILE",
+              .commands = "gate",
+              .help = "append the gate to FILE, not to standard output"},
+    OptionRow{.name = "--secret",
+              .value = Value::word,
+              .valueName = "PLACE",
+              .commands = "gate",
+              .help = "the secret's place: keyring, env:NAME, file:PATH"},
 };
 
 // Calls `each` with every word of the space-separated `words`, in order.
@@ -214,16 +240,19 @@ constexpr void forEachWord(std::string_view words, Each each) {
 // A row of kOptions named at compile time: a name that no row bears does not build.
 class OptionName {
 public:
-    // implicit, so that a call names its row by the option's name: value("--gate")
-    consteval OptionName(const char* name) : m_index(indexOf(name)) {}
+    // implicit, so that a call names its row by the option's name: value("--gate"); the
+    // first row of that name
+    consteval OptionName(const char* name) : m_index(indexOf(name, {})) {}
+    // The row of that name that `command` takes, where two commands' rows share a name.
+    consteval OptionName(const char* name, const char* command) : m_index(indexOf(name, command)) {}
 
     [[nodiscard]] constexpr const OptionRow& row() const noexcept { return kOptions[m_index]; }
     [[nodiscard]] constexpr std::size_t index() const noexcept { return m_index; }
 
 private:
-    static consteval std::size_t indexOf(std::string_view name) {
+    static consteval std::size_t indexOf(std::string_view name, std::string_view command) {
         for (std::size_t i = 0; i < kOptions.size(); ++i) {
-            if (kOptions[i].name == name) {
+            if (kOptions[i].name == name && (command.empty() || takes(kOptions[i], command))) {
                 return i;
             }
         }

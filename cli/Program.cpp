@@ -6,6 +6,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
+#include "cli/GateCommand.h"
 #include "cli/HistoryCommand.h"
 #include "cli/Send.h"
 #include "cli/UsageText.h"
@@ -138,6 +139,12 @@ public:
         return kSuccess;
     }
 
+    // A gate made from a curl command needs no catalogue.
+    int operator()(const GateFromCurl& command) const {
+        gateFromCurl(command, std::cin, std::cout, std::cerr);
+        return kSuccess;
+    }
+
     // Notes alone pass, unless --strict counts them too.
     int operator()(const Check& command) {
         CatalogueCheck check;
@@ -204,7 +211,8 @@ int run(int argc, char** argv) {
     std::optional<QCoreApplication> application;
     if (std::holds_alternative<Send>(invocation.command) ||
         std::holds_alternative<Compose>(invocation.command) ||
-        std::holds_alternative<Secret>(invocation.command)) {
+        std::holds_alternative<Secret>(invocation.command) ||
+        std::holds_alternative<GateFromCurl>(invocation.command)) {
         application.emplace(argc, argv);
     }
     int status = kFailure;

@@ -186,7 +186,9 @@ GateRequest composeGateRequest(const Gateway& gate, const MessageValues& values,
     if (!inQuery) {
         bytes.append("Content-type: ").append(gate.contenttype.view()).append(kCrLf);
     }
-    bytes.append("Referer: ").append(gate.referer.view()).append(kCrLf);
+    if (!sendsNoReferer(gate)) {
+        bytes.append("Referer: ").append(gate.referer.view()).append(kCrLf);
+    }
     const auto headers = gate.headersInUse();
     for (std::size_t n = 1; n <= headers.size(); ++n) {
         const std::size_t start = bytes.size();
@@ -225,6 +227,10 @@ std::string composeRequest(const Gateway& gate, const MessageValues& values, TCy
                            const FormEncoder& encoder) {
     NoSecrets none;
     return composeGateRequest(gate, values, coder, encoder, none).bytes;
+}
+
+bool sendsNoReferer(const Gateway& gate) noexcept {
+    return equalsIgnoringAsciiCase(gate.referer.view(), kNoReferer);
 }
 
 TCyrCoder sendConverter() {

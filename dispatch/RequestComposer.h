@@ -17,7 +17,8 @@
 namespace telvoro {
 
 // The request for one gate, HTTP/1.0 with CR LF line ends, as the gate's keys shape it
-// (telvoro-catalogues(5)); a gate without the newer keys gets exactly the request of old.
+// (telvoro-catalogues(5)); a gate without the newer keys gets exactly the request of old, and
+// a `referer` of kNoReferer sends no Referer line.
 // The text goes out in the gate's `encoding`, up to its first zero byte, and `coder` is left
 // with that Target; a secret is asked of `secrets` only when a template in use needs one.
 // Raises std::runtime_error with the words the user sees: "Gate X: ..." (X in UTF-8) where
@@ -82,6 +83,13 @@ struct Composition {
 void sendmessage(const GatewayTable& gateways, const MessageValues& values, TCyrCoder& coder,
                  const FormEncoder& encoder, ClientSocket& socket,
                  std::string_view catalogueDirectory, SecretSource& secrets);
+
+// The `referer` that sends no Referer line, in any ASCII letter case, as curl sends none; an
+// empty `referer` sends the line with an empty value, as it always did.
+inline constexpr std::string_view kNoReferer = "none";
+
+// Whether `gate`'s `referer` is kNoReferer.
+[[nodiscard]] bool sendsNoReferer(const Gateway& gate) noexcept;
 
 // The error of a send through a gate without a host.
 inline constexpr std::string_view kNoAddressMessage = "No address specified";

@@ -137,7 +137,9 @@ void checkHostValue(std::string_view value, const Gateway& gate) {
 // What follows the Host line, byte for byte: the walk below checks each piece; this only
 // tells where the Host line ends, whatever bytes the host holds.
 std::size_t afterHostLine(const Gateway& gate, std::string_view body, bool get) {
-    std::size_t size = std::string_view("Referer: \r\n").size() + gate.referer.view().size();
+    std::size_t size = telvoro::sendsNoReferer(gate)
+                           ? 0
+                           : std::string_view("Referer: \r\n").size() + gate.referer.view().size();
     if (get) {
         return size + 2;
     }
@@ -179,9 +181,12 @@ void checkRequest(std::string_view request, const Gateway& gate, std::string_vie
         take(gate.contenttype.view(), "Content-type: value");
         take("\r\n", "Content-type: end");
     }
-    take("Referer: ", "Referer: name");
-    take(gate.referer.view(), "Referer: value");
-    take("\r\n", "Referer: end");
+    // referer=none sends no Referer line
+    if (!telvoro::sendsNoReferer(gate)) {
+        take("Referer: ", "Referer: name");
+        take(gate.referer.view(), "Referer: value");
+        take("\r\n", "Referer: end");
+    }
     if (get) {
         require(request == "\r\n", "a GET request ends with the empty line");
         return;

@@ -92,7 +92,8 @@ std::vector<SynopsisLine> synopsis(const std::string& page) {
     for (const std::string& block : split(section(page, "SYNOPSIS"), "\n.br\n")) {
         SynopsisLine line;
         for (const std::string& word : wordsOf(block)) {
-            if (word.starts_with("--")) {
+            // "--" alone ends the options, as gate from-curl's line shows it
+            if (word.starts_with("--") && word != "--") {
                 line.options.insert(word);
             } else if (line.command.empty() && isCommand(word)) {
                 line.command = word;

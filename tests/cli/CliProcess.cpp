@@ -40,13 +40,17 @@ RunningCli::RunningCli(const std::vector<std::string>& args, std::string_view in
     }
     m_envp.push_back(nullptr);
 
-    m_process->setChildProcessModifier([this, user = program.user, group = program.group] {
-        if (user &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(*user) != 0)) {
-            ::_exit(126);
-        }
-        ::execve(m_argv[0], m_argv.data(), m_envp.data());
-    });
+    m_process->setChildProcessModifier(
+        [this, user = program.user, group = program.group, detach = program.withoutTerminal] {
+            if (detach) {
+                ::setsid();
+            }
+            if (user &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(*user) != 0)) {
+                ::_exit(126);
+            }
+            ::execve(m_argv[0], m_argv.data(), m_envp.data());
+        });
     m_process->start(QString::fromStdString(program.path), QStringList());
     m_process->write(input.data(), static_cast<qint64>(input.size()));
     m_process->closeWriteChannel();

@@ -28,6 +28,8 @@ struct CliProgram {
     gid_t group = 0;
     // Changes to the test's own environment: a value sets the variable, nullopt unsets it.
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    // The child leads a session of its own, without the terminal that the tests may have.
+    bool withoutTerminal = false;
 };
 
 // `program` with `args`, exactly the bytes given, `input` on its standard input, running

@@ -115,6 +115,24 @@ TEST(CommandLine, EachCommandGetsItsValuesAsGiven) {
         {{"show", "gates"}, Show{true}},
         {{"secret", "delete", "Шлюз"}, Secret{true, "Шлюз"}},
         {{"secret", "set", "G"}, Secret{false, "G"}},
+        // the curl command after "--" as it stands, its own options and a second "--" too;
+        // gate's --number and --text are its rows, not history's and compose's
+        {{"gate", "from-curl", "--number", "7999", "Acme", "--text", "--hi", "--into", "g.ini",
+          "--secret", "env:TOKEN", "--", "curl", "--text", "--", "-d", "x"},
+         made<GateFromCurl>([](GateFromCurl& g) {
+             g.name = "Acme";
+             g.number = "7999";
+             g.text = "--hi";
+             g.into = "g.ini";
+             g.secret = "env:TOKEN";
+             g.curl = {"curl", "--text", "--", "-d", "x"};
+         })},
+        {{"gate", "from-curl", "Шлюз", "-", "--secret", "KEYRING"},
+         made<GateFromCurl>([](GateFromCurl& g) {
+             g.name = "Шлюз";
+             g.secret = "KEYRING";
+             g.fromInput = true;
+         })},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(joined(c.args));

@@ -290,6 +290,35 @@ TEST_F(RequestComposer, AGetGatePutsTheFormIntoTheQuery) {
                              "Host: gatehost:8080\r\nReferer: gatehost\r\n\r\n");
 }
 
+// referer=none leaves the line out, as curl sends none; every other value, the empty one
+// too, is the line's value as it always was.
+TEST_F(RequestComposer, TheRefererLineIsLeftOutForNoneAlone) {
+    const struct {
+        const char* referer;
+        const char* line;
+    } cases[] = {
+        {"none", ""},
+        {"NoNe", ""},
+        {"", "Referer: \r\n"},
+        {"none.example", "Referer: none.example\r\n"},
+        {"http://gatehost/none", "Referer: http://gatehost/none\r\n"},
+    };
+    Gateway& gate = gates->records[1];
+    values.messageText = "x";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.referer);
+        gate.referer = c.referer;
+        gate.method = "POST";
+        EXPECT_EQ(compose(gate), "POST /cgi/sms HTTP/1.0\r\nContent-type: "
+                                 "application/octet-stream\r\n" +
+                                     std::string(c.line) +
+                                     "Content-length: 13\r\n\r\nphone=&text=x\r\n");
+        gate.method = "GET";
+        EXPECT_EQ(compose(gate),
+                  "GET /cgi/sms?phone=&text=x HTTP/1.0\r\n" + std::string(c.line) + "\r\n");
+    }
+}
+
 TEST_F(RequestComposer, TheHostLineNamesThePortUnlessItIsTheSchemesOwn) {
     const struct {
         const char* host;
