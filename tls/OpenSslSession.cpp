@@ -209,10 +209,11 @@ Context makeContext(const std::string& caName, std::string_view authorities) {
 }
 
 // The process's client contexts, one for each file of authorities (and one for none), each
-// shared by every session that trusts the same bytes: made on eight workers at once, contexts
-// took half the processor time of a batch of 1,000 TLS numbers (a tenth, one at a time), and
-// the first one starts the library and its random generator. The file is read anew for every
-// session, so one that has changed gets a context of its own in place of the old.
+// shared by every session that trusts the same bytes. One context for each session took half
+// the processor time of a batch of 1,000 TLS numbers sent eight at a time (a tenth, sent one
+// at a time), and the first one starts the library and its random generator. The file is read
+// anew for every session, so one that has changed gets a context of its own in place of the
+// old.
 class SharedContexts {
 public:
     // Never destroyed: a detached worker may be making a session while the process exits.
