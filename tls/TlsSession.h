@@ -75,10 +75,13 @@ public:
 // A session that trusts the system's authorities (the hashed certificate directory,
 // SSL_CERT_DIR or OpenSSL's default, whose files are read only when a chain asks for them)
 // and the PEM certificates in `authorities`, which readCaFile read from the file `caName`,
-// unless `caName` is empty. The first call starts the library, which reads the system's
-// OpenSSL configuration and is not cleaned up at exit. Raises AuthoritiesError naming
-// `caName` when `authorities` holds no certificate ("no certificate or crl found") or a broken
-// one, with the library's reason, and TlsError when the library cannot start.
+// unless `caName` is empty. Sessions that trust the same bytes under the same name share one
+// client context for the process's lifetime; other bytes under that name get a context of
+// their own. The first call starts the library, which reads the system's OpenSSL
+// configuration and is not cleaned up at exit. Raises AuthoritiesError naming `caName` when
+// `authorities` holds no certificate ("no certificate or crl found") or a broken one, with the
+// library's reason, and TlsError when the library cannot start. Safe to call from several
+// threads at once.
 [[nodiscard]] std::unique_ptr<TlsSession> openTlsSession(const std::string& caName,
                                                          std::string_view authorities);
 

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace telvoro::testing {
 namespace {
@@ -251,6 +253,61 @@ TEST_F(TlsConnection, ManySendsAreByteExactAndLeaveNoDescriptor) {
     }
     EXPECT_TRUE(failures.empty());
     EXPECT_TRUE(holdsNoMoreDescriptorsThan(descriptorsBefore));
+}
+
+// Sessions share what was made of a file's authorities for as long as it holds the same
+// bytes: one that now holds another authority's is trusted for what it says now.
+TEST_F(TlsConnection, TrustsWhatTheCafileHoldsNow) {
+    const std::string caFile = s_directory->withSeparator() + "changing.pem";
+    const std::string port = std::to_string(s_gate->port());
+    const struct {
+        const char* holding;
+        std::vector<std::string> failures;
+    } steps[] = {
+        {"trusted", {}},
+        {"other",
+         {"TLS error: certificate verify failed: unable to get local issuer certificate "
+          "(127.0.0.1:" +
+          port + ")"}},
+        {"trusted", {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.holding);
+        clearReports();
+        std::filesystem::copy_file(authority(step.holding), caFile,
+                                   std::filesystem::copy_options::overwrite_existing);
+        send("127.0.0.1", s_gate->port(), sampleRequest(), tlsTerms(caFile));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(failures, step.failures);
+        EXPECT_EQ(delivered.size(), step.failures.empty() ? 1U : 0U);
+    }
+}
+
+// Many sessions made at once on their workers, under two names for the same authorities,
+// each verify their gate and deliver their own bytes.
+TEST_F(TlsConnection, SessionsMadeAtOnceEachDeliverTheirOwnBytes) {
+    const std::string copy = s_directory->withSeparator() + "trusted-copy.pem";
+    std::filesystem::copy_file(authority("trusted"), copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 16; ++i) {
+        const std::string request = sampleRequest("at once " + std::to_string(i));
+        expected.push_back(tlsGateAnswer(request, "-"));
+        socket->start(Delivery{"127.0.0.1",
+                               s_gate->port(),
+                               tlsTerms(i % 2 == 0 ? authority("trusted") : copy),
+                               request,
+                               {}});
+    }
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    std::vector<std::string> answers;
+    for (const Delivered& each : delivered) {
+        answers.push_back(each.statusLine);
+    }
+    std::ranges::sort(answers);
+    std::ranges::sort(expected);
+    EXPECT_EQ(answers, expected);
 }
 
 // A session whose name to verify cannot be set must not go on to check the chain alone.
