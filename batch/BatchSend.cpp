@@ -2,11 +2,13 @@
 
 #include "batch/Failover.h"
 #include "batch/RecipientSource.h"
+#include "batch/TextTemplate.h"
 #include "connection/AsyncClientSocket.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
+#include "stoplist/NumberKey.h"
 
 #include <algorithm>
 #include <exception>
@@ -186,19 +188,42 @@ void BatchSend::ringForNextWait() {
     }
 }
 
-void BatchSend::admit(Recipient recipient) {
+bool BatchSend::leaveOut(const Recipient& recipient) {
     if (!recipient.problem.empty()) {
         ++m_tally.failed;
         m_observer.problem(recipient);
-        return;
+        return true;
     }
-    if (!m_seen.insert(recipient.number).second) {
+    if (!m_seen.insert(numberKey(recipient.number)).second) {
         ++m_tally.duplicates;
         m_observer.duplicate(recipient);
+        return true;
+    }
+    if (m_plan.stopList != nullptr && m_plan.stopList->contains(recipient.number)) {
+        ++m_tally.stopListed;
+        m_observer.stopListed(recipient);
+        return true;
+    }
+    if (m_plan.resumedAs) {
+        if (const auto how = m_plan.resumedAs(recipient)) {
+            ++m_tally.resumed[static_cast<std::size_t>(*how)];
+            m_observer.resumed(recipient, *how);
+            return true;
+        }
+    }
+    return false;
+}
+
+void BatchSend::admit(Recipient recipient) {
+    if (leaveOut(recipient)) {
         return;
     }
     Number number;
     number.values = m_plan.message;
+    if (m_plan.textTemplate) {
+        recipient.text = m_plan.textTemplate->expand(recipient.cells);
+        number.values.messageText = *recipient.text;
+    }
     number.values.phoneNumber = toWindows1251(recipient.number);
     detectOperator(*m_plan.operators, number.values);
     number.gates = gatesToTry(number.values, m_plan.gate, m_plan.failover);
@@ -251,6 +276,8 @@ void BatchSend::startDelivery(std::uint64_t id, Delivery delivery) {
     }
     const std::uint64_t tag = m_nextTag++;
     delivery.terms.tag = tag;
+    const Number& number = m_numbers.at(id);
+    m_observer.attemptStarting(number.recipient, number.values.operatorName, delivery);
     m_socket.start(delivery);
     // counted once the socket has it: a start that raises started nothing
     ++m_busy;
@@ -265,6 +292,8 @@ void BatchSend::retry(std::uint64_t tag) {
     takeStart();
     const Attempt& attempt = m_attempts.at(tag);
     try {
+        const Number& number = m_numbers.at(attempt.number);
+        m_observer.attemptStarting(number.recipient, number.values.operatorName, attempt.delivery);
         m_socket.start(attempt.delivery);
         ++m_busy;
     } catch (const std::exception& error) {
@@ -362,13 +391,7 @@ void BatchSend::finishIfDone() {
     }
     // what an interrupted run leaves: counted as the numbers it would have been
     while (auto recipient = m_source.next()) {
-        if (!recipient->problem.empty()) {
-            ++m_tally.failed;
-            m_observer.problem(*recipient);
-        } else if (!m_seen.insert(recipient->number).second) {
-            ++m_tally.duplicates;
-            m_observer.duplicate(*recipient);
-        } else {
+        if (!leaveOut(*recipient)) {
             ++m_tally.notStarted;
             m_observer.notStarted(*recipient);
         }
