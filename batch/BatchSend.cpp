@@ -2,6 +2,8 @@
 
 #include "batch/Failover.h"
 #include "batch/RecipientSource.h"
+#include "batch/RunPlan.h"
+#include "batch/RunSecrets.h"
 #include "batch/TextTemplate.h"
 #include "connection/AsyncClientSocket.h"
 #include "cyrcoder/Windows1251.h"
@@ -18,42 +20,6 @@
 
 namespace telvoro {
 namespace {
-
-// The secrets of a run: each gate's asked for once, its failure too, so that a list of
-// thousands reads the keyring, the environment or the file once a gate.
-class SecretsOfRun final : public SecretSource {
-public:
-    explicit SecretsOfRun(SecretSource& source) : m_source(source) {}
-
-    std::string secretOf(const Gateway& gate) override {
-        // two records of one name may keep their secrets in different places
-        std::string key(gate.name.view());
-        key.append(1, '\0').append(gate.secret.view());
-        auto found = m_known.find(key);
-        if (found == m_known.end()) {
-            Known known;
-            try {
-                known = m_source.secretOf(gate);
-            } catch (const std::runtime_error& error) {
-                known = Failed{error.what()};
-            }
-            found = m_known.emplace(std::move(key), std::move(known)).first;
-        }
-        if (const auto* failed = std::get_if<Failed>(&found->second)) {
-            throw std::runtime_error(failed->message);
-        }
-        return std::get<std::string>(found->second);
-    }
-
-private:
-    struct Failed {
-        std::string message;
-    };
-    using Known = std::variant<std::string, Failed>;
-
-    SecretSource& m_source;
-    std::map<std::string, Known> m_known;
-};
 
 // The report that the first of `reports` with the least good outcome is.
 [[nodiscard]] const AttemptReport& leastGoodOf(std::span<const AttemptReport> reports) {
@@ -231,11 +197,8 @@ void BatchSend::admit(Recipient recipient) {
     const std::uint64_t id = m_nextId++;
     auto& admitted = m_numbers.emplace(id, std::move(number)).first->second;
     if (admitted.gates.empty()) {
-        const std::string operatorName = fromWindows1251(admitted.values.operatorName);
         const AttemptReport report =
-            reportBeforeSending(nullptr, "",
-                                operatorName.empty() ? "No operator's prefix matches the number"
-                                                     : "Operator " + operatorName + " has no gate");
+            reportBeforeSending(nullptr, "", noGateReason(admitted.values));
         m_observer.attemptEnded(admitted.recipient, admitted.values.operatorName, report);
         admitted.reports.push_back(report);
         endNumber(id);

@@ -95,6 +95,17 @@ std::optional<Recipient> RecipientSource::next() {
     return recipient;
 }
 
+std::optional<Recipient> RecipientSource::nextWaiting() {
+    if (m_phones.empty()) {
+        while (m_ready.empty() && !m_listEnded) {
+            if (!readOnce()) {
+                endList();
+            }
+        }
+    }
+    return next();
+}
+
 std::shared_ptr<const ListHeader> RecipientSource::header() {
     while (!m_reader.formKnown() && !m_listEnded) {
         if (!readOnce()) {

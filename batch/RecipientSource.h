@@ -37,6 +37,9 @@ public:
     // The next recipient; nullopt when none is at hand: the numbers have ended (ended()), or
     // the list's next bytes have not come yet and `readable` follows once they have.
     [[nodiscard]] std::optional<Recipient> next();
+    // The next recipient, waiting for a pipe's or a terminal's bytes as long as they take;
+    // nullopt once the numbers have ended. For a reading that runs no event loop (a plan).
+    [[nodiscard]] std::optional<Recipient> nextWaiting();
     [[nodiscard]] bool ended() const noexcept;
     // Why the list ended before its end: "Can't read LIST: REASON"; empty when it did not.
     [[nodiscard]] const std::string& error() const noexcept { return m_error; }

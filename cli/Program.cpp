@@ -8,6 +8,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/HistoryCommand.h"
 #include "cli/Send.h"
+#include "cli/StopCommand.h"
 #include "cli/UsageText.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/RequestComposer.h"
@@ -135,6 +136,12 @@ public:
                 "No record of what was sent: neither XDG_STATE_HOME nor HOME is an absolute path");
         }
         printHistory(history, *path, std::cout, std::cerr);
+        return kSuccess;
+    }
+
+    // The stop list needs no catalogue.
+    int operator()(const Stop& stop) const {
+        keepStopList(stop, std::cout);
         return kSuccess;
     }
 

@@ -298,9 +298,9 @@ TForm1::keyringSecrets(const std::string& gateText) {
 void TForm1::SendButtonClick() {
     m_press = Press{};
     const MessageValues values = readValues();
-    m_subject =
-        AttemptSubject{values.phoneNumber, std::nullopt, values.operatorName,
-                       logsMessageTexts() ? std::optional(values.messageText) : std::nullopt};
+    m_subject = AttemptSubject{
+        values.phoneNumber, std::nullopt, values.operatorName,
+        logsMessageTexts() ? std::optional(values.messageText) : std::nullopt, std::nullopt};
     // Qt moves the focus away from a control that it disables; it comes back at the end of
     // the press, unless the user has moved it meanwhile
     m_press.sendHadFocus = SendButton->hasFocus();
