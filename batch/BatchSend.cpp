@@ -36,6 +36,7 @@ BatchSend::BatchSend(BatchPlan plan, RecipientSource& source, AsyncClientSocket&
       m_clock(clock != nullptr ? *clock : *m_systemClock),
       m_secrets(std::make_unique<SecretsOfRun>(secrets)), m_observer(observer),
       m_coder(sendConverter()) {
+    m_nextTag = std::max<std::uint64_t>(m_plan.firstTag, 1);
     m_wake.setSingleShot(true);
     m_wake.setInterval(0);
     connect(&m_wake, &QTimer::timeout, this, &BatchSend::process);

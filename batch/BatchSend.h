@@ -53,6 +53,10 @@ struct BatchPlan {
     // How the run that this one resumes left a number that is not sent again; nullopt for one
     // that is sent. Empty: a run of its own.
     std::function<std::optional<Resumed>(const Recipient&)> resumedAs;
+    // The tag of the run's first delivery, each next one the next number: a resumed run goes
+    // on after the tags of the run it resumes, so that the record tells every request of the
+    // run apart.
+    std::uint64_t firstTag = 1;
 };
 
 // What a run tells as it goes: to the output, the list of failed numbers and the record.

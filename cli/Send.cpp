@@ -225,6 +225,7 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
     }
     plan.stopList = &stopList;
     if (journal) {
+        plan.firstTag = journal->lastRequest + 1;
         plan.resumedAs = [&journal, unconfirmed = send.resendUnconfirmed](const Recipient& r) {
             return resumedAs(*journal, r, unconfirmed);
         };

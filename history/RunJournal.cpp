@@ -3,6 +3,7 @@
 #include "history/SentLog.h"
 #include "stoplist/NumberKey.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -44,6 +45,7 @@ void RunJournal::take(SentRecord record) {
         m_seen.emplace_back();
     }
     Seen& seen = m_seen[index];
+    lastRequest = std::max(lastRequest, record.request.value_or(0));
     if (record.kind == kStartedKind) {
         if (record.request && m_open.emplace(*record.request, index).second) {
             ++seen.open;

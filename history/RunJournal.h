@@ -33,6 +33,7 @@ public:
     RunRecord run;
     std::vector<RunNumber> numbers; // in the order the record first names them
     bool keepsLast = true;          // false: RunNumber::last is left empty, to spare memory
+    std::uint64_t lastRequest = 0;  // the highest request of the run's lines
 
     // The number of the run with the key of `number` (numberKey()); nullptr for one that the
     // run never named.
