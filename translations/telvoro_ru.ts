@@ -172,5 +172,9 @@
         <source>History not saved</source>
         <translation>История не записана</translation>
     </message>
+    <message>
+        <source>%1 is on the stop list: no message is sent to it.</source>
+        <translation>Номер %1 в стоп-листе: сообщения на него не отправляются.</translation>
+    </message>
 </context>
 </TS>
