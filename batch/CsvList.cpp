@@ -128,14 +128,21 @@ CsvListReader::~CsvListReader() {
 
 void CsvListReader::feed(std::string_view bytes, std::vector<Recipient>& out) {
     m_out = &out;
-    // fed a line at a time, so that each row knows the line it started on
+    // fed a line at a time, so that each row knows the line it started on: a line ends in
+    // LF, CR LF or a CR alone, as libcsv ends a row
     while (!bytes.empty()) {
-        const std::size_t end = bytes.find('\n');
+        const std::size_t end = bytes.find_first_of("\r\n");
         const std::string_view piece =
             end == std::string_view::npos ? bytes : bytes.substr(0, end + 1);
         feedPiece(piece);
         bytes.remove_prefix(piece.size());
-        if (end != std::string_view::npos) {
+        if (end == std::string_view::npos) {
+            m_afterCr = false;
+            continue;
+        }
+        const bool crLf = piece.size() == 1 && piece.front() == '\n' && m_afterCr;
+        m_afterCr = piece.back() == '\r';
+        if (!crLf) {
             ++m_lineNumber;
             m_skipping = false;
         }
@@ -147,7 +154,7 @@ void CsvListReader::feedPiece(std::string_view piece) {
     if (m_skipping) {
         return;
     }
-    if (m_rowStart == 0 && !trimmed(piece.substr(0, piece.find('\n'))).empty()) {
+    if (m_rowStart == 0 && !trimmed(piece.substr(0, piece.find_first_of("\r\n"))).empty()) {
         m_rowStart = m_lineNumber;
     }
     csv_parse(&m_parser, piece.data(), piece.size(), cellEnded, rowEnded, this);
@@ -162,7 +169,7 @@ void CsvListReader::feedPiece(std::string_view piece) {
             "longer than " + withThousands(m_maxRowBytes) + " bytes: a quote left open?";
         m_out->push_back(std::move(recipient));
         restart();
-        m_skipping = !piece.ends_with('\n');
+        m_skipping = !piece.ends_with('\n') && !piece.ends_with('\r');
     }
 }
 

@@ -67,6 +67,7 @@ private:
     std::size_t m_rowBytes = 0; // fed since the row under way started
     std::size_t m_maxRowBytes;
     bool m_skipping = false; // to the end of a line whose row was given up
+    bool m_afterCr = false;  // the last piece ended in a CR, which an LF may follow
     std::vector<std::string> m_cells;
     std::size_t m_cellCount = 0;
 };
