@@ -23,6 +23,14 @@ constexpr std::size_t kRowBytesAColumn = 8 * 1024;
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
+// Where the first CR or LF of `bytes` is; npos for none. A loop of its own: find_first_of()
+// looks each byte up in the set, which took a tenth of a plan's time.
+[[nodiscard]] std::size_t lineEnd(std::string_view bytes) noexcept {
+    const auto end = std::ranges::find_if(bytes, [](char c) { return c == '\n' || c == '\r'; });
+    return end == bytes.end() ? std::string_view::npos
+                              : static_cast<std::size_t>(end - bytes.begin());
+}
+
 [[nodiscard]] std::size_t characters(std::string_view utf8) noexcept {
     return static_cast<std::size_t>(std::ranges::count_if(
         utf8, [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U; }));
@@ -131,7 +139,7 @@ void CsvListReader::feed(std::string_view bytes, std::vector<Recipient>& out) {
     // fed a line at a time, so that each row knows the line it started on: a line ends in
     // LF, CR LF or a CR alone, as libcsv ends a row
     while (!bytes.empty()) {
-        const std::size_t end = bytes.find_first_of("\r\n");
+        const std::size_t end = lineEnd(bytes);
         const std::string_view piece =
             end == std::string_view::npos ? bytes : bytes.substr(0, end + 1);
         feedPiece(piece);
@@ -154,7 +162,7 @@ void CsvListReader::feedPiece(std::string_view piece) {
     if (m_skipping) {
         return;
     }
-    if (m_rowStart == 0 && !trimmed(piece.substr(0, piece.find_first_of("\r\n"))).empty()) {
+    if (m_rowStart == 0 && !trimmed(piece.substr(0, lineEnd(piece))).empty()) {
         m_rowStart = m_lineNumber;
     }
     csv_parse(&m_parser, piece.data(), piece.size(), cellEnded, rowEnded, this);

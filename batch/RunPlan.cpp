@@ -59,15 +59,29 @@ std::string noGateReason(const MessageValues& detected) {
 }
 
 RunPlanner::RunPlanner(const BatchPlan& plan, SecretSource& secrets)
-    : m_plan(plan), m_secrets(secrets), m_coder(sendConverter()) {}
+    : m_plan(plan), m_secrets(secrets), m_coder(sendConverter()) {
+    for (const Gateway& gate : m_plan.gateways->inUse()) {
+        m_gates.push_back({fromWindows1251(gate.name.view()), parsePrice(gate.price.view())});
+    }
+}
 
-PlannedNumber RunPlanner::add(Recipient& recipient) {
+PlanTally RunPlanner::tally() const {
+    PlanTally tally = m_tally;
+    for (const auto& [gate, codings] : m_partsByGate) {
+        for (const auto& [coding, parts] : codings) {
+            tally.partsByGate[m_gates[gate].name][coding] += parts;
+        }
+    }
+    return tally;
+}
+
+PlannedNumber RunPlanner::add(const Recipient& recipient) {
     PlannedNumber planned = plan(recipient);
     count(recipient, planned);
     return planned;
 }
 
-PlannedNumber RunPlanner::plan(Recipient& recipient) {
+PlannedNumber RunPlanner::plan(const Recipient& recipient) {
     PlannedNumber planned;
     if (!recipient.problem.empty()) {
         planned.fate = PlannedNumber::Fate::fails;
@@ -89,20 +103,20 @@ PlannedNumber RunPlanner::plan(Recipient& recipient) {
             return planned;
         }
     }
-    MessageValues values = m_plan.message;
-    if (m_plan.textTemplate) {
-        recipient.text = m_plan.textTemplate->expand(recipient.cells);
-        values.messageText = *recipient.text;
-    }
+    MessageValues values;
+    values.russian = m_plan.message.russian;
+    values.flash = m_plan.message.flash;
+    values.messageText = m_plan.textTemplate ? m_plan.textTemplate->expand(recipient.cells)
+                                             : m_plan.message.messageText;
     values.phoneNumber = toWindows1251(recipient.number);
     detectOperator(*m_plan.operators, values);
-    const std::vector<std::string> gates = gatesToTry(values, m_plan.gate, m_plan.failover);
-    if (gates.empty()) {
+    std::vector<std::string> steps = gatesToTry(values, m_plan.gate, m_plan.failover);
+    if (steps.empty()) {
         planned.fate = PlannedNumber::Fate::fails;
         planned.reason = noGateReason(values);
         return planned;
     }
-    values.gateText = gates.front();
+    values.gateText = std::move(steps.front());
     const Composition composition = composeDeliveries(*m_plan.gateways, values, m_coder, m_encoder,
                                                       m_plan.catalogueDirectory, m_secrets);
     if (composition.failure) {
@@ -115,11 +129,10 @@ PlannedNumber RunPlanner::plan(Recipient& recipient) {
         return planned;
     }
     // the deliveries follow the gates of the name in table order
-    for (const Gateway& gate : m_plan.gateways->inUse()) {
-        if (gate.name == values.gateText) {
-            planned.deliveries.push_back({fromWindows1251(gate.name.view()),
-                                          measureMessage(values.messageText, gate),
-                                          parsePrice(gate.price.view())});
+    const auto gates = m_plan.gateways->inUse();
+    for (std::size_t i = 0; i < gates.size(); ++i) {
+        if (gates[i].name == values.gateText) {
+            planned.deliveries.push_back({i, measureMessage(values.messageText, gates[i])});
         }
     }
     return planned;
@@ -157,11 +170,11 @@ void RunPlanner::count(const Recipient& recipient, const PlannedNumber& planned)
     }
     for (const PlannedNumber::Delivery& delivery : planned.deliveries) {
         m_tally.parts += delivery.length.parts;
-        m_tally.partsByGate[delivery.gate][delivery.length.coding] += delivery.length.parts;
-        if (!delivery.price) {
+        m_partsByGate[delivery.gate][delivery.length.coding] += delivery.length.parts;
+        const std::optional<Price>& price = m_gates[delivery.gate].price;
+        if (!price) {
             m_tally.unpricedParts += delivery.length.parts;
-        } else if (!addTimes(m_tally.cost[delivery.price->currency], delivery.price->amount,
-                             delivery.length.parts)) {
+        } else if (!addTimes(m_tally.cost[price->currency], price->amount, delivery.length.parts)) {
             m_tally.costTooLarge = true;
         }
     }
@@ -257,7 +270,8 @@ std::vector<std::string> planSummaryLines(const PlanTally& tally) {
     return lines;
 }
 
-std::string plannedLine(const Recipient& recipient, const PlannedNumber& planned) {
+std::string plannedLine(const RunPlanner& planner, const Recipient& recipient,
+                        const PlannedNumber& planned) {
     std::string line = shown(recipient.number);
     if (recipient.name) {
         line.append(" (").append(shown(*recipient.name)).append(")");
@@ -281,21 +295,19 @@ std::string plannedLine(const Recipient& recipient, const PlannedNumber& planned
     line.append(": ");
     for (std::size_t i = 0; i < planned.deliveries.size(); ++i) {
         const PlannedNumber::Delivery& delivery = planned.deliveries[i];
+        const RunPlanner::GateFacts& gate = planner.gates()[delivery.gate];
         line.append(i == 0 ? "" : "; ")
             .append("via ")
-            .append(shown(delivery.gate))
+            .append(shown(gate.name))
             .append(", ")
             .append(codingName(delivery.length.coding))
             .append(", ")
             .append(withThousands(delivery.length.parts))
             .append(" SMS");
-        if (delivery.price) {
+        if (gate.price) {
             std::int64_t cost = 0;
-            if (addTimes(cost, delivery.price->amount, delivery.length.parts)) {
-                line.append(", ")
-                    .append(amountText(cost))
-                    .append(" ")
-                    .append(delivery.price->currency);
+            if (addTimes(cost, gate.price->amount, delivery.length.parts)) {
+                line.append(", ").append(amountText(cost)).append(" ").append(gate.price->currency);
             }
         }
     }

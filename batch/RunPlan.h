@@ -37,9 +37,8 @@ struct PlannedNumber {
     Resumed resumed = Resumed::delivered; // how the resumed run left it
     // Each gate record that the message would go through, as it would go there.
     struct Delivery {
-        std::string gate; // UTF-8
+        std::size_t gate = 0; // its index in the gates' table
         MessageLength length;
-        std::optional<Price> price; // of one part; nullopt: the gate has none
     };
     std::vector<Delivery> deliveries;
 };
@@ -77,16 +76,29 @@ public:
     // `plan` and `secrets` must outlive the planner.
     RunPlanner(const BatchPlan& plan, SecretSource& secrets);
 
-    // What would become of `recipient`, whose text it sets as a run would; counted in
-    // tally().
-    PlannedNumber add(Recipient& recipient);
-    [[nodiscard]] const PlanTally& tally() const noexcept { return m_tally; }
+    // What would become of `recipient`; counted in tally().
+    PlannedNumber add(const Recipient& recipient);
+    // The sums so far.
+    [[nodiscard]] PlanTally tally() const;
 
 private:
-    PlannedNumber plan(Recipient& recipient);
+    PlannedNumber plan(const Recipient& recipient);
     void count(const Recipient& recipient, const PlannedNumber& planned);
 
+public:
+    // What the plan knows of each gate of the table, read once: its name in UTF-8 and its
+    // price, by the gate's index.
+    struct GateFacts {
+        std::string name;
+        std::optional<Price> price;
+    };
+    [[nodiscard]] const std::vector<GateFacts>& gates() const noexcept { return m_gates; }
+
+private:
     const BatchPlan& m_plan;
+    std::vector<GateFacts> m_gates;
+    // the parts so far, by gate index and coding, named once the plan ends
+    std::map<std::size_t, std::map<SmsCoding, std::size_t>> m_partsByGate;
     SecretSource& m_secrets;
     TCyrCoder m_coder;
     FormEncoder m_encoder;
@@ -107,7 +119,9 @@ private:
 
 // The line of --verbose for a number: "NUMBER (NAME): via GATE, GSM-7, 1 SMS, 2.50 RUB" (each
 // gate's after "; "), "NUMBER: fails: REASON" ("line N: fails: PROBLEM" for a line that names
-// no number), duplicateLine(), stopListedLine() or resumedLine().
-[[nodiscard]] std::string plannedLine(const Recipient& recipient, const PlannedNumber& planned);
+// no number), duplicateLine(), stopListedLine() or resumedLine(); the gates as `planner`
+// knows them.
+[[nodiscard]] std::string plannedLine(const RunPlanner& planner, const Recipient& recipient,
+                                      const PlannedNumber& planned);
 
 } // namespace telvoro

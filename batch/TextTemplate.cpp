@@ -68,6 +68,10 @@ std::string TextTemplate::expand(const std::vector<std::string>& cells) const {
         if (piece.column && *piece.column < cells.size()) {
             // a cell's line breaks go out as the memo's do, CR LF
             const std::string cell = toWindows1251(cells[*piece.column]);
+            if (cell.find('\n') == std::string::npos) {
+                text.append(cell);
+                continue;
+            }
             for (std::size_t i = 0; i < cell.size(); ++i) {
                 if (cell[i] == '\n' && (i == 0 || cell[i - 1] != '\r')) {
                     text.push_back('\r');

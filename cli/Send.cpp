@@ -174,14 +174,15 @@ bool printPlan(const BatchPlan& plan, RecipientSource& source, SecretSource& sec
     while (auto recipient = source.nextWaiting()) {
         const PlannedNumber planned = planner.add(*recipient);
         if (verbose) {
-            out << plannedLine(*recipient, planned) << '\n';
+            out << plannedLine(planner, *recipient, planned) << '\n';
         }
     }
-    for (const std::string& line : planSummaryLines(planner.tally())) {
+    const PlanTally tally = planner.tally();
+    for (const std::string& line : planSummaryLines(tally)) {
         out << line << '\n';
     }
     out.flush();
-    return planner.tally().failing == 0;
+    return tally.failing == 0;
 }
 
 } // namespace

@@ -34,15 +34,17 @@ std::string lastRunOf(const std::string& path) {
 
 const RunNumber* RunJournal::find(std::string_view number) const {
     const auto found = m_byKey.find(numberKey(number));
-    return found == m_byKey.end() ? nullptr : &numbers[found->second];
+    return found == m_byKey.end() || !keepsNumbers ? nullptr : &numbers[found->second];
 }
 
 void RunJournal::take(SentRecord record) {
-    const auto [found, added] = m_byKey.try_emplace(numberKey(record.number), numbers.size());
+    const auto [found, added] = m_byKey.try_emplace(numberKey(record.number), m_seen.size());
     const std::size_t index = found->second;
     if (added) {
-        numbers.push_back({record.number, Standing::undelivered, {}});
         m_seen.emplace_back();
+        if (keepsNumbers) {
+            numbers.push_back({record.number, Standing::undelivered, {}});
+        }
     }
     Seen& seen = m_seen[index];
     lastRequest = std::max(lastRequest, record.request.value_or(0));
@@ -61,20 +63,33 @@ void RunJournal::take(SentRecord record) {
         seen.notConfirmed = seen.notConfirmed || record.outcome == "unconfirmed";
         seen.rejected = seen.rejected || record.outcome == "rejected";
     }
-    if (keepsLast) {
+    if (keepsNumbers) {
         numbers[index].last = std::move(record);
     }
 }
 
+Standing RunJournal::Seen::standing() const noexcept {
+    return delivered      ? Standing::delivered
+           : notConfirmed ? Standing::notConfirmed
+           : open > 0     ? Standing::started
+           : rejected     ? Standing::rejected
+                          : Standing::undelivered;
+}
+
 void RunJournal::close() {
     for (std::size_t i = 0; i < numbers.size(); ++i) {
-        const Seen& seen = m_seen[i];
-        numbers[i].standing = seen.delivered      ? Standing::delivered
-                              : seen.notConfirmed ? Standing::notConfirmed
-                              : seen.open > 0     ? Standing::started
-                              : seen.rejected     ? Standing::rejected
-                                                  : Standing::undelivered;
+        numbers[i].standing = m_seen[i].standing();
     }
+}
+
+RunJournal::Counts RunJournal::counts() const {
+    Counts counts{m_seen.size(), 0, 0};
+    for (const Seen& seen : m_seen) {
+        const Standing standing = seen.standing();
+        counts.delivered += standing == Standing::delivered ? 1 : 0;
+        counts.failed += standing <= Standing::rejected ? 1 : 0;
+    }
+    return counts;
 }
 
 RunJournal readRunJournal(const std::string& path, std::string_view id) {
@@ -111,7 +126,7 @@ std::vector<RunSummary> readRunSummaries(const std::string& path) {
         if (line.starts_with(kRunMark)) {
             if (auto record = parseRunRecordLine(line); record && !journals.contains(record->run)) {
                 journals[record->run].run = *record;
-                journals[record->run].keepsLast = false;
+                journals[record->run].keepsNumbers = false;
                 runs.push_back(std::move(*record));
             }
             return;
@@ -128,14 +143,8 @@ std::vector<RunSummary> readRunSummaries(const std::string& path) {
     });
     std::vector<RunSummary> summaries;
     for (const RunRecord& run : runs) {
-        RunJournal& journal = journals[run.run];
-        journal.close();
-        RunSummary summary{run, journal.numbers.size(), 0, 0};
-        for (const RunNumber& number : journal.numbers) {
-            summary.sent += number.standing == Standing::delivered ? 1 : 0;
-            summary.failed += number.standing <= Standing::rejected ? 1 : 0;
-        }
-        summaries.push_back(std::move(summary));
+        const RunJournal::Counts counts = journals[run.run].counts();
+        summaries.push_back({run, counts.numbers, counts.delivered, counts.failed});
     }
     return summaries;
 }

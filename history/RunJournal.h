@@ -32,17 +32,26 @@ class RunJournal {
 public:
     RunRecord run;
     std::vector<RunNumber> numbers; // in the order the record first names them
-    bool keepsLast = true;          // false: RunNumber::last is left empty, to spare memory
-    std::uint64_t lastRequest = 0;  // the highest request of the run's lines
+    // false: `numbers` stays empty, and only summary() tells of them, in a tenth of the memory
+    bool keepsNumbers = true;
+    std::uint64_t lastRequest = 0; // the highest request of the run's lines
 
     // The number of the run with the key of `number` (numberKey()); nullptr for one that the
-    // run never named.
+    // run never named, and for every one when it keeps no numbers.
     [[nodiscard]] const RunNumber* find(std::string_view number) const;
 
     // Takes in a line of the run, a started note or an attempt, in file order.
     void take(SentRecord record);
     // Every line is in: a started note without an outcome leaves its number started.
     void close();
+    // How many numbers the run named, and how many stand delivered, and rejected or
+    // undelivered; once closed.
+    struct Counts {
+        std::size_t numbers = 0;
+        std::size_t delivered = 0;
+        std::size_t failed = 0;
+    };
+    [[nodiscard]] Counts counts() const;
 
 private:
     struct Seen {
@@ -50,6 +59,8 @@ private:
         bool notConfirmed = false;
         bool rejected = false;
         std::size_t open = 0; // started notes without an outcome yet
+
+        [[nodiscard]] Standing standing() const noexcept;
     };
     std::unordered_map<std::string, std::size_t> m_byKey;  // numberKey() to index
     std::vector<Seen> m_seen;                              // by index
