@@ -51,6 +51,10 @@
         <source>There is no record: neither XDG_STATE_HOME nor HOME is set.</source>
         <translation>Истории нет: не задана ни XDG_STATE_HOME, ни HOME.</translation>
     </message>
+    <message>
+        <source>Started, no outcome</source>
+        <translation>Начато, без итога</translation>
+    </message>
 </context>
 <context>
     <name>telvoro::SecretBox</name>
