@@ -2,11 +2,15 @@
 
 #include "batch/Failover.h"
 #include "batch/RecipientSource.h"
+#include "batch/RunPlan.h"
+#include "batch/RunSecrets.h"
+#include "batch/TextTemplate.h"
 #include "connection/AsyncClientSocket.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
+#include "stoplist/NumberKey.h"
 
 #include <algorithm>
 #include <exception>
@@ -16,42 +20,6 @@
 
 namespace telvoro {
 namespace {
-
-// The secrets of a run: each gate's asked for once, its failure too, so that a list of
-// thousands reads the keyring, the environment or the file once a gate.
-class SecretsOfRun final : public SecretSource {
-public:
-    explicit SecretsOfRun(SecretSource& source) : m_source(source) {}
-
-    std::string secretOf(const Gateway& gate) override {
-        // two records of one name may keep their secrets in different places
-        std::string key(gate.name.view());
-        key.append(1, '\0').append(gate.secret.view());
-        auto found = m_known.find(key);
-        if (found == m_known.end()) {
-            Known known;
-            try {
-                known = m_source.secretOf(gate);
-            } catch (const std::runtime_error& error) {
-                known = Failed{error.what()};
-            }
-            found = m_known.emplace(std::move(key), std::move(known)).first;
-        }
-        if (const auto* failed = std::get_if<Failed>(&found->second)) {
-            throw std::runtime_error(failed->message);
-        }
-        return std::get<std::string>(found->second);
-    }
-
-private:
-    struct Failed {
-        std::string message;
-    };
-    using Known = std::variant<std::string, Failed>;
-
-    SecretSource& m_source;
-    std::map<std::string, Known> m_known;
-};
 
 // The report that the first of `reports` with the least good outcome is.
 [[nodiscard]] const AttemptReport& leastGoodOf(std::span<const AttemptReport> reports) {
@@ -68,6 +36,7 @@ BatchSend::BatchSend(BatchPlan plan, RecipientSource& source, AsyncClientSocket&
       m_clock(clock != nullptr ? *clock : *m_systemClock),
       m_secrets(std::make_unique<SecretsOfRun>(secrets)), m_observer(observer),
       m_coder(sendConverter()) {
+    m_nextTag = std::max<std::uint64_t>(m_plan.firstTag, 1);
     m_wake.setSingleShot(true);
     m_wake.setInterval(0);
     connect(&m_wake, &QTimer::timeout, this, &BatchSend::process);
@@ -186,19 +155,42 @@ void BatchSend::ringForNextWait() {
     }
 }
 
-void BatchSend::admit(Recipient recipient) {
+bool BatchSend::leaveOut(const Recipient& recipient) {
     if (!recipient.problem.empty()) {
         ++m_tally.failed;
         m_observer.problem(recipient);
-        return;
+        return true;
     }
-    if (!m_seen.insert(recipient.number).second) {
+    if (!m_seen.insert(numberKey(recipient.number)).second) {
         ++m_tally.duplicates;
         m_observer.duplicate(recipient);
+        return true;
+    }
+    if (m_plan.stopList != nullptr && m_plan.stopList->contains(recipient.number)) {
+        ++m_tally.stopListed;
+        m_observer.stopListed(recipient);
+        return true;
+    }
+    if (m_plan.resumedAs) {
+        if (const auto how = m_plan.resumedAs(recipient)) {
+            ++m_tally.resumed[static_cast<std::size_t>(*how)];
+            m_observer.resumed(recipient, *how);
+            return true;
+        }
+    }
+    return false;
+}
+
+void BatchSend::admit(Recipient recipient) {
+    if (leaveOut(recipient)) {
         return;
     }
     Number number;
     number.values = m_plan.message;
+    if (m_plan.textTemplate) {
+        recipient.text = m_plan.textTemplate->expand(recipient.cells);
+        number.values.messageText = *recipient.text;
+    }
     number.values.phoneNumber = toWindows1251(recipient.number);
     detectOperator(*m_plan.operators, number.values);
     number.gates = gatesToTry(number.values, m_plan.gate, m_plan.failover);
@@ -206,11 +198,8 @@ void BatchSend::admit(Recipient recipient) {
     const std::uint64_t id = m_nextId++;
     auto& admitted = m_numbers.emplace(id, std::move(number)).first->second;
     if (admitted.gates.empty()) {
-        const std::string operatorName = fromWindows1251(admitted.values.operatorName);
         const AttemptReport report =
-            reportBeforeSending(nullptr, "",
-                                operatorName.empty() ? "No operator's prefix matches the number"
-                                                     : "Operator " + operatorName + " has no gate");
+            reportBeforeSending(nullptr, "", noGateReason(admitted.values));
         m_observer.attemptEnded(admitted.recipient, admitted.values.operatorName, report);
         admitted.reports.push_back(report);
         endNumber(id);
@@ -251,6 +240,8 @@ void BatchSend::startDelivery(std::uint64_t id, Delivery delivery) {
     }
     const std::uint64_t tag = m_nextTag++;
     delivery.terms.tag = tag;
+    const Number& number = m_numbers.at(id);
+    m_observer.attemptStarting(number.recipient, number.values.operatorName, delivery);
     m_socket.start(delivery);
     // counted once the socket has it: a start that raises started nothing
     ++m_busy;
@@ -265,6 +256,8 @@ void BatchSend::retry(std::uint64_t tag) {
     takeStart();
     const Attempt& attempt = m_attempts.at(tag);
     try {
+        const Number& number = m_numbers.at(attempt.number);
+        m_observer.attemptStarting(number.recipient, number.values.operatorName, attempt.delivery);
         m_socket.start(attempt.delivery);
         ++m_busy;
     } catch (const std::exception& error) {
@@ -362,13 +355,7 @@ void BatchSend::finishIfDone() {
     }
     // what an interrupted run leaves: counted as the numbers it would have been
     while (auto recipient = m_source.next()) {
-        if (!recipient->problem.empty()) {
-            ++m_tally.failed;
-            m_observer.problem(*recipient);
-        } else if (!m_seen.insert(recipient->number).second) {
-            ++m_tally.duplicates;
-            m_observer.duplicate(*recipient);
-        } else {
+        if (!leaveOut(*recipient)) {
             ++m_tally.notStarted;
             m_observer.notStarted(*recipient);
         }

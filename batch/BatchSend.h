@@ -10,12 +10,14 @@
 #include "dispatch/FormEncoder.h"
 #include "dispatch/GateSecrets.h"
 #include "dispatch/MessageValues.h"
+#include "stoplist/StopList.h"
 
 #include <QObject>
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,6 +32,7 @@ namespace telvoro {
 
 class AsyncClientSocket;
 class RecipientSource;
+class TextTemplate;
 
 // How one send goes to its numbers.
 struct BatchPlan {
@@ -42,6 +45,18 @@ struct BatchPlan {
     std::size_t parallel = 4;          // attempts under way at once
     std::optional<double> rate;        // attempts started a second; nullopt: as fast as they go
     std::optional<int> timeoutSeconds; // in place of each gate's own timeout; nullopt: theirs
+
+    // -- numbers left out, and each number's own text
+    const StopList* stopList = nullptr; // numbers never sent to; null: none
+    // Each number's text, made from its line's cells (Recipient::text); null: message's
+    std::shared_ptr<const TextTemplate> textTemplate;
+    // How the run that this one resumes left a number that is not sent again; nullopt for one
+    // that is sent. Empty: a run of its own.
+    std::function<std::optional<Resumed>(const Recipient&)> resumedAs;
+    // The tag of the run's first delivery, each next one the next number: a resumed run goes
+    // on after the tags of the run it resumes, so that the record tells every request of the
+    // run apart.
+    std::uint64_t firstTag = 1;
 };
 
 // What a run tells as it goes: to the output, the list of failed numbers and the record.
@@ -68,12 +83,25 @@ public:
     virtual void problem(const Recipient& recipient) = 0;
     virtual void duplicate(const Recipient& recipient) = 0;
     virtual void notStarted(const Recipient& recipient) = 0;
+
+    // A request is about to go out: the socket is given `delivery` right after, its terms'
+    // tag the one that the attempt's report will carry (a second try after a 429 is told
+    // again, with the same tag). Called before anything of it reaches the network, so that
+    // a note of it kept here outlives a crash that follows.
+    virtual void attemptStarting(const Recipient& /*recipient*/, std::string_view /*operatorName*/,
+                                 const Delivery& /*delivery*/) {}
+    // A number of the stop list, not sent to.
+    virtual void stopListed(const Recipient& /*recipient*/) {}
+    // A number that the resumed run left as `how`, not sent again.
+    virtual void resumed(const Recipient& /*recipient*/, Resumed /*how*/) {}
 };
 
 // One message sent to the numbers of a source, on the event loop: at most plan.parallel
 // attempts under way, started no faster than plan.rate; each number's gates as gatesToTry()
 // gives them, the next one after a step whose every attempt allowsFailover(), a 429 tried
-// once more through the same gate after retryDelay(); a number given again is not sent again.
+// once more through the same gate after retryDelay(); a number given again (by numberKey()) is
+// not sent again, nor one of plan.stopList, nor one that plan.resumedAs says the run it
+// resumes left alone.
 // The numbers are taken from the source as slots come free, so that a list of any length
 // takes the memory of the attempts under way (and the numbers seen, which it keeps to find
 // those given again).
@@ -129,6 +157,9 @@ private:
     [[nodiscard]] bool rateAllows();
     // An attempt starts: the next may start 1/rate s later.
     void takeStart();
+    // Deals with a number that is not sent: a line that names none, a duplicate, one of the
+    // stop list, one that the resumed run left alone; false for one to send.
+    [[nodiscard]] bool leaveOut(const Recipient& recipient);
     void admit(Recipient recipient);
     void startStep(std::uint64_t id);
     void startDelivery(std::uint64_t id, Delivery delivery);
@@ -159,7 +190,7 @@ private:
     std::deque<std::uint64_t> m_readyRetries;                    // attempts due a second time
     std::multimap<RunClock::TimePoint, std::uint64_t> m_waiting; // attempts until Retry-After
     std::deque<AttemptReport> m_ended;                           // not yet dealt with
-    std::unordered_set<std::string> m_seen;                      // every number taken
+    std::unordered_set<std::string> m_seen;                      // every number's key taken
     std::size_t m_busy = 0;                                      // attempts in the socket
     std::uint64_t m_nextId = 1;
     std::uint64_t m_nextTag = 1;

@@ -1,6 +1,7 @@
 #include "batch/RecipientList.h"
 
 #include "cyrcoder/Windows1251.h"
+#include "stoplist/NumberKey.h"
 
 namespace telvoro {
 namespace {
@@ -40,6 +41,8 @@ std::optional<Recipient> readRecipientLine(std::string_view line, std::size_t nu
         recipient.problem = "not UTF-8 text";
     } else if (recipient.number.empty()) {
         recipient.problem = "no number before its \",\"";
+    } else if (!holdsDigit(recipient.number)) {
+        recipient.problem = "its number holds no digit";
     }
     return recipient;
 }

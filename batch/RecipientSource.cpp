@@ -1,6 +1,7 @@
 #include "batch/RecipientSource.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -54,6 +55,9 @@ RecipientSource::RecipientSource(std::vector<std::string> phones,
         throw std::runtime_error(cannotRead(m_name, errno));
     }
     m_regular = S_ISREG(status.st_mode);
+    if (m_regular) {
+        m_start = std::max<off_t>(::lseek(m_descriptor, 0, SEEK_CUR), 0);
+    }
     if (!m_regular) {
         m_notifier = new QSocketNotifier(m_descriptor, QSocketNotifier::Read, this);
         m_notifier->setEnabled(false);
@@ -87,7 +91,28 @@ std::optional<Recipient> RecipientSource::next() {
     }
     Recipient recipient = std::move(m_ready.front());
     m_ready.pop_front();
+    ++m_listGiven;
     return recipient;
+}
+
+std::optional<Recipient> RecipientSource::nextWaiting() {
+    if (m_phones.empty()) {
+        while (m_ready.empty() && !m_listEnded) {
+            if (!readOnce()) {
+                endList();
+            }
+        }
+    }
+    return next();
+}
+
+std::shared_ptr<const ListHeader> RecipientSource::header() {
+    while (!m_reader.formKnown() && !m_listEnded) {
+        if (!readOnce()) {
+            endList();
+        }
+    }
+    return m_reader.header();
 }
 
 bool RecipientSource::ended() const noexcept {
@@ -95,22 +120,18 @@ bool RecipientSource::ended() const noexcept {
 }
 
 std::optional<std::size_t> RecipientSource::count() const {
-    std::size_t total = m_phones.size() + m_ready.size();
     if (m_listEnded) {
-        return total;
+        return m_phones.size() + m_ready.size();
     }
     if (!m_regular) {
         return std::nullopt;
     }
     // pread leaves the descriptor's position where the sends' reading has it
-    off_t offset = ::lseek(m_descriptor, 0, SEEK_CUR);
-    if (offset < 0) {
-        return std::nullopt;
-    }
-    RecipientListReader counter = m_reader;
+    ListReader counter;
     std::vector<Recipient> recipients;
+    std::size_t total = 0;
     std::array<char, kReadSize> buffer;
-    for (;;) {
+    for (off_t offset = m_start;;) {
         const ssize_t got = ::pread(m_descriptor, buffer.data(), buffer.size(), offset);
         if (got < 0 && errno == EINTR) {
             continue;
@@ -124,7 +145,8 @@ std::optional<std::size_t> RecipientSource::count() const {
         recipients.clear();
     }
     counter.finish(recipients);
-    return total + recipients.size();
+    total += recipients.size();
+    return m_phones.size() + (total > m_listGiven ? total - m_listGiven : 0);
 }
 
 void RecipientSource::stopWaiting() {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "base/FileDescriptor.h"
+#include "batch/ListReader.h"
 #include "batch/RecipientList.h"
 
 #include <QObject>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 class QSocketNotifier;
@@ -15,9 +18,9 @@ class QSocketNotifier;
 namespace telvoro {
 
 // The numbers of one send as they are asked for: those of --phone, then those of the
-// --phones list (RecipientListReader), read from its file or standard input only as far as
-// they are needed. A regular file is read as asked; a pipe or a terminal only once it has
-// bytes (a notifier watches it), so that a list that comes slowly never holds up the
+// --phones list (ListReader: a number a line, or a list of columns), read from its file or standard
+// input only as far as they are needed. A regular file is read as asked; a pipe or a terminal only
+// once it has bytes (a notifier watches it), so that a list that comes slowly never holds up the
 // attempts under way on the event loop.
 class RecipientSource final : public QObject {
     Q_OBJECT
@@ -34,15 +37,22 @@ public:
     // The next recipient; nullopt when none is at hand: the numbers have ended (ended()), or
     // the list's next bytes have not come yet and `readable` follows once they have.
     [[nodiscard]] std::optional<Recipient> next();
+    // The next recipient, waiting for a pipe's or a terminal's bytes as long as they take;
+    // nullopt once the numbers have ended. For a reading that runs no event loop (a plan).
+    [[nodiscard]] std::optional<Recipient> nextWaiting();
     [[nodiscard]] bool ended() const noexcept;
     // Why the list ended before its end: "Can't read LIST: REASON"; empty when it did not.
     [[nodiscard]] const std::string& error() const noexcept { return m_error; }
 
     // How many recipients there are in all (the numbers, and a list's lines but blank ones
-    // and comments), when that can be known without waiting: a list that is a regular file
-    // is read through once for it, from where reading stands, without keeping its lines.
+    // and comments) that next() has not given yet, when that can be known without waiting: a
+    // list that is a regular file is read through once for it, without keeping its lines.
     // nullopt for a pipe or a terminal.
     [[nodiscard]] std::optional<std::size_t> count() const;
+
+    // The header of a list of columns, read first when it has not been (waiting for a pipe's
+    // first line); null for a list a number a line, and without a list.
+    [[nodiscard]] std::shared_ptr<const ListHeader> header();
 
     // From now on next() never waits: a pipe or a terminal gives what it holds at once, and
     // then ends.
@@ -60,11 +70,13 @@ private:
     std::deque<std::string> m_phones;
     std::deque<Recipient> m_ready;
     std::vector<Recipient> m_read; // what one read completed
-    RecipientListReader m_reader;
-    std::string m_name;      // of the list, for its messages
-    int m_descriptor = -1;   // the list's: standard input's, or m_opened's
-    FileDescriptor m_opened; // the file it names; none for standard input
+    ListReader m_reader;
+    std::size_t m_listGiven = 0; // recipients of the list that next() gave
+    std::string m_name;          // of the list, for its messages
+    int m_descriptor = -1;       // the list's: standard input's, or m_opened's
+    FileDescriptor m_opened;     // the file it names; none for standard input
     bool m_regular = false;
+    off_t m_start = 0; // where a regular file's list starts
     bool m_waits = true;
     bool m_listEnded = true;
     QSocketNotifier* m_notifier = nullptr;

@@ -80,7 +80,7 @@ std::string problemLine(const Recipient& recipient) {
     std::string line = "line ";
     return line.append(std::to_string(recipient.line))
         .append(": failed: ")
-        .append(recipient.problem);
+        .append(shown(recipient.problem));
 }
 
 std::string duplicateLine(const Recipient& recipient) {
@@ -89,6 +89,41 @@ std::string duplicateLine(const Recipient& recipient) {
 
 std::string notStartedLine(const Recipient& recipient) {
     return named(recipient).append(": not started");
+}
+
+std::string stopListedLine(const Recipient& recipient) {
+    return named(recipient).append(": on the stop list, not sent");
+}
+
+std::string_view resumedName(Resumed how) noexcept {
+    switch (how) {
+    case Resumed::delivered:
+        return "delivered";
+    case Resumed::notConfirmed:
+        return "not confirmed";
+    case Resumed::started:
+        return "started";
+    case Resumed::rejected:
+        break;
+    }
+    return "rejected";
+}
+
+std::string resumedLine(const Recipient& recipient, Resumed how) {
+    return named(recipient).append(": resumed as ").append(resumedName(how)).append(": not resent");
+}
+
+std::vector<std::string> resumedSummaryLines(const RunTally& tally) {
+    std::vector<std::string> lines;
+    for (std::size_t kind = 0; kind < kResumedKinds; ++kind) {
+        if (tally.resumed[kind] > 0) {
+            lines.push_back(std::to_string(tally.resumed[kind])
+                                .append(" resumed as ")
+                                .append(resumedName(static_cast<Resumed>(kind)))
+                                .append(": not resent"));
+        }
+    }
+    return lines;
 }
 
 std::string failoverLine(const Recipient& recipient, const AttemptReport& report,
@@ -126,6 +161,9 @@ std::string summaryLine(const RunTally& tally) {
     }
     if (tally.duplicates > 0) {
         line.append(", ").append(counted(tally.duplicates, "duplicate"));
+    }
+    if (tally.stopListed > 0) {
+        line.append(", ").append(std::to_string(tally.stopListed)).append(" on the stop list");
     }
     return line;
 }

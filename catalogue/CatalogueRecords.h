@@ -67,7 +67,7 @@ struct Operator {
 // header lines (entry N of `headers`, from 1, at index N - 1, only the first `headerscount`
 // meaningful), the account name and where its secret is kept; what a taken message's
 // answer holds; and how the gateway sends the text on as SMS (dispatch/MessageLength.h): the
-// coding it uses, and how many parts it takes.
+// coding it uses, and how many parts it takes; and what one part costs.
 struct Gateway {
     BoundedText<25> name;
     BoundedText<30> host;
@@ -101,6 +101,7 @@ struct Gateway {
     BoundedText<100> messageid;
     BoundedText<10> coding;    // auto, gsm7, ucs2 or 8bit, as written
     std::int32_t maxparts = 0; // the most SMS one message may take; 0: no limit
+    BoundedText<30> price;     // of one SMS part, "2.50 RUB" (catalogue/Price.h); empty: unknown
 
     [[nodiscard]] constexpr auto headersInUse() const noexcept {
         return detail::leading(headers, headerscount);

@@ -41,6 +41,7 @@ enum class ValueRule : unsigned {
     jsonPointer = 1u << 12,    // empty, or a JSON pointer
     smsCoding = 1u << 13,      // a coding that the count of a message knows
     capitals = 1u << 14,       // no small ASCII letter: a method, which servers take as written
+    price = 1u << 15,          // empty, or a price of one SMS part (catalogue/Price.h)
 };
 
 [[nodiscard]] constexpr ValueRule operator|(ValueRule a, ValueRule b) noexcept {
@@ -299,6 +300,8 @@ struct RecordSchema<Gateway> {
         Text{"coding", &Gateway::coding, "auto", ValueRule::smsCoding},
         // no limit below 0 either: a value below 0 reads as 0
         Integer{"maxparts", &Gateway::maxparts, 0, ValueRule::anything, 0},
+        // what one SMS part costs, for the plan of a run
+        Text{"price", &Gateway::price, "", ValueRule::price},
     };
 };
 

@@ -1,6 +1,7 @@
 #include "catalogue/ValueRules.h"
 
 #include "base/TextBytes.h"
+#include "catalogue/Price.h"
 
 #include <algorithm>
 
@@ -31,6 +32,14 @@ std::optional<std::string> smallLetterIn(std::string_view value) {
     }
     return inQuotes(value) + " is not in capitals: servers take a method as written, and refuse " +
            "it in small letters";
+}
+
+std::optional<std::string> notAPrice(std::string_view value) {
+    if (value.empty() || parsePrice(value)) {
+        return std::nullopt;
+    }
+    return inQuotes(value) + " is no price of one SMS part, a decimal of at most 4 places and a " +
+           "currency, as \"2.50 RUB\": the plan of a run counts no cost through this gate";
 }
 
 std::optional<std::string> portZero(std::uint16_t port) {

@@ -22,6 +22,9 @@ namespace telvoro {
 // ValueRule::capitals: a small ASCII letter.
 [[nodiscard]] std::optional<std::string> smallLetterIn(std::string_view value);
 
+// ValueRule::price: a value that is not empty and no price as parsePrice() reads one.
+[[nodiscard]] std::optional<std::string> notAPrice(std::string_view value);
+
 // A port of 0.
 [[nodiscard]] std::optional<std::string> portZero(std::uint16_t port);
 

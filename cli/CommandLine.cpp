@@ -220,10 +220,11 @@ std::optional<TextEncoding> readTextEncoding(const std::optional<std::string>& n
 
 // compose and send. For send, every --phone goes into `phones`, and none is required here.
 Message readMessage(std::string_view command, const GivenOptions& given,
-                    std::vector<std::string>* phones = nullptr) {
+                    std::vector<std::string>* phones = nullptr, bool gateRequired = true) {
     expectArguments(command, given.positional, 0, "");
     Message message;
-    message.gate = required(given.value("--gate"), command, "--gate");
+    message.gate = gateRequired ? required(given.value("--gate"), command, "--gate")
+                                : given.value("--gate").value_or("");
     if (phones == nullptr) {
         message.phone = required(given.value("--phone"), command, "--phone");
     } else {
@@ -276,9 +277,30 @@ Command readCompose(const GivenOptions& given) {
     return Compose{readMessage("compose", given), given.given("--show-secrets")};
 }
 
+// What goes with --dry-run and --resume alone, and what never goes with them.
+void requirePartners(const Send& send, const GivenOptions& given) {
+    if (send.verbose && !send.dryRun) {
+        throw UsageError("--verbose goes with --dry-run");
+    }
+    if (send.resendUnconfirmed && !send.resume) {
+        throw UsageError("--resend-unconfirmed goes with --resume");
+    }
+    if (send.resume && !send.log) {
+        throw UsageError("--resume reads and keeps the record; it can't go with --no-log");
+    }
+    if (send.resume && send.phonesFile == "-") {
+        throw UsageError("--resume reads the run's list again, which standard input can't give");
+    }
+    if (send.dryRun && given.given("--failed")) {
+        throw UsageError("--dry-run sends nothing, so nothing fails for --failed");
+    }
+}
+
 Command readSend(const GivenOptions& given) {
     Send send;
-    send.message = readMessage("send", given, &send.phones);
+    send.resume = given.value("--resume");
+    send.gateGiven = given.given("--gate");
+    send.message = readMessage("send", given, &send.phones, !send.resume);
     send.phonesFile = given.value("--phones");
     if (send.phones.empty() && !send.phonesFile) {
         throw UsageError("send needs " + withValueName("--phone") + " or " +
@@ -301,6 +323,15 @@ Command readSend(const GivenOptions& given) {
     send.failedFile = given.value("--failed");
     send.textInLog = !given.given("--no-text-in-log");
     send.log = !given.given("--no-log");
+    send.dryRun = given.given("--dry-run");
+    send.verbose = given.given("--verbose");
+    send.resendUnconfirmed = given.given("--resend-unconfirmed");
+    send.stopListFile = given.value("--stoplist");
+    send.parallelGiven = given.given("--parallel");
+    if (send.resume) {
+        requireUtf8("--resume", *send.resume);
+    }
+    requirePartners(send, given);
     return send;
 }
 
@@ -347,6 +378,16 @@ Command readHistory(const GivenOptions& given) {
         requireUtf8("--number", *history.number);
     }
     history.json = given.given("--json");
+    history.run = given.value("--run");
+    history.runs = given.given("--runs");
+    if ((history.run || history.runs) &&
+        (history.last > 0 || history.number || history.json || (history.run && history.runs))) {
+        throw UsageError(history.runs ? "--runs takes no other option of history"
+                                      : "--run takes no other option of history");
+    }
+    if (history.run) {
+        requireUtf8("--run", *history.run);
+    }
     return history;
 }
 
@@ -443,6 +484,27 @@ Command readGate(const GivenOptions& given) {
     return command;
 }
 
+Command readStop(const GivenOptions& given) {
+    const CommandRow& stop = commandRow("stop");
+    const auto& positional = given.positional;
+    if (positional.empty() || !isOneOf(stop.words, positional.front())) {
+        throw UsageError("stop takes 'add NUMBER', 'remove NUMBER' or 'list'");
+    }
+    Stop command;
+    command.stopListFile = given.value("--stoplist");
+    const std::vector<std::string> rest(positional.begin() + 1, positional.end());
+    if (positional.front() == "list") {
+        command.action = Stop::Action::list;
+        expectArguments("stop list", rest, 0, "");
+        return command;
+    }
+    command.action = positional.front() == "add" ? Stop::Action::add : Stop::Action::remove;
+    expectArguments("stop " + positional.front(), rest, 1, "a " + std::string(stop.argument));
+    requireUtf8(stop.argument, rest.front());
+    command.number = rest.front();
+    return command;
+}
+
 struct CommandReader {
     std::string_view name;
     Command (*read)(const GivenOptions&);
@@ -454,6 +516,7 @@ constexpr CommandReader kReaders[] = {
     {"send", readSend},   {"count", readCount},     {"convert", readConvert},
     {"check", readCheck}, {"history", readHistory}, {"secret", readSecret},
     {"gate", readGate},
+    {"stop", readStop},
 };
 static_assert(std::size(kReaders) == kCommands.size() &&
                   std::ranges::equal(kReaders, kCommands, {}, &CommandReader::name,

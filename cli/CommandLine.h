@@ -75,6 +75,17 @@ struct Send {
     bool textInLog = true;                 // false: --no-text-in-log
     bool log = true;                       // false: --no-log
 
+    // -- a run planned, resumed, kept from the stop list
+    bool dryRun = false;                     // --dry-run: the plan alone, nothing sent
+    bool verbose = false;                    // --verbose: the plan's line for each number
+    std::optional<std::string> resume;       // --resume RUN, "last" too
+    bool resendUnconfirmed = false;          // --resend-unconfirmed
+    std::optional<std::string> stopListFile; // --stoplist FILE; nullopt: the user's own
+    // The options given on the command line, so that a resumed run takes the others from
+    // the run it resumes: --gate, --parallel, --rate and --timeout.
+    bool gateGiven = true;
+    bool parallelGiven = false;
+
     // One number alone: one --phone and no list, which sends and prints as a send always did.
     [[nodiscard]] bool single() const noexcept { return phones.size() == 1 && !phonesFile; }
 
@@ -115,6 +126,8 @@ struct History {
     std::size_t last = 0;              // --last N, at least 1; 0: every record
     std::optional<std::string> number; // --number NUMBER, UTF-8 as given
     bool json = false;                 // --json: the record's own lines
+    std::optional<std::string> run;    // --run RUN: its numbers and their last outcome
+    bool runs = false;                 // --runs: the runs
 
     bool operator==(const History&) const = default;
 };
@@ -132,8 +145,18 @@ struct GateFromCurl {
     bool operator==(const GateFromCurl&) const = default;
 };
 
+// `stop add NUMBER`, `stop remove NUMBER`, `stop list`.
+struct Stop {
+    enum class Action { add, remove, list };
+    Action action = Action::list;
+    std::string number;                      // UTF-8, as given; empty for list
+    std::optional<std::string> stopListFile; // --stoplist FILE; nullopt: the user's own
+
+    bool operator==(const Stop&) const = default;
+};
+
 using Command = std::variant<Help, Version, Show, Detect, Compose, Send, Convert, Check, Count,
-                             Secret, History, GateFromCurl>;
+                             Secret, History, GateFromCurl, Stop>;
 
 struct Invocation {
     std::optional<std::string> catalogues; // --catalogues DIR; nullopt for the program directory

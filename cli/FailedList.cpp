@@ -1,5 +1,7 @@
 #include "cli/FailedList.h"
 
+#include "batch/CsvList.h"
+
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -13,15 +15,32 @@ namespace {
 
 } // namespace
 
-FailedList::FailedList(std::string path)
-    : m_path(std::move(path)), m_file(m_path, std::ios::binary | std::ios::trunc) {
+FailedList::FailedList(std::string path, std::shared_ptr<const ListHeader> header)
+    : m_path(std::move(path)), m_file(m_path, std::ios::binary | std::ios::trunc),
+      m_header(std::move(header)) {
     if (!m_file) {
         cannotWrite(m_path);
+    }
+    if (m_header) {
+        m_file << csvLine(m_header->columns, m_header->separator) << std::flush;
     }
 }
 
 void FailedList::add(const Recipient& recipient) {
-    m_file << recipientLine(recipient) << std::flush;
+    if (!m_header) {
+        m_file << recipientLine(recipient) << std::flush;
+        return;
+    }
+    // a number of --phone has no cells: its number and name go in their columns
+    std::vector<std::string> cells = recipient.cells;
+    if (cells.empty()) {
+        cells.resize(m_header->columns.size());
+        cells[m_header->numberColumn] = recipient.number;
+        if (m_header->nameColumn && recipient.name) {
+            cells[*m_header->nameColumn] = *recipient.name;
+        }
+    }
+    m_file << csvLine(cells, m_header->separator) << std::flush;
 }
 
 void FailedList::close() {

@@ -361,6 +361,9 @@ private:
         if (hasRule(rules, ValueRule::jsonPointer)) {
             report(key, notAPointer(m_gate, value));
         }
+        if (hasRule(rules, ValueRule::price)) {
+            report(key, notAPrice(value));
+        }
     }
     void report(std::string_view key, std::optional<std::string> text) const {
         if (text) {

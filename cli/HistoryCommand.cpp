@@ -1,12 +1,15 @@
 #include "cli/HistoryCommand.h"
 
+#include "base/NumberText.h"
 #include "base/TextBytes.h"
+#include "history/RunJournal.h"
 #include "history/SentLog.h"
 
 #include <algorithm>
 #include <array>
 #include <ctime>
 #include <ostream>
+#include <unordered_set>
 #include <vector>
 
 namespace telvoro::cli {
@@ -54,10 +57,140 @@ void padded(std::ostream& out, const std::string& text, std::size_t width) {
     out << text << std::string(width - characters(text) + 2, ' ');
 }
 
+// The table's columns, as wide as their widest.
+struct Widths {
+    std::size_t number = 0;
+    std::size_t gate = 0;
+    std::size_t outcome = 0;
+
+    void take(const Row& row) {
+        number = std::max(number, characters(row.number));
+        gate = std::max(gate, characters(row.gate));
+        outcome = std::max(outcome, characters(row.outcome));
+    }
+};
+
+void printRow(std::ostream& out, const Row& row, const Widths& widths) {
+    out << row.time << "  ";
+    padded(out, row.number, widths.number);
+    padded(out, row.gate, widths.gate);
+    if (row.detail.empty()) {
+        out << row.outcome << '\n';
+    } else {
+        padded(out, row.outcome, widths.outcome);
+        out << row.detail << '\n';
+    }
+}
+
+void printRows(const std::vector<SentRecord>& records, std::ostream& out) {
+    std::vector<Row> rows;
+    rows.reserve(records.size());
+    Widths widths;
+    for (const SentRecord& record : records) {
+        rows.push_back(rowOf(record));
+        widths.take(rows.back());
+    }
+    for (const Row& row : rows) {
+        printRow(out, row, widths);
+    }
+}
+
+// The whole record, streamed: a first reading finds the columns' widths and the started
+// notes that no outcome follows, a second prints, so that a record of any length takes the
+// memory of a line. A started note that its outcome follows is left out; its number and gate
+// are its outcome's, and "started" is narrower than every outcome, so that the widths of the
+// first reading are those of the lines printed.
+void streamHistory(const History& history, const std::string& path, std::ostream& out,
+                   std::ostream& err) {
+    const auto wanted = [&](const SentRecord& record) {
+        return !history.number || record.number == *history.number;
+    };
+    Widths widths;
+    std::unordered_set<std::string> underWay; // attemptKey() of the started notes
+    const std::uint64_t size = scanSentLog(path, [&](std::size_t number, std::string_view line) {
+        if (line.empty()) {
+            return;
+        }
+        const auto record = parseRecordLine(line);
+        if (!record) {
+            if (!isOtherKindOfLine(line)) {
+                err << path << ": line " << number << " is no record, skipped\n";
+            }
+            return;
+        }
+        if (!wanted(*record)) {
+            return;
+        }
+        if (const auto key = attemptKey(*record)) {
+            if (record->kind == kStartedKind) {
+                underWay.insert(*key);
+            } else {
+                underWay.erase(*key);
+            }
+        }
+        if (!history.json) {
+            widths.take(rowOf(*record));
+        }
+    });
+    scanSentLog(
+        path,
+        [&](std::size_t, std::string_view line) {
+            auto record = line.empty() ? std::nullopt : parseRecordLine(line);
+            if (!record || !wanted(*record)) {
+                return;
+            }
+            if (record->kind == kStartedKind) {
+                const auto key = attemptKey(*record);
+                if (key && !underWay.contains(*key)) {
+                    return;
+                }
+            }
+            if (history.json) {
+                out << line << '\n';
+            } else {
+                printRow(out, rowOf(*record), widths);
+            }
+        },
+        size);
+}
+
+// `history --run RUN`: each number of the run, with its last line.
+void printRun(const std::string& run, const std::string& path, std::ostream& out) {
+    const RunJournal journal = readRunJournal(path, run);
+    std::vector<SentRecord> last;
+    last.reserve(journal.numbers.size());
+    for (const RunNumber& number : journal.numbers) {
+        last.push_back(number.last);
+    }
+    printRows(last, out);
+}
+
+// `history --runs`: "ID  START  N numbers  N sent  N failed", one a run.
+void printRuns(const std::string& path, std::ostream& out) {
+    for (const RunSummary& summary : readRunSummaries(path)) {
+        out << escapedBytes(summary.run.run, HighBytes::kept) << "  "
+            << localMinute(summary.run.time) << "  " << withThousands(summary.numbers)
+            << (summary.numbers == 1 ? " number  " : " numbers  ") << withThousands(summary.sent)
+            << " sent  " << withThousands(summary.failed) << " failed\n";
+    }
+}
+
 } // namespace
 
 void printHistory(const History& history, const std::string& path, std::ostream& out,
                   std::ostream& err) {
+    if (history.runs) {
+        printRuns(path, out);
+        return;
+    }
+    if (history.run) {
+        printRun(*history.run, path, out);
+        return;
+    }
+    if (history.last == 0) {
+        streamHistory(history, path, out, err);
+        return;
+    }
     std::vector<std::size_t> skipped;
     const auto entries = readSentLog(path, {history.last, history.number}, skipped);
     for (const std::size_t line : skipped) {
@@ -69,28 +202,12 @@ void printHistory(const History& history, const std::string& path, std::ostream&
         }
         return;
     }
-    std::vector<Row> rows;
-    rows.reserve(entries.size());
-    std::size_t numberWidth = 0;
-    std::size_t gateWidth = 0;
-    std::size_t outcomeWidth = 0;
+    std::vector<SentRecord> records;
+    records.reserve(entries.size());
     for (const HistoryEntry& entry : entries) {
-        rows.push_back(rowOf(entry.record));
-        numberWidth = std::max(numberWidth, characters(rows.back().number));
-        gateWidth = std::max(gateWidth, characters(rows.back().gate));
-        outcomeWidth = std::max(outcomeWidth, characters(rows.back().outcome));
+        records.push_back(entry.record);
     }
-    for (const Row& row : rows) {
-        out << row.time << "  ";
-        padded(out, row.number, numberWidth);
-        padded(out, row.gate, gateWidth);
-        if (row.detail.empty()) {
-            out << row.outcome << '\n';
-        } else {
-            padded(out, row.outcome, outcomeWidth);
-            out << row.detail << '\n';
-        }
-    }
+    printRows(records, out);
 }
 
 } // namespace telvoro::cli

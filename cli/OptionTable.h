@@ -81,6 +81,11 @@ inline constexpr std::array kCommands{
                .argument = "NAME",
                .argumentValue = Value::text,
                .help = "write a gate that sends what a curl command sends"},
+    CommandRow{.name = "stop",
+               .words = "add remove list",
+               .argument = "NUMBER",
+               .argumentValue = Value::word,
+               .help = "keep the stop list, the numbers never sent to"},
 };
 
 // --help lists them in this order, those taken before the command first, then under one
@@ -166,6 +171,25 @@ inline constexpr std::array kOptions{
               .help = "write the numbers that failed, for --phones"},
     OptionRow{.name = "--no-text-in-log", .commands = "send", .help = "no text in the record"},
     OptionRow{.name = "--no-log", .commands = "send", .help = "write no record of the attempts"},
+    OptionRow{.name = "--dry-run",
+              .commands = "send",
+              .help = "print the plan, its SMS and cost; send nothing"},
+    OptionRow{
+        .name = "--verbose", .commands = "send", .help = "with --dry-run, a line for each number"},
+    OptionRow{.name = "--resume",
+              .value = Value::word,
+              .valueName = "RUN",
+              .commands = "send",
+              .help = "send what run RUN (or last) left unsent"},
+    OptionRow{.name = "--resend-unconfirmed",
+              .commands = "send",
+              .help = "with --resume, resend unconfirmed and started"},
+
+    OptionRow{.name = "--stoplist",
+              .value = Value::file,
+              .valueName = "FILE",
+              .commands = "send stop",
+              .help = "the stop list in FILE, not the user's own"},
 
     OptionRow{.name = "--from",
               .value = Value::codePage,
@@ -212,6 +236,14 @@ inline constexpr std::array kOptions{
               .valueName = "PLACE",
               .commands = "gate",
               .help = "the secret's place: keyring, env:NAME, file:PATH"},
+    OptionRow{.name = "--run",
+              .value = Value::word,
+              .valueName = "RUN",
+              .commands = "history",
+              .help = "each number of RUN (or last) and its outcome"},
+    OptionRow{.name = "--runs",
+              .commands = "history",
+              .help = "the runs: id, start, numbers, sent, failed"},
 };
 
 // Calls `each` with every word of the space-separated `words`, in order.

@@ -9,6 +9,7 @@
 #include "cli/GateCommand.h"
 #include "cli/HistoryCommand.h"
 #include "cli/Send.h"
+#include "cli/StopCommand.h"
 #include "cli/UsageText.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/RequestComposer.h"
@@ -142,6 +143,12 @@ public:
     // A gate made from a curl command needs no catalogue.
     int operator()(const GateFromCurl& command) const {
         gateFromCurl(command, std::cin, std::cout, std::cerr);
+        return kSuccess;
+    }
+
+    // The stop list needs no catalogue.
+    int operator()(const Stop& stop) const {
+        keepStopList(stop, std::cout);
         return kSuccess;
     }
 

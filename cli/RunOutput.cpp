@@ -69,6 +69,18 @@ void RunOutput::notStarted(const Recipient& recipient) {
     }
 }
 
+void RunOutput::stopListed(const Recipient& recipient) {
+    if (m_single) {
+        toErr(stopListedLine(recipient));
+    } else {
+        toOut(stopListedLine(recipient));
+    }
+}
+
+void RunOutput::resumed(const Recipient& recipient, Resumed how) {
+    toOut(resumedLine(recipient, how));
+}
+
 void RunOutput::warn(const std::string& text) {
     toErr(text);
 }
@@ -87,6 +99,9 @@ void RunOutput::finish(const RunTally& tally) {
     m_progressLine.clear();
     if (!m_single) {
         m_out << summaryLine(tally) << std::endl;
+        for (const std::string& line : resumedSummaryLines(tally)) {
+            m_out << line << std::endl;
+        }
     }
 }
 

@@ -16,7 +16,8 @@ namespace telvoro::cli {
 // for each attempt of its last gate: "sent N bytes to HOST:PORT: MESSAGE" (the status line,
 // with ", id ID" where the gate gave one) or "...: not confirmed: REASON" to `out`, the
 // message of a rejection or failure to `err`. From two numbers on, one line a number to
-// `out` (numberLine(), problemLine(), duplicateLine(), notStartedLine()) and the summary
+// `out` (numberLine(), problemLine(), duplicateLine(), notStartedLine(), stopListedLine(),
+// resumedLine()) and the summary
 // after them. Either way the lines of attempts that another follows go to `err`
 // (failoverLine(), retryLine()), and so does a warning.
 //
@@ -37,6 +38,8 @@ public:
     void problem(const Recipient& recipient) override;
     void duplicate(const Recipient& recipient) override;
     void notStarted(const Recipient& recipient) override;
+    void stopListed(const Recipient& recipient) override;
+    void resumed(const Recipient& recipient, Resumed how) override;
 
     // A line to standard error, as a warning is.
     void warn(const std::string& text);
@@ -45,7 +48,7 @@ public:
     void showProgress(const RunTally& tally, std::optional<std::size_t> total,
                       std::chrono::seconds elapsed);
     // The run has ended: the progress line goes, and a run of many numbers prints its
-    // summary.
+    // summary, and a resumed run the numbers it left alone (resumedSummaryLines()).
     void finish(const RunTally& tally);
 
 private:

@@ -1,12 +1,18 @@
 #include "cli/Send.h"
 
+#include "answer/HostAddress.h"
 #include "batch/BatchSend.h"
 #include "batch/RecipientSource.h"
+#include "batch/RunPlan.h"
+#include "batch/RunSecrets.h"
+#include "batch/TextTemplate.h"
 #include "cli/FailedList.h"
+#include "cli/RunIdentity.h"
 #include "cli/RunOutput.h"
 #include "cli/StopSignals.h"
 #include "connection/AsyncClientSocket.h"
 #include "cyrcoder/Windows1251.h"
+#include "history/RunJournal.h"
 #include "history/SendRecorder.h"
 
 #include <QCoreApplication>
@@ -14,6 +20,7 @@
 #include <QTimer>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace telvoro::cli {
@@ -23,17 +30,28 @@ namespace {
 class SendReporting final : public BatchObserver {
 public:
     SendReporting(RunOutput& output, FailedList* failed, SendRecorder* recorder,
-                  std::optional<std::string> text)
-        : m_output(output), m_failed(failed), m_recorder(recorder), m_text(std::move(text)) {}
+                  std::optional<std::string> text, std::optional<std::string> run)
+        : m_output(output), m_failed(failed), m_recorder(recorder), m_text(std::move(text)),
+          m_run(std::move(run)) {}
 
+    void attemptStarting(const Recipient& recipient, std::string_view operatorName,
+                         const Delivery& delivery) override {
+        // a run's requests alone are noted: its id ties the note to the outcome
+        if (m_recorder == nullptr || !m_run) {
+            return;
+        }
+        if (const auto warning = m_recorder->started(
+                subject(recipient, operatorName), delivery.terms.gateName,
+                endpointText(delivery.host, delivery.port), delivery.terms.tag)) {
+            m_output.warn(*warning);
+        }
+    }
     void attemptEnded(const Recipient& recipient, std::string_view operatorName,
                       const AttemptReport& report) override {
         if (m_recorder == nullptr) {
             return;
         }
-        const AttemptSubject subject{toWindows1251(recipient.number), recipient.name,
-                                     std::string(operatorName), m_text};
-        if (const auto warning = m_recorder->record(report, subject)) {
+        if (const auto warning = m_recorder->record(report, subject(recipient, operatorName))) {
             m_output.warn(*warning);
         }
     }
@@ -61,19 +79,39 @@ public:
             m_failed->add(recipient);
         }
     }
+    void stopListed(const Recipient& recipient) override { m_output.stopListed(recipient); }
+    // a rejected one stays in --failed, for a deliberate send of its own
+    void resumed(const Recipient& recipient, Resumed how) override {
+        m_output.resumed(recipient, how);
+        if (m_failed != nullptr && how == Resumed::rejected) {
+            m_failed->add(recipient);
+        }
+    }
 
 private:
+    [[nodiscard]] AttemptSubject subject(const Recipient& recipient,
+                                         std::string_view operatorName) const {
+        std::optional<std::string> text;
+        if (m_text) {
+            text = recipient.text.value_or(*m_text);
+        }
+        return {toWindows1251(recipient.number), recipient.name, std::string(operatorName),
+                std::move(text), m_run};
+    }
+
     RunOutput& m_output;
     FailedList* m_failed;
     SendRecorder* m_recorder;
     std::optional<std::string> m_text; // Windows-1251, for the record; nullopt: kept out
+    std::optional<std::string> m_run;  // the run's id; nullopt: one number alone, or no record
 };
 
-[[nodiscard]] int exitStatus(const RunTally& tally, int signal, bool listReadWhole) {
+[[nodiscard]] int exitStatus(const RunTally& tally, int signal, bool listReadWhole, bool single) {
     if (signal != 0) {
         return kSignalled + signal;
     }
-    if (tally.failed > 0 || !listReadWhole) {
+    // one number alone that the stop list keeps was not sent, as the user asked it to be
+    if (tally.failed > 0 || !listReadWhole || (single && tally.stopListed > 0)) {
         return kSomeFailed;
     }
     return tally.notConfirmed > 0 ? kSomeNotConfirmed : kAllDelivered;
@@ -82,28 +120,141 @@ private:
 // How often the progress line may change.
 constexpr int kProgressMs = 100;
 
+// The run that --resume names, as the record holds it, once its list and text are known to
+// be the same.
+RunJournal resumedRun(const Send& send, const MessageValues& values) {
+    const auto path = sentLogPath(processEnvironment());
+    if (!path) {
+        throw std::runtime_error(
+            "No record of what was sent: neither XDG_STATE_HOME nor HOME is an absolute path");
+    }
+    RunJournal journal = readRunJournal(*path, *send.resume);
+    const std::string& id = journal.run.run;
+    if (journal.run.list == "-") {
+        throw std::runtime_error(
+            "run " + id + " read its numbers from standard input, which can't be read again");
+    }
+    if (listDigest(send.phones, send.phonesFile) != journal.run.listSha256) {
+        throw std::runtime_error("run " + id + " sent to another list");
+    }
+    if (textDigest(values.messageText, values.russian, values.flash) != journal.run.textSha256) {
+        throw std::runtime_error("run " + id + " sent another text");
+    }
+    return journal;
+}
+
+// What the resumed run left as a number that is not sent again; nullopt for one to send:
+// never started, or nothing of it went out whole.
+std::optional<Resumed> resumedAs(const RunJournal& journal, const Recipient& recipient,
+                                 bool resendUnconfirmed) {
+    const RunNumber* number = journal.find(recipient.number);
+    if (number == nullptr) {
+        return std::nullopt;
+    }
+    switch (number->standing) {
+    case Standing::delivered:
+        return Resumed::delivered;
+    case Standing::notConfirmed:
+        return resendUnconfirmed ? std::nullopt : std::optional(Resumed::notConfirmed);
+    case Standing::started:
+        return resendUnconfirmed ? std::nullopt : std::optional(Resumed::started);
+    case Standing::rejected:
+        return Resumed::rejected;
+    case Standing::undelivered:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Plans every number of `source` as `plan` would send them, and prints the plan's sums to
+// `out`, a line for each number first under `verbose`. Whether every number would go.
+bool printPlan(const BatchPlan& plan, RecipientSource& source, SecretSource& secrets, bool verbose,
+               std::ostream& out) {
+    RunPlanner planner(plan, secrets);
+    while (auto recipient = source.nextWaiting()) {
+        const PlannedNumber planned = planner.add(*recipient);
+        if (verbose) {
+            out << plannedLine(planner, *recipient, planned) << '\n';
+        }
+    }
+    const PlanTally tally = planner.tally();
+    for (const std::string& line : planSummaryLines(tally)) {
+        out << line << '\n';
+    }
+    out.flush();
+    return tally.failing == 0;
+}
+
 } // namespace
 
-int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValues& values,
+int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValues& given,
                  const std::string& catalogueDirectory, SecretSource& secrets, std::ostream& out,
                  std::ostream& err) {
+    MessageValues values = given;
+    std::optional<RunJournal> journal;
+    RunOptions options{send.message.gate, send.failover, values.russian, values.flash,
+                       send.parallel,     send.rate,     send.timeout,   send.textInLog};
+    if (send.resume) {
+        journal = resumedRun(send, values);
+        // what the command line does not say again, the run said
+        const RunOptions& was = journal->run.options;
+        options.gate = send.gateGiven ? options.gate : was.gate;
+        options.failover = options.failover || was.failover;
+        options.parallel = send.parallelGiven ? options.parallel : was.parallel;
+        options.rate = options.rate ? options.rate : was.rate;
+        options.timeout = options.timeout ? options.timeout : was.timeout;
+        options.textInLog = options.textInLog && was.textInLog;
+    }
+
     BatchPlan plan;
     plan.operators = &catalogue.operators;
     plan.gateways = &catalogue.gateways;
     plan.catalogueDirectory = catalogueDirectory;
     plan.message = values;
-    if (send.message.gate != "auto") {
-        plan.gate = toWindows1251(send.message.gate);
+    if (options.gate != "auto") {
+        plan.gate = toWindows1251(options.gate);
     }
-    plan.failover = send.failover;
-    plan.parallel = static_cast<std::size_t>(send.parallel);
-    plan.rate = send.rate;
-    plan.timeoutSeconds = send.timeout;
+    plan.failover = options.failover;
+    plan.parallel = static_cast<std::size_t>(options.parallel);
+    plan.rate = options.rate;
+    plan.timeoutSeconds = options.timeout;
+    StopList stopList;
+    if (send.stopListFile) {
+        stopList = StopList::read(*send.stopListFile);
+    } else if (const auto path = stopListPath(processEnvironment())) {
+        stopList = StopList::read(*path);
+    }
+    plan.stopList = &stopList;
+    if (journal) {
+        plan.firstTag = journal->lastRequest + 1;
+        plan.resumedAs = [&journal, unconfirmed = send.resendUnconfirmed](const Recipient& r) {
+            return resumedAs(*journal, r, unconfirmed);
+        };
+    }
 
     RecipientSource source(send.phones, send.phonesFile);
+    // a placeholder that no column names stops the run before anything is sent
+    const std::shared_ptr<const ListHeader> header = source.header();
+    if (header) {
+        plan.textTemplate = std::make_shared<TextTemplate>(values.messageText, *header);
+    }
+    SecretsOfRun runSecrets(secrets);
+
+    // the plan opens every run of many numbers whose list can be read twice
+    if (send.dryRun) {
+        const bool allGo = printPlan(plan, source, runSecrets, send.verbose, out);
+        if (!source.error().empty()) {
+            err << source.error() << std::endl;
+        }
+        return allGo && source.error().empty() ? kAllDelivered : kSomeFailed;
+    }
     std::optional<FailedList> failed;
     if (send.failedFile) {
-        failed.emplace(*send.failedFile);
+        failed.emplace(*send.failedFile, header);
+    }
+    if (!send.single() && send.phonesFile != "-") {
+        RecipientSource again(send.phones, send.phonesFile);
+        (void)printPlan(plan, again, runSecrets, false, err);
     }
     std::optional<SendRecorder> recorder;
     if (send.log) {
@@ -111,8 +262,36 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
     }
     const bool progress = ::isatty(STDERR_FILENO) == 1;
     RunOutput output(out, err, send.single(), progress, ::isatty(STDOUT_FILENO) == 1);
+
+    // a run of many numbers has its id, and its first line in the record
+    std::optional<std::string> run;
+    if (!send.single() && recorder) {
+        if (journal) {
+            run = journal->run.run;
+        } else {
+            RunRecord record;
+            const auto now = std::chrono::system_clock::now();
+            record.run = newRunId(now);
+            record.time = std::chrono::floor<std::chrono::seconds>(now);
+            record.options = options;
+            record.list = send.phonesFile.value_or("");
+            record.listSha256 =
+                send.phonesFile == "-" ? "" : listDigest(send.phones, send.phonesFile);
+            record.textSha256 = textDigest(values.messageText, values.russian, values.flash);
+            // a run whose first line is not in the record has nothing to resume by
+            if (const auto warning = recorder->runStarted(record)) {
+                output.warn(*warning);
+            } else {
+                run = record.run;
+            }
+        }
+        if (run) {
+            output.warn("run " + *run);
+        }
+    }
     SendReporting reporting(output, failed ? &*failed : nullptr, recorder ? &*recorder : nullptr,
-                            send.textInLog ? std::optional(values.messageText) : std::nullopt);
+                            options.textInLog ? std::optional(values.messageText) : std::nullopt,
+                            run);
 
     int signal = 0;
     RunTally tally;
@@ -120,14 +299,14 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
         AsyncClientSocket socket;
         QObject::connect(&socket, &AsyncClientSocket::connected,
                          [](AsyncClientSocket*, GateAttempt* attempt) { attempt->sendRequest(); });
-        BatchSend run(std::move(plan), source, socket, secrets, reporting);
-        QObject::connect(&run, &BatchSend::finished, QCoreApplication::instance(),
+        BatchSend batch(std::move(plan), source, socket, runSecrets, reporting);
+        QObject::connect(&batch, &BatchSend::finished, QCoreApplication::instance(),
                          &QCoreApplication::quit);
         StopSignals stopSignals;
         QObject::connect(&stopSignals, &StopSignals::received, [&](int received) {
             if (signal == 0) {
                 signal = received;
-                run.stop();
+                batch.stop();
             }
         });
         const std::optional<std::size_t> total = progress ? source.count() : std::nullopt;
@@ -135,23 +314,27 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
         clock.start();
         QTimer ticks;
         QObject::connect(&ticks, &QTimer::timeout, [&] {
-            output.showProgress(run.tally(), total, std::chrono::seconds(clock.elapsed() / 1000));
+            output.showProgress(batch.tally(), total, std::chrono::seconds(clock.elapsed() / 1000));
         });
         if (progress && !send.single()) {
             ticks.start(kProgressMs);
         }
-        run.start();
+        batch.start();
         QCoreApplication::exec();
-        tally = run.tally();
+        tally = batch.tally();
     }
     output.finish(tally);
+    if (run) {
+        out.flush();
+        err << "run " << *run << std::endl;
+    }
     if (!source.error().empty()) {
         err << source.error() << std::endl;
     }
     if (failed) {
         failed->close();
     }
-    return exitStatus(tally, signal, source.error().empty());
+    return exitStatus(tally, signal, source.error().empty(), send.single());
 }
 
 } // namespace telvoro::cli

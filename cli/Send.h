@@ -30,11 +30,25 @@ inline constexpr int kSignalled = code(ExitStatus::signalled);
 // (SendRecorder), the texts unless send.textInLog is off; a record that cannot be written
 // is one warning on `err`. SIGINT and SIGTERM stop the run (BatchSend::stop).
 //
+// The numbers of the stop list (--stoplist, or stopListPath()'s) are never sent to. A list
+// of columns makes each number's text from the run's (TextTemplate). A run of many numbers
+// whose list can be read twice opens with its plan's sums on `err` (planSummaryLines());
+// with a record, it has an id ("run ID" on `err` at its start and after its summary), its
+// first line in the record (RunRecord) and a started note before each request. --dry-run
+// prints the plan alone to `out` (a line a number first with --verbose), sends and records
+// nothing, and returns kAllDelivered when every number would go, else kSomeFailed. --resume
+// takes the run of the record (readRunJournal()), refuses "run ID sent to another list",
+// "run ID sent another text" and a run whose list was standard input, and sends only the
+// numbers that it never started or left undelivered (and with send.resendUnconfirmed those
+// not confirmed or started too), as the same run, taking --gate, --failover, --parallel,
+// --rate and --timeout from it where the command line does not give them.
+//
 // Returns kSignalled + the signal after a stop, else kSomeFailed when any number was
-// rejected or not delivered, or the list could not be read to its end (its message on
-// `err`), else kSomeNotConfirmed when any is not confirmed, else kAllDelivered. Raises
-// "Can't read LIST: REASON" and "Can't write FAILED: REASON" before anything is sent, and
-// the latter when the list did not reach its file. Runs the event loop of the process's
+// rejected or not delivered, the list could not be read to its end (its message on `err`),
+// or one number alone is on the stop list, else kSomeNotConfirmed when any is not confirmed,
+// else kAllDelivered. Raises "Can't read LIST: REASON", "Can't write FAILED: REASON", what
+// TextTemplate, StopList::read() and the resume raise, before anything is sent, and the
+// second when the list did not reach its file. Runs the event loop of the process's
 // QCoreApplication, which must exist.
 [[nodiscard]] int sendMessages(const Catalogue& catalogue, const Send& send,
                                const MessageValues& values, const std::string& catalogueDirectory,

@@ -114,12 +114,26 @@ void appendUtf8(std::string& out, char32_t codePoint) {
     }
 }
 
+// Where the first byte from 0x80 up is: ASCII is the same bytes in both encodings, and the
+// cells and numbers of a list of 100,000 lines are mostly ASCII.
+std::size_t asciiPrefix(std::string_view text) noexcept {
+    std::size_t at = 0;
+    while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) {
+        ++at;
+    }
+    return at;
+}
+
 } // namespace
 
 std::string toWindows1251(std::string_view utf8) {
-    std::string out;
+    const std::size_t ascii = asciiPrefix(utf8);
+    std::string out(utf8.substr(0, ascii));
+    if (ascii == utf8.size()) {
+        return out;
+    }
     out.reserve(utf8.size());
-    for (std::size_t at = 0; at < utf8.size();) {
+    for (std::size_t at = ascii; at < utf8.size();) {
         const Utf8Step step = decodeAt(utf8, at);
         out.push_back(step.codePoint ? fromCodePoint(*step.codePoint) : '?');
         at = step.next;
@@ -168,7 +182,7 @@ char32_t windows1251Character(unsigned char byte) noexcept {
 }
 
 bool isWellFormedUtf8(std::string_view text) noexcept {
-    for (std::size_t at = 0; at < text.size();) {
+    for (std::size_t at = asciiPrefix(text); at < text.size();) {
         const Utf8Step step = decodeAt(text, at);
         if (!step.codePoint) {
             return false;

@@ -166,8 +166,10 @@ GateRequest composeGateRequest(const Gateway& gate, const MessageValues& values,
         request.secretForms = secretForms(secret, basic);
     }
 
-    // the header lines take at most some 3,000 bytes with the catalogue's field widths
-    bytes.reserve(text.size() * 3 + 4096);
+    // the header lines of a gate take a few hundred bytes (at most some 3,000 with the
+    // catalogue's field widths, which grow the string once); a plan composes a request for
+    // each number of its list, where a room of 4 KiB each cost a twentieth of its time
+    bytes.reserve(text.size() * 3 + 512);
     bytes.append(gate.method.view()).append(1, ' ');
     const std::size_t pathStart = bytes.size();
     expand(gate.path.view(), TemplatePlace::path, Escaping::form, request);

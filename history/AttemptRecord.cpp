@@ -39,6 +39,25 @@ SentRecord attemptRecord(const AttemptReport& report, const AttemptSubject& subj
     if (subject.text) {
         record.text = fromWindows1251(*subject.text);
     }
+    if (subject.run) {
+        record.run = subject.run;
+        record.request = report.tag;
+    }
+    return record;
+}
+
+SentRecord startedRecord(const AttemptSubject& subject, std::string_view gateName,
+                         std::string server, std::uint64_t request, std::chrono::sys_seconds time) {
+    SentRecord record;
+    record.kind = kStartedKind;
+    record.time = time;
+    record.run = subject.run;
+    record.request = request;
+    record.number = fromWindows1251(subject.number);
+    record.name = subject.name;
+    record.operatorName = fromWindows1251(subject.operatorName);
+    record.gate = fromWindows1251(gateName);
+    record.server = std::move(server);
     return record;
 }
 

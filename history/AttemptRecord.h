@@ -5,6 +5,7 @@
 #include "history/SentRecord.h"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,13 +22,22 @@ struct AttemptSubject {
     std::optional<std::string> name; // UTF-8, as a list gave it
     std::string operatorName;        // Windows-1251; empty when none was detected
     std::optional<std::string> text; // Windows-1251; nullopt: the text is not kept
+    std::optional<std::string> run;  // the run of many numbers it is of; nullopt: none
 };
 
 // The record of the attempt that `report` tells of, for `subject`, at `time`: every text in
 // UTF-8, the server as endpointText writes it (empty without a host), the status line, the
 // gate's id (AttemptReport::messageId), and the report's message as the error unless it was
-// delivered. Nothing of the request is taken, so no secret can be.
+// delivered; for an attempt of a run, the run and the report's tag as its request. Nothing of
+// the request is taken, so no secret can be.
 [[nodiscard]] SentRecord attemptRecord(const AttemptReport& report, const AttemptSubject& subject,
+                                       std::chrono::sys_seconds time);
+
+// The note that request `request` of subject.run is about to go out through the gate
+// `gateName` (Windows-1251) at `server` ("HOST:PORT"), at `time`: kind "started", every text
+// in UTF-8.
+[[nodiscard]] SentRecord startedRecord(const AttemptSubject& subject, std::string_view gateName,
+                                       std::string server, std::uint64_t request,
                                        std::chrono::sys_seconds time);
 
 } // namespace telvoro

@@ -12,14 +12,37 @@ SendRecorder::SendRecorder(std::optional<std::string> path) {
     }
 }
 
+namespace {
+
+[[nodiscard]] std::chrono::sys_seconds now() {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+} // namespace
+
 std::optional<std::string> SendRecorder::record(const AttemptReport& report,
                                                 const AttemptSubject& subject) noexcept {
+    return keep([&](SentLog& log) { log.append(attemptRecord(report, subject, now())); });
+}
+
+std::optional<std::string> SendRecorder::started(const AttemptSubject& subject,
+                                                 std::string_view gateName, std::string server,
+                                                 std::uint64_t request) noexcept {
+    return keep([&](SentLog& log) {
+        log.append(startedRecord(subject, gateName, std::move(server), request, now()));
+    });
+}
+
+std::optional<std::string> SendRecorder::runStarted(const RunRecord& run) noexcept {
+    return keep([&](SentLog& log) { log.appendLine(runRecordLine(run)); });
+}
+
+template <typename Write>
+std::optional<std::string> SendRecorder::keep(Write write) noexcept {
     std::string why;
     try {
         if (m_log) {
-            const auto now =
-                std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-            m_log->append(attemptRecord(report, subject, now));
+            write(*m_log);
             return std::nullopt;
         }
         why = "neither XDG_STATE_HOME nor HOME is an absolute path";

@@ -2,6 +2,7 @@
 
 #include "answer/AttemptReport.h"
 #include "history/AttemptRecord.h"
+#include "history/RunRecord.h"
 #include "history/SentLog.h"
 
 #include <optional>
@@ -26,7 +27,19 @@ public:
     [[nodiscard]] std::optional<std::string> record(const AttemptReport& report,
                                                     const AttemptSubject& subject) noexcept;
 
+    // Appends the note that a request of subject.run is about to go out (startedRecord()),
+    // timed now; returns as record() does.
+    [[nodiscard]] std::optional<std::string> started(const AttemptSubject& subject,
+                                                     std::string_view gateName, std::string server,
+                                                     std::uint64_t request) noexcept;
+    // Appends a run's first line (runRecordLine()); returns as record() does.
+    [[nodiscard]] std::optional<std::string> runStarted(const RunRecord& run) noexcept;
+
 private:
+    // Appends `line` as `write` makes it, the first failure told once.
+    template <typename Write>
+    [[nodiscard]] std::optional<std::string> keep(Write write) noexcept;
+
     std::optional<SentLog> m_log;
     bool m_warned = false;
 };

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace telvoro {
@@ -118,6 +120,10 @@ bool SentLog::endsInLineEnd() const {
 }
 
 void SentLog::append(const SentRecord& record) {
+    appendLine(recordLine(record));
+}
+
+void SentLog::appendLine(std::string_view record) {
     if (m_descriptor && fileGone()) {
         m_descriptor.reset();
     }
@@ -137,7 +143,7 @@ void SentLog::append(const SentRecord& record) {
     // a stub that a crash or a full disk left at the end is ended first, in the same write:
     // the next record starts a line of its own instead of being lost with the stub
     std::string line = endsInLineEnd() ? std::string() : std::string(1, '\n');
-    line += recordLine(record);
+    line += record;
     ssize_t written = 0;
     do {
         written = ::write(m_descriptor.get(), line.data(), line.size());
@@ -156,7 +162,8 @@ namespace {
 constexpr std::size_t kBlock = 64 * 1024;
 
 // Whether `line` (line `number` of the file) holds a record that `query` asks for: then
-// appended to `kept`; a line that holds none is named in `skipped`, an empty one not.
+// appended to `kept`; a line that holds none is named in `skipped`, an empty one or one of
+// another kind not.
 bool take(std::string_view line, std::size_t number, const HistoryQuery& query,
           std::deque<HistoryEntry>& kept, std::vector<std::size_t>& skipped) {
     if (line.empty()) {
@@ -164,7 +171,9 @@ bool take(std::string_view line, std::size_t number, const HistoryQuery& query,
     }
     auto record = parseRecordLine(line);
     if (!record) {
-        skipped.push_back(number);
+        if (!isOtherKindOfLine(line)) {
+            skipped.push_back(number);
+        }
         return false;
     }
     if (query.number && record->number != *query.number) {
@@ -204,32 +213,38 @@ std::size_t lineEnds(int descriptor, off_t length, const std::string& path) {
     return ends;
 }
 
-// The whole file, line by line from its start.
-std::vector<HistoryEntry> readForward(int descriptor, off_t size, const HistoryQuery& query,
-                                      std::vector<std::size_t>& skipped, const std::string& path) {
+// The whole file, line by line from its start; a started note whose outcome follows is taken
+// out again once the outcome comes.
+std::vector<HistoryEntry> readForward(const std::string& path, const HistoryQuery& query,
+                                      std::vector<std::size_t>& skipped) {
     std::deque<HistoryEntry> kept;
-    std::vector<char> block(kBlock);
-    std::string line;
-    std::size_t number = 1;
-    for (off_t offset = 0; offset < size;) {
-        const auto length = static_cast<std::size_t>(std::min<off_t>(size - offset, kBlock));
-        readAt(descriptor, block.data(), length, offset, path);
-        offset += static_cast<off_t>(length);
-        for (std::size_t at = 0; at < length;) {
-            const auto end = std::find(block.begin() + static_cast<std::ptrdiff_t>(at),
-                                       block.begin() + static_cast<std::ptrdiff_t>(length), '\n');
-            line.append(block.begin() + static_cast<std::ptrdiff_t>(at), end);
-            at = static_cast<std::size_t>(end - block.begin());
-            if (at == length) {
-                break;
-            }
-            take(line, number++, query, kept, skipped);
-            line.clear();
-            ++at;
+    std::vector<bool> answered;                            // by index into `kept`
+    std::unordered_map<std::string, std::size_t> underWay; // started notes, by attemptKey()
+    scanSentLog(path, [&](std::size_t number, std::string_view line) {
+        if (!take(line, number, query, kept, skipped)) {
+            return;
+        }
+        answered.push_back(false);
+        const SentRecord& record = kept.back().record;
+        const auto key = attemptKey(record);
+        if (!key) {
+            return;
+        }
+        if (record.kind == kStartedKind) {
+            underWay[*key] = kept.size() - 1;
+        } else if (const auto started = underWay.find(*key); started != underWay.end()) {
+            answered[started->second] = true;
+            underWay.erase(started);
+        }
+    });
+    std::vector<HistoryEntry> entries;
+    entries.reserve(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (!answered[i]) {
+            entries.push_back(std::move(kept[i]));
         }
     }
-    take(line, number, query, kept, skipped);
-    return {std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end())};
+    return entries;
 }
 
 // The last query.last records, the lines taken apart from the file's end back until that
@@ -237,7 +252,8 @@ std::vector<HistoryEntry> readForward(int descriptor, off_t size, const HistoryQ
 // years. The line numbers come from counting the line ends before the first line read.
 std::vector<HistoryEntry> readBackward(int descriptor, off_t size, const HistoryQuery& query,
                                        std::vector<std::size_t>& skipped, const std::string& path) {
-    std::deque<HistoryEntry> kept; // newest first
+    std::deque<HistoryEntry> kept;            // newest first
+    std::unordered_set<std::string> answered; // attemptKey() of the outcomes taken apart
     std::vector<std::size_t> skippedFromEnd;
     std::vector<std::size_t> keptFromEnd;
     std::string pending; // the bytes from `offset` on not yet taken apart
@@ -264,8 +280,16 @@ std::vector<HistoryEntry> readBackward(int descriptor, off_t size, const History
         std::vector<std::size_t> bad;
         ++fromEnd;
         if (take(std::string_view(pending).substr(start), 0, query, one, bad)) {
-            kept.push_back(std::move(one.front()));
-            keptFromEnd.push_back(fromEnd);
+            // read from the end back, an attempt's outcome comes before its started note
+            const auto key = attemptKey(one.front().record);
+            const bool started = one.front().record.kind == kStartedKind;
+            if (key && !started) {
+                answered.insert(*key);
+            }
+            if (!key || !started || !answered.contains(*key)) {
+                kept.push_back(std::move(one.front()));
+                keptFromEnd.push_back(fromEnd);
+            }
         } else if (!bad.empty()) {
             skippedFromEnd.push_back(fromEnd);
         }
@@ -312,9 +336,60 @@ std::vector<HistoryEntry> readSentLog(const std::string& path, const HistoryQuer
         return {};
     }
     if (query.last == 0) {
-        return readForward(descriptor.get(), status.st_size, query, skipped, path);
+        return readForward(path, query, skipped);
     }
     return readBackward(descriptor.get(), status.st_size, query, skipped, path);
+}
+
+std::uint64_t
+scanSentLog(const std::string& path,
+            const std::function<void(std::size_t number, std::string_view line)>& each,
+            std::uint64_t upTo) {
+    const FileDescriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!descriptor) {
+        if (errno == ENOENT) {
+            return 0;
+        }
+        throw failure(errno, path);
+    }
+    struct stat status {};
+    if (::fstat(descriptor.get(), &status) != 0) {
+        throw failure(errno, path);
+    }
+    const auto size = static_cast<off_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(status.st_size), upTo));
+    std::vector<char> block(kBlock);
+    std::string line;
+    std::size_t number = 1;
+    for (off_t offset = 0; offset < size;) {
+        const auto length = static_cast<std::size_t>(std::min<off_t>(size - offset, kBlock));
+        readAt(descriptor.get(), block.data(), length, offset, path);
+        offset += static_cast<off_t>(length);
+        std::string_view rest(block.data(), length);
+        for (std::size_t end = rest.find('\n'); end != std::string_view::npos;
+             end = rest.find('\n')) {
+            if (line.empty()) {
+                each(number++, rest.substr(0, end));
+            } else {
+                line.append(rest.substr(0, end));
+                each(number++, line);
+                line.clear();
+            }
+            rest.remove_prefix(end + 1);
+        }
+        line.append(rest);
+    }
+    if (!line.empty()) {
+        each(number, line);
+    }
+    return static_cast<std::uint64_t>(size);
+}
+
+std::optional<std::string> attemptKey(const SentRecord& record) {
+    if (!record.run || !record.request) {
+        return std::nullopt;
+    }
+    return *record.run + "/" + std::to_string(*record.request);
 }
 
 } // namespace telvoro

@@ -4,9 +4,11 @@
 #include "history/SentRecord.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace telvoro {
@@ -42,6 +44,9 @@ public:
     // when the directory or the file cannot be made or opened, its end cannot be read, or
     // the line is not written whole.
     void append(const SentRecord& record);
+    // Appends `line`, one line that ends in "\n" (runRecordLine()), as append() appends a
+    // record's, and raises what it raises.
+    void appendLine(std::string_view line);
 
 private:
     [[nodiscard]] bool fileGone() const;
@@ -64,14 +69,32 @@ struct HistoryEntry {
     SentRecord record;
 };
 
-// The records of the file at `path` that `query` asks for, in file order (newest last). A
-// line that does not parse (parseRecordLine) is left out, and its number appended to
-// `skipped` (in file order); an empty line too, silently. With `query.last`, the lines are
+// The records of the file at `path` that `query` asks for, in file order (newest last), each
+// attempt once: a started note is left out once its outcome follows (a line of the same run
+// and request), and stands as the outcome "started" where none does, as for a request under
+// way when its program died. A line that does not parse (parseRecordLine) is left out, and
+// its number appended to `skipped` (in file order); an empty line and a line of another kind
+// (isOtherKindOfLine()) too, silently. With `query.last`, the lines are
 // read from the file's end back until that many records are found, and only the lines read
 // can be skipped: those from the first record returned on, or every line when fewer are
 // found. A missing file has no records. Raises std::system_error, its what() naming the
 // file, when the file is there but cannot be read.
 [[nodiscard]] std::vector<HistoryEntry>
 readSentLog(const std::string& path, const HistoryQuery& query, std::vector<std::size_t>& skipped);
+
+// Calls `each` with the number (from 1) and the bytes of every line of the file at `path`,
+// without its line end, from its start up to its end as it was when opened (or its first
+// `upTo` bytes, when fewer), reading a block at a time so that a record of any length takes
+// the memory of its longest line; returns how many bytes it read, so that a second reading
+// can stop where the first did. A missing file has no lines. Raises std::system_error, its
+// what() naming the file, when the file is there but cannot be read.
+std::uint64_t
+scanSentLog(const std::string& path,
+            const std::function<void(std::size_t number, std::string_view line)>& each,
+            std::uint64_t upTo = UINT64_MAX);
+
+// What tells an attempt's started note and its outcome apart from every other: its run and
+// its request, as one text; nullopt for a record of no run.
+[[nodiscard]] std::optional<std::string> attemptKey(const SentRecord& record);
 
 } // namespace telvoro

@@ -36,9 +36,38 @@ std::optional<std::string> stringMember(const json& object, const char* name) {
     return found->get<std::string>();
 }
 
+// -1: on one line; replace: a gate's bytes that are no UTF-8 must not make the line
+// unreadable, nor stop the record from being written
+std::string dumped(const json& line) {
+    return line.dump(-1, ' ', false, json::error_handler_t::replace).append("\n");
+}
+
+std::string startedLine(const SentRecord& record) {
+    json line = json::object();
+    line["kind"] = record.kind;
+    line["time"] = isoTime(record.time);
+    if (record.run) {
+        line["run"] = *record.run;
+    }
+    if (record.request) {
+        line["request"] = *record.request;
+    }
+    line["number"] = record.number;
+    if (record.name) {
+        line["name"] = *record.name;
+    }
+    line["operator"] = record.operatorName;
+    line["gate"] = record.gate;
+    line["server"] = record.server;
+    return dumped(line);
+}
+
 } // namespace
 
 std::string recordLine(const SentRecord& record) {
+    if (record.kind == kStartedKind) {
+        return startedLine(record);
+    }
     json line = json::object();
     line["time"] = isoTime(record.time);
     line["number"] = record.number;
@@ -57,9 +86,13 @@ std::string recordLine(const SentRecord& record) {
     if (record.text) {
         line["text"] = *record.text;
     }
-    // -1: on one line; replace: a gate's bytes that are no UTF-8 must not make the line
-    // unreadable, nor stop the record from being written
-    return line.dump(-1, ' ', false, json::error_handler_t::replace).append("\n");
+    if (record.run) {
+        line["run"] = *record.run;
+    }
+    if (record.request) {
+        line["request"] = *record.request;
+    }
+    return dumped(line);
 }
 
 std::optional<SentRecord> parseRecordLine(std::string_view line) {
@@ -67,10 +100,16 @@ std::optional<SentRecord> parseRecordLine(std::string_view line) {
     if (!object.is_object()) {
         return std::nullopt;
     }
+    const auto kind = stringMember(object, "kind");
+    const bool started = kind == kStartedKind;
+    if (object.contains("kind") && !started && kind != "attempt") {
+        return std::nullopt;
+    }
     const auto time = stringMember(object, "time");
     const auto number = stringMember(object, "number");
     const auto gate = stringMember(object, "gate");
-    const auto outcome = stringMember(object, "outcome");
+    const auto outcome =
+        started ? std::optional<std::string>("started") : stringMember(object, "outcome");
     const auto when = time ? fromIsoTime(*time) : std::nullopt;
     if (!when || !number || !gate || !outcome) {
         return std::nullopt;
@@ -87,7 +126,24 @@ std::optional<SentRecord> parseRecordLine(std::string_view line) {
     record.id = stringMember(object, "id");
     record.error = stringMember(object, "error").value_or("");
     record.text = stringMember(object, "text");
+    if (started) {
+        record.kind = kStartedKind;
+    }
+    record.run = stringMember(object, "run");
+    if (const auto request = object.find("request");
+        request != object.end() && request->is_number_unsigned()) {
+        record.request = request->get<std::uint64_t>();
+    }
     return record;
+}
+
+bool isOtherKindOfLine(std::string_view line) {
+    const json object = json::parse(line, nullptr, false);
+    if (!object.is_object() || !object.contains("kind")) {
+        return false;
+    }
+    const auto kind = stringMember(object, "kind");
+    return kind != kStartedKind && kind != "attempt";
 }
 
 } // namespace telvoro

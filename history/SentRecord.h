@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,17 +22,35 @@ struct SentRecord {
     std::optional<std::string> id;   // the gate's id for the message, when it gave one
     std::string error;               // why it was not delivered; empty when it was
     std::optional<std::string> text; // the message, unless the user keeps texts out
+
+    // -- the lines of a run of many numbers
+    // "started" for the note that a request is about to go out, its outcome (a line of the
+    // same run and request) to follow; empty for an attempt, whose line has no kind
+    std::string kind;
+    std::optional<std::string> run;       // the run's id ("20270101-140000-3f9a")
+    std::optional<std::uint64_t> request; // the run's own number of the request
 };
+
+// The kind of line that notes a request under way; its record's outcome reads "started".
+inline constexpr std::string_view kStartedKind = "started";
 
 // `record` as one line of the record: a JSON object with the members time (UTC, ISO 8601,
 // "2026-12-20T14:31:05Z"), number, name (when given), operator, gate, server, outcome, status,
-// id (when known), error and text (when kept), then "\n". A text that is not UTF-8 is written
-// with U+FFFD for each malformed sequence, so that the line stays JSON.
+// id (when known), error and text (when kept), then run and request for an attempt of a run,
+// then "\n". A started note is "kind":"started" first, then time, run, request, number, name,
+// operator, gate and server. A text that is not UTF-8 is written with U+FFFD for each
+// malformed sequence, so that the line stays JSON.
 [[nodiscard]] std::string recordLine(const SentRecord& record);
 
 // The record that `line` (without its line end) holds; nullopt when it is no JSON object, or
 // lacks time, number, gate or outcome, or its time is not such a UTC time. Members of other
-// kinds than the line's own writer writes are left out, unknown members ignored.
+// kinds than the line's own writer writes are left out, unknown members ignored. A started
+// note needs no outcome, and reads as the outcome "started"; a line of any other kind
+// ("run", or one that a later version writes) is nullopt.
 [[nodiscard]] std::optional<SentRecord> parseRecordLine(std::string_view line);
+
+// Whether `line` is a JSON object whose "kind" is neither an attempt's nor a started note's:
+// a line that a reader of attempts skips without a word, as it is no broken record.
+[[nodiscard]] bool isOtherKindOfLine(std::string_view line);
 
 } // namespace telvoro

@@ -51,6 +51,10 @@
         <source>There is no record: neither XDG_STATE_HOME nor HOME is set.</source>
         <translation>Истории нет: не задана ни XDG_STATE_HOME, ни HOME.</translation>
     </message>
+    <message>
+        <source>Started, no outcome</source>
+        <translation>Начато, без итога</translation>
+    </message>
 </context>
 <context>
     <name>telvoro::SecretBox</name>
@@ -171,6 +175,10 @@
     <message>
         <source>History not saved</source>
         <translation>История не записана</translation>
+    </message>
+    <message>
+        <source>%1 is on the stop list: no message is sent to it.</source>
+        <translation>Номер %1 в стоп-листе: сообщения на него не отправляются.</translation>
     </message>
 </context>
 </TS>

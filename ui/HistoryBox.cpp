@@ -44,6 +44,10 @@ QString outcomeText(const std::string& outcome) {
     if (outcome == "undelivered") {
         return HistoryBox::tr("Not sent");
     }
+    // a request of a run of telvoro-cli under way when it died: it may have gone out
+    if (outcome == "started") {
+        return HistoryBox::tr("Started, no outcome");
+    }
     return fromUtf8(outcome);
 }
 

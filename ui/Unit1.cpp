@@ -12,6 +12,7 @@
 #include "dispatch/RequestComposer.h"
 #include "history/SentLog.h"
 #include "secrets/Keyring.h"
+#include "stoplist/StopList.h"
 #include "ui/Application.h"
 #include "ui/ClickLabel.h"
 #include "ui/DialogMetrics.h"
@@ -298,9 +299,18 @@ TForm1::keyringSecrets(const std::string& gateText) {
 void TForm1::SendButtonClick() {
     m_press = Press{};
     const MessageValues values = readValues();
-    m_subject =
-        AttemptSubject{values.phoneNumber, std::nullopt, values.operatorName,
-                       logsMessageTexts() ? std::optional(values.messageText) : std::nullopt};
+    // a number that asked not to be texted is refused before anything of the press; a stop
+    // list that cannot be read is an error of its own, never a reason to send
+    if (const auto stopList = stopListPath(processEnvironment());
+        stopList && StopList::read(*stopList).contains(values.phoneNumber)) {
+        Application::instance().showMessage(
+            tr("%1 is on the stop list: no message is sent to it.")
+                .arg(QString::fromStdString(fromWindows1251(values.phoneNumber))));
+        return;
+    }
+    m_subject = AttemptSubject{
+        values.phoneNumber, std::nullopt, values.operatorName,
+        logsMessageTexts() ? std::optional(values.messageText) : std::nullopt, std::nullopt};
     // Qt moves the focus away from a control that it disables; it comes back at the end of
     // the press, unless the user has moved it meanwhile
     m_press.sendHadFocus = SendButton->hasFocus();

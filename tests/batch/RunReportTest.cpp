@@ -82,11 +82,33 @@ TEST(RunReport, TheSummaryNamesOnlyWhatThereIs) {
         {{2, 1, 0, 1, 2},
          "6 numbers: 2 sent, 1 not confirmed, 0 failed, 1 not started, 2 duplicates"},
         {{}, "0 numbers: 0 sent, 0 failed"},
+        // the numbers that a stop list or a resumed run leaves out count among the numbers
+        {{1, 0, 0, 0, 1, 3}, "5 numbers: 1 sent, 0 failed, 1 duplicate, 3 on the stop list"},
+        {{1, 0, 0, 0, 0, 0, {5, 0, 2, 0}}, "8 numbers: 1 sent, 0 failed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(summaryLine(c.tally), c.line);
     }
+}
+
+TEST(RunReport, AResumedRunSaysWhatItLeftAloneKindByKind) {
+    RunTally tally;
+    EXPECT_TRUE(resumedSummaryLines(tally).empty());
+    tally.resumed = {3, 12, 1, 2};
+    EXPECT_EQ(resumedSummaryLines(tally),
+              (std::vector<std::string>{
+                  "3 resumed as delivered: not resent", "12 resumed as not confirmed: not resent",
+                  "1 resumed as started: not resent", "2 resumed as rejected: not resent"}));
+    Recipient named;
+    named.number = "8902";
+    named.name = "Anna";
+    named.line = 3;
+    EXPECT_EQ(resumedLine(named, Resumed::started), "8902 (Anna): resumed as started: not resent");
+    EXPECT_EQ(stopListedLine(named), "8902 (Anna): on the stop list, not sent");
+    // a problem is the list's words, escaped as any other
+    named.problem = "its \x1B[31m cell";
+    EXPECT_EQ(problemLine(named), "line 3: failed: its \\x1B[31m cell");
 }
 
 TEST(RunReport, TheProgressLineHasABarOfTenWhenTheTotalIsKnown) {

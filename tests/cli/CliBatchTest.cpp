@@ -49,13 +49,36 @@ Numbers numbersReceived(const LoopbackGate& gate) {
     return numbers;
 }
 
-// The records of a run's log, each parsed as the JSON object it must be.
-std::vector<nlohmann::json> records(const std::filesystem::path& state) {
+// Every line of a run's log, each parsed as the JSON object it must be.
+std::vector<nlohmann::json> allRecords(const std::filesystem::path& state) {
     std::vector<nlohmann::json> parsed;
     for (const std::string& line : linesOf(readFile((state / "telvoro/sent.log").string()))) {
         parsed.push_back(nlohmann::json::parse(line));
     }
     return parsed;
+}
+
+// The attempts of a run's log: its lines but the run's first and the started notes.
+std::vector<nlohmann::json> records(const std::filesystem::path& state) {
+    std::vector<nlohmann::json> attempts;
+    for (nlohmann::json& record : allRecords(state)) {
+        if (!record.contains("kind")) {
+            attempts.push_back(std::move(record));
+        }
+    }
+    return attempts;
+}
+
+// The lines of a run's standard error after its plan and its id, and without the id again
+// at its end: those of its attempts and warnings.
+std::vector<std::string> attemptLines(const std::string& err) {
+    std::vector<std::string> lines = linesOf(err);
+    const auto isRunLine = [](const std::string& line) { return line.starts_with("run 2"); };
+    if (const auto first = std::ranges::find_if(lines, isRunLine); first != lines.end()) {
+        lines.erase(lines.begin(), first + 1);
+    }
+    std::erase_if(lines, isRunLine);
+    return lines;
 }
 
 // The numbers of the lines of `out` that hold `what` (": sent via X:").
@@ -210,7 +233,7 @@ TEST_F(CliBatch, WithoutFailoverEachNumberGetsItsFirstGatesOutcome) {
     EXPECT_EQ(numbersWith(result.out, ": not confirmed via EpsilonFirst: no answer within 1 s"),
               ofOperator("8905"));
     // the 429 alone was tried again, once, through its own gate
-    const auto retries = linesOf(result.err);
+    const auto retries = attemptLines(result.err);
     ASSERT_EQ(retries.size(), 1U) << result.err;
     EXPECT_TRUE(retries[0].ends_with(": AlphaFirst: Gate AlphaFirst answered \"HTTP/1.1 429 Too "
                                      "Many Requests\", trying again in 1 s"))
@@ -266,7 +289,7 @@ TEST_F(CliBatch, FailoverTriesTheNextGateOnlyWhenNothingCanHaveBeenTaken) {
                                       "127.0.0.1:" +
                                           std::to_string(unaccepting.port()) + ", trying GammaOk"),
               ofOperator("8903"));
-    EXPECT_EQ(linesOf(result.err).size(), 401U) << result.err; // and the one retry
+    EXPECT_EQ(attemptLines(result.err).size(), 401U) << result.err; // and the one retry
 
     // nothing that a gate took went anywhere a second time
     EXPECT_EQ(numbersReceived(betaOk), ofOperator("8902"));
@@ -542,8 +565,10 @@ TEST_F(CliBatchLines, ARecordThatCannotBeWrittenIsOneWarning) {
     const CliResult result = send("Ok", {"--phone", "1", "--phone", "2", "--phone", "3"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(linesOf(result.out).back(), "3 numbers: 3 sent, 0 failed");
-    EXPECT_EQ(result.err, "Can't keep the record of what was sent: " + blocker.string() +
-                              "/telvoro/sent.log: Not a directory\n");
+    // after the plan, the one warning; a run not in the record has no id to resume by
+    EXPECT_EQ(result.err, "3 numbers: 3 in GSM-7 (1 SMS)\n3 SMS: 3 in GSM-7 via Ok\n"
+                          "Can't keep the record of what was sent: " +
+                              blocker.string() + "/telvoro/sent.log: Not a directory\n");
     EXPECT_EQ(ok.ended(), 3U);
 }
 

@@ -5,10 +5,21 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace telvoro::testing {
 namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 // Three records of two numbers and a line torn by a crash, in UTC, read in UTC.
 class CliHistory : public ::testing::Test {
@@ -73,6 +84,35 @@ TEST_F(CliHistory, TakesTheLastRecordsOfANumberAndTheLinesAsTheyStand) {
     // the local time of the reader
     m_program.environment.back().second = "Europe/Moscow";
     EXPECT_TRUE(history({"--last", "1"}).out.starts_with("2026-12-21 12:05  "));
+}
+
+// A run that a kill cut short (tests/history/fixtures/run.log): each attempt one line, the
+// request under way at the kill as started, the run's first line and a line of a kind of a
+// later version skipped without a word; streamed whole or read from the end alike.
+TEST_F(CliHistory, ARunsLinesAreOneLineAnAttemptAndARequestUnderWayShowsAsStarted) {
+    std::filesystem::copy_file(TELVORO_HISTORY_FIXTURES "/run.log", logPath(),
+                               std::filesystem::copy_options::overwrite_existing);
+    const CliResult result = history();
+    EXPECT_EQ(result.err, "");
+    const std::string table =
+        "2027-01-01 10:59  89010000000  Old     delivered    HTTP/1.0 200 OK\n"
+        "2027-01-01 11:00  89020000001  First   undelivered  Asynchronous socket error 111\n"
+        "2027-01-01 11:00  89020000001  Second  started\n"
+        "2027-01-01 11:00  89020000002  First   rejected     Gate First answered \"HTTP/1.0 403 "
+        "Forbidden\"\n"
+        "2027-01-01 11:00  89020000003  First   unconfirmed  no answer within 30 s\n"
+        "2027-01-01 11:00  89020000004  First   delivered    HTTP/1.0 200 OK\n"
+        "2027-01-01 11:00  89020000005          undelivered  No operator's prefix matches the "
+        "number\n";
+    EXPECT_EQ(result.out, table);
+    EXPECT_EQ(history({"--last", "7"}).out, table);
+    EXPECT_EQ(linesOf(history({"--json"}).out).size(), 7U);
+    // the started note that its outcome answered stays out of the record's own lines too
+    const auto failedOver = linesOf(history({"--number", "89020000001", "--json"}).out);
+    ASSERT_EQ(failedOver.size(), 2U);
+    EXPECT_NE(failedOver[0].find("\"outcome\":\"undelivered\""), std::string::npos);
+    EXPECT_TRUE(failedOver[1].starts_with("{\"kind\":\"started\"")) << failedOver[1];
+    EXPECT_NE(failedOver[1].find("\"request\":3"), std::string::npos);
 }
 
 TEST_F(CliHistory, NoRecordYetIsNothingToPrint) {

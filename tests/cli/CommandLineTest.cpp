@@ -91,6 +91,26 @@ TEST(CommandLine, EachCommandGetsItsValuesAsGiven) {
              s.failedFile = "out";
              s.textInLog = false;
              s.log = false;
+             s.parallelGiven = true;
+         })},
+        // a resumed run may leave out the gate, which it takes from the run
+        {{"send", "--resume", "last", "--phones", "list", "--text", "a", "--resend-unconfirmed",
+          "--stoplist", "stop"},
+         made<Send>([](Send& s) {
+             s.message.text = "a";
+             s.phonesFile = "list";
+             s.resume = "last";
+             s.resendUnconfirmed = true;
+             s.stopListFile = "stop";
+             s.gateGiven = false;
+         })},
+        {{"send", "--gate", "auto", "--phones", "list", "--text", "a", "--dry-run", "--verbose"},
+         made<Send>([](Send& s) {
+             s.message.gate = "auto";
+             s.message.text = "a";
+             s.phonesFile = "list";
+             s.dryRun = true;
+             s.verbose = true;
          })},
         {{"count", "--text-file", "-", "--text-encoding", "utf-8", "--gate", "G"},
          made<Count>([](Count& c) {
@@ -111,6 +131,11 @@ TEST(CommandLine, EachCommandGetsItsValuesAsGiven) {
              h.number = "8902";
              h.json = true;
          })},
+        {{"history", "--run", "last"}, made<History>([](History& h) { h.run = "last"; })},
+        {{"history", "--runs"}, made<History>([](History& h) { h.runs = true; })},
+        {{"stop", "add", "+7 901"}, Stop{Stop::Action::add, "+7 901", std::nullopt}},
+        {{"stop", "remove", "8901", "--stoplist", "f"}, Stop{Stop::Action::remove, "8901", "f"}},
+        {{"stop", "list"}, Stop{Stop::Action::list, "", std::nullopt}},
         {{"show", "operators"}, Show{false}},
         {{"show", "gates"}, Show{true}},
         {{"secret", "delete", "Шлюз"}, Secret{true, "Шлюз"}},

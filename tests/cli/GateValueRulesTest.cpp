@@ -93,6 +93,12 @@ TEST(GateValueRules, ReportEachRuleAValueBreaksAndTheRulesThatTieKeys) {
              g.headers[0] = "X-Key: {secret}";
          },
          {{"header_1", "uses {secret}, but secret is empty"}}},
+        {"a price of its form", [](Gateway& g) { g.price = "0.0125 USD"; }, {}},
+        {"a price without a currency",
+         [](Gateway& g) { g.price = "2.50"; },
+         {{"price", "\"2.50\" is no price of one SMS part, a decimal of at most 4 places and a "
+                    "currency, as \"2.50 RUB\": the plan of a run counts no cost through this "
+                    "gate"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,8 @@
 #include "history/SentLog.h"
 
 #include "TempDirectory.h"
+#include "history/RunJournal.h"
+#include "history/RunRecord.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -404,6 +406,101 @@ TEST(SentLog, TwoProgramsAppendingAtOnceLeaveWholeLines) {
         lines += c == '\n' ? 1 : 0;
     }
     EXPECT_EQ(lines, 2U * kEach);
+}
+
+} // namespace
+} // namespace telvoro
+
+namespace telvoro {
+namespace {
+
+// A run that a kill cut short (fixtures/run.log): 89020000001 failed over, its second gate's
+// request under way when the program died; 89020000002 rejected, with a line of a kind that
+// this reader does not know; 89020000003 not confirmed; 89020000004 delivered; 89020000005
+// without a gate. And an attempt of old before the run.
+const std::string kRunLog = std::string(TELVORO_HISTORY_FIXTURES) + "/run.log";
+
+TEST(SentLog, EachAttemptOfARunIsOneEntryAndAStartedNoteWithoutAnOutcomeStandsAlone) {
+    std::vector<std::size_t> skipped;
+    const auto entries = readSentLog(kRunLog, {}, skipped);
+    // the run's first line and the unknown kind are no broken records
+    EXPECT_TRUE(skipped.empty());
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (const HistoryEntry& entry : entries) {
+        seen.emplace_back(entry.record.number, entry.record.outcome);
+    }
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"89010000000", "delivered"},  {"89020000001", "undelivered"}, {"89020000001", "started"},
+        {"89020000002", "rejected"},   {"89020000003", "unconfirmed"}, {"89020000004", "delivered"},
+        {"89020000005", "undelivered"}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(entries[2].lineNumber, 6U);
+    EXPECT_EQ(entries[2].record.kind, kStartedKind);
+    // read from the end, the same attempts count
+    for (const std::size_t last : {1U, 3U, 5U, 7U}) {
+        SCOPED_TRACE(last);
+        const auto tail = readSentLog(kRunLog, {last, std::nullopt}, skipped);
+        ASSERT_EQ(tail.size(), last);
+        for (std::size_t i = 0; i < last; ++i) {
+            EXPECT_EQ(tail[i].lineNumber, entries[entries.size() - last + i].lineNumber);
+        }
+    }
+}
+
+TEST(RunJournal, EachNumberStandsByItsBestAttemptOrARequestUnderWay) {
+    const RunJournal journal = readRunJournal(kRunLog, "last");
+    EXPECT_EQ(journal.run.run, "20270101-140000-3f9a");
+    EXPECT_TRUE(journal.run.options.failover);
+    EXPECT_EQ(journal.run.list, "club.csv");
+    EXPECT_EQ(journal.lastRequest, 5U);
+    const struct {
+        const char* number;
+        Standing standing;
+    } cases[] = {
+        {"+7 902 000 00 01", Standing::started}, // by its key
+        {"89020000002", Standing::rejected},     {"89020000003", Standing::notConfirmed},
+        {"89020000004", Standing::delivered},    {"89020000005", Standing::undelivered},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const RunNumber* number = journal.find(c.number);
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(number->standing, c.standing);
+    }
+    EXPECT_EQ(journal.find("89010000000"), nullptr);
+    EXPECT_EQ(journal.numbers.size(), 5U);
+    EXPECT_EQ(journal.find("89020000001")->last.gate, "Second");
+    EXPECT_THROW((void)readRunJournal(kRunLog, "20000101-000000-0000"), std::runtime_error);
+
+    const auto runs = readRunSummaries(kRunLog);
+    ASSERT_EQ(runs.size(), 1U);
+    EXPECT_EQ(runs[0].numbers, 5U);
+    EXPECT_EQ(runs[0].sent, 1U);
+    EXPECT_EQ(runs[0].failed, 2U);
+}
+
+TEST(RunRecord, ReadsBackWhatItWrote) {
+    RunRecord run;
+    run.run = "20270101-140000-3f9a";
+    run.time = std::chrono::sys_days(std::chrono::year(2027) / 1 / 1) + 11h;
+    run.options.gate = "Шлюз";
+    run.options.rate = 2.5;
+    run.options.timeout = 9;
+    run.options.textInLog = false;
+    run.list = "club.csv";
+    run.listSha256 = "aa";
+    run.textSha256 = "bb";
+    const std::string line = runRecordLine(run);
+    EXPECT_TRUE(line.starts_with(R"({"kind":"run","run":"20270101-140000-3f9a",)")) << line;
+    EXPECT_EQ(parseRunRecordLine(line.substr(0, line.size() - 1)), run);
+    // an attempt is no run, and a run is no attempt
+    EXPECT_EQ(parseRunRecordLine(recordLine(sample())), std::nullopt);
+    EXPECT_EQ(parseRecordLine(line), std::nullopt);
+    EXPECT_TRUE(isOtherKindOfLine(line));
+    const auto id = newRunId(std::chrono::system_clock::now());
+    EXPECT_EQ(id.size(), 20U);
+    EXPECT_EQ(id[8], '-');
+    EXPECT_EQ(id[15], '-');
 }
 
 } // namespace

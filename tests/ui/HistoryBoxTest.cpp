@@ -101,6 +101,40 @@ TEST_F(HistoryTest, TheLabelSitsUnderTheStatusLineAndEveryTextFits) {
     expectTextsFit(*form);
 }
 
+// A run of telvoro-cli notes each request before it goes out: the box shows each attempt
+// once, and a note without its outcome as a request that may have gone out.
+TEST_F(HistoryTest, ARunsRequestWithoutAnOutcomeShowsAsStarted) {
+    SentLog log(logPath());
+    SentRecord started;
+    started.kind = kStartedKind;
+    started.time = std::chrono::sys_days(std::chrono::year(2026) / 12 / 20) + 10h;
+    started.run = "20261220-100000-3f9a";
+    started.gate = "Loop";
+    for (const std::uint64_t request : {1U, 2U}) {
+        started.request = request;
+        started.number = std::to_string(89020000000ULL + request);
+        log.append(started);
+    }
+    SentRecord answered = started;
+    answered.kind.clear();
+    answered.request = 1;
+    answered.number = "89020000001";
+    answered.outcome = "delivered";
+    answered.status = "HTTP/1.0 200 OK";
+    log.append(answered);
+    bool opened = false;
+    onceOpen([&](HistoryBox& box) {
+        opened = true;
+        ASSERT_EQ(box.Records->topLevelItemCount(), 2);
+        EXPECT_EQ(box.Records->topLevelItem(0)->text(1), "89020000001");
+        EXPECT_EQ(box.Records->topLevelItem(0)->text(3), "Sent");
+        EXPECT_EQ(box.Records->topLevelItem(1)->text(1), "89020000002");
+        EXPECT_EQ(box.Records->topLevelItem(1)->text(3), "Started, no outcome");
+    });
+    QTest::mouseClick(form->HistoryLabel, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 5000));
+}
+
 TEST_F(HistoryTest, ListsTheLast100RecordsNewestFirstReadOnly) {
     writeRecords(105);
     bool opened = false;

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <sys/stat.h>
@@ -268,6 +269,31 @@ TEST_F(MainWindow, AGateTextThatNamesNoGateSendsNothingAndSaysSo) {
     EXPECT_EQ(closer.boxes()[0].text, QStringLiteral("No gate named \"LOOP\""));
     EXPECT_FALSE(waitForRequests(1, 300));
     EXPECT_TRUE(form->SendButton->isEnabled());
+}
+
+// A number of the stop list is refused with a message, written either way; the next number
+// goes.
+TEST_F(MainWindow, ANumberOfTheStopListIsRefusedWithAMessage) {
+    const TempDirectory config;
+    std::filesystem::create_directories(config.path() / "telvoro");
+    config.write("telvoro/stoplist", "# asked on 2 May\n+7 902 100-00-01\n");
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    BoxCloser closer;
+    type(form->PhoneNum, "89021000001");
+    ASSERT_EQ(form->Gate->currentText(), "Loop");
+    QTest::mouseClick(form->SendButton, Qt::LeftButton);
+    ASSERT_TRUE(closer.waitForBoxes(1));
+    EXPECT_EQ(closer.boxes()[0].text,
+              QStringLiteral("89021000001 is on the stop list: no message is sent to it."));
+    EXPECT_EQ(closer.boxes()[0].icon, QMessageBox::NoIcon);
+    EXPECT_FALSE(waitForRequests(1, 300));
+    EXPECT_TRUE(form->SendButton->isEnabled());
+
+    QTest::keyClick(form->PhoneNum, Qt::Key_Backspace);
+    type(form->PhoneNum, "2");
+    QTest::mouseClick(form->SendButton, Qt::LeftButton);
+    EXPECT_TRUE(waitForRequests(1));
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 // The counter left of Send, through gates that fix the coding or limit the parts.

@@ -1,0 +1,34 @@
+#include "stoplist/NumberKey.h"
+
+#include <algorithm>
+
+namespace telvoro {
+namespace {
+
+// The national part of a number: ten digits in the numbering plans that the catalogues'
+// operators serve, after a trunk prefix (8) or a country code (+7) of any length.
+constexpr std::size_t kKeyDigits = 10;
+
+[[nodiscard]] bool isDigit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+std::string numberKey(std::string_view number) {
+    std::string digits;
+    std::ranges::copy_if(number, std::back_inserter(digits), isDigit);
+    if (digits.empty()) {
+        return std::string(number);
+    }
+    if (digits.size() > kKeyDigits) {
+        digits.erase(0, digits.size() - kKeyDigits);
+    }
+    return digits;
+}
+
+bool holdsDigit(std::string_view number) noexcept {
+    return std::ranges::any_of(number, isDigit);
+}
+
+} // namespace telvoro
