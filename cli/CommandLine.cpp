@@ -515,8 +515,7 @@ constexpr CommandReader kReaders[] = {
     {"show", readShow},   {"detect", readDetect},   {"compose", readCompose},
     {"send", readSend},   {"count", readCount},     {"convert", readConvert},
     {"check", readCheck}, {"history", readHistory}, {"secret", readSecret},
-    {"gate", readGate},
-    {"stop", readStop},
+    {"gate", readGate},   {"stop", readStop},
 };
 static_assert(std::size(kReaders) == kCommands.size() &&
                   std::ranges::equal(kReaders, kCommands, {}, &CommandReader::name,
