@@ -145,8 +145,11 @@ public:
             for (const std::string& name : m_noByte) {
                 names.append(names.empty() ? "" : ", ").append(name);
             }
-            m_request.notes.insert(m_request.notes.begin(),
-                                   "left out, since they change no byte of the request: " + names);
+            // first of the notes, before those the options wrote as they were read
+            std::vector<std::string> notes{"left out, since they change no byte of the request: " +
+                                           names};
+            std::ranges::move(m_request.notes, std::back_inserter(notes));
+            m_request.notes = std::move(notes);
         }
         return std::move(m_request);
     }
