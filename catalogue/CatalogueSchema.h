@@ -41,6 +41,8 @@ enum class ValueRule : unsigned {
     jsonPointer = 1u << 12,    // empty, or a JSON pointer
     smsCoding = 1u << 13,      // a coding that the count of a message knows
     capitals = 1u << 14,       // no small ASCII letter: a method, which servers take as written
+    region = 1u << 15,         // empty, or a region that numbers are read in
+    numberFormat = 1u << 16,   // one of the forms a number goes out in
 };
 
 [[nodiscard]] constexpr ValueRule operator|(ValueRule a, ValueRule b) noexcept {
@@ -299,6 +301,10 @@ struct RecordSchema<Gateway> {
         Text{"coding", &Gateway::coding, "auto", ValueRule::smsCoding},
         // no limit below 0 either: a value below 0 reads as 0
         Integer{"maxparts", &Gateway::maxparts, 0, ValueRule::anything, 0},
+        // how a number is read and how it goes out
+        Text{"region", &Gateway::region, "", ValueRule::region},
+        Text{"numberformat", &Gateway::numberformat, "asis", ValueRule::numberFormat},
+        OnOff{"numbercheck", &Gateway::numbercheck},
     };
 };
 

@@ -5,9 +5,11 @@
 #include "connection/AsyncClientSocket.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/ClientSocket.h"
+#include "dispatch/GateNumber.h"
 #include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
+#include "numbers/NumberKey.h"
 
 #include <algorithm>
 #include <exception>
@@ -204,23 +206,35 @@ void BatchSend::takeStart() {
     }
 }
 
+BatchSend::Number BatchSend::detected(Recipient recipient) const {
+    Number number;
+    number.values = m_plan.message;
+    number.values.phoneNumber = toWindows1251(recipient.number);
+    detectOperator(*m_plan.operators, number.values, {m_plan.gateways, m_plan.region});
+    number.gates = gatesToTry(number.values, m_plan.gate, m_plan.failover);
+    number.recipient = std::move(recipient);
+    return number;
+}
+
+std::string BatchSend::duplicateKey(const Number& number) const {
+    const std::string_view firstGate =
+        number.gates.empty() ? std::string_view() : std::string_view(number.gates.front());
+    return numberKey(number.recipient.number,
+                     fromWindows1251(numberRegion(*m_plan.gateways, firstGate, m_plan.region)));
+}
+
 void BatchSend::admit(Recipient recipient) {
     if (!recipient.problem.empty()) {
         ++m_tally.failed;
         m_observer.problem(recipient);
         return;
     }
-    if (!m_seen.insert(recipient.number).second) {
+    Number number = detected(std::move(recipient));
+    if (!m_seen.insert(duplicateKey(number)).second) {
         ++m_tally.duplicates;
-        m_observer.duplicate(recipient);
+        m_observer.duplicate(number.recipient);
         return;
     }
-    Number number;
-    number.values = m_plan.message;
-    number.values.phoneNumber = toWindows1251(recipient.number);
-    detectOperator(*m_plan.operators, number.values);
-    number.gates = gatesToTry(number.values, m_plan.gate, m_plan.failover);
-    number.recipient = std::move(recipient);
     const std::uint64_t id = m_nextId++;
     auto& admitted = m_numbers.emplace(id, std::move(number)).first->second;
     if (admitted.gates.empty()) {
@@ -377,7 +391,7 @@ void BatchSend::finishIfDone() {
         if (!recipient->problem.empty()) {
             ++m_tally.failed;
             m_observer.problem(*recipient);
-        } else if (!m_seen.insert(recipient->number).second) {
+        } else if (!m_seen.insert(duplicateKey(detected(*recipient))).second) {
             ++m_tally.duplicates;
             m_observer.duplicate(*recipient);
         } else {

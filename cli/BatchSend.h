@@ -42,6 +42,7 @@ struct BatchPlan {
     bool failover = false;
     std::size_t parallel = 4;   // attempts under way at once
     std::optional<double> rate; // attempts started a second; nullopt: as fast as they go
+    std::string region;         // --region, in capitals; empty: each gate's own
 };
 
 // What a run tells as it goes: to the output, the list of failed numbers and the record.
@@ -73,10 +74,10 @@ public:
 // One message sent to the numbers of a source, on the event loop: at most plan.parallel
 // attempts under way, started no faster than plan.rate; each number's gates as gatesToTry()
 // gives them, the next one after an attempt that allowsFailover(), a 429 tried once more
-// through the same gate after retryDelay(); a number given again is not sent again. The
-// numbers are taken from the source as slots come free, so that a list of any length takes
-// the memory of the attempts under way (and the numbers seen, which it keeps to find those
-// given again).
+// through the same gate after retryDelay(); a number given again is not sent again, the
+// numbers compared by duplicateKey(). The numbers are taken from the source as slots come free, so
+// that a list of any length takes the memory of the attempts under way (and the numbers seen, which
+// it keeps to find those given again).
 //
 // Every request goes through sendmessage() over the socket, its attempts told apart by the
 // terms' tag; the socket's `connected` must be wired to send the request. Each gate's secret
@@ -130,6 +131,12 @@ private:
     [[nodiscard]] bool rateAllows();
     // An attempt starts: the next may start 1/rate s later.
     void takeStart();
+    // The number's window values after detection (in plan.region, else its operator's
+    // gates'), and its gates.
+    [[nodiscard]] Number detected(Recipient recipient) const;
+    // What tells a number from those given before it: numberKey() in the region of its first
+    // gate (numberRegion()), so that in a region two writings of one number are one.
+    [[nodiscard]] std::string duplicateKey(const Number& number) const;
     void admit(Recipient recipient);
     void startStep(std::uint64_t id);
     void retry(std::uint64_t tag);

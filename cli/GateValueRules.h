@@ -25,10 +25,11 @@ using ValueReport = std::function<void(std::string_view key, std::string text)>;
 // header line that is no placeholder there, a header line that is not "Name: value", a
 // `bodyformat` other than form, json, xml, a `secret` in none of its three forms or a
 // `file:` that fileSecret() refuses, an `okstatus`, `replyjson` or `messageid` that does
-// not parse, a `coding` that names no rule of the count. Then the rules that tie keys
-// together: json with an `encoding` other than UTF8, json or xml without a `body`, a `body`
-// with GET, {user}, {secret} or {basic} where `user` or `secret` is empty. Never blocks: a
-// FIFO is neither waited for nor read.
+// not parse, a `coding` that names no rule of the count, a `region` that libphonenumber does
+// not know, a `numberformat` that names no form, a `numbercheck` that is neither on nor off.
+// Then the rules that tie keys together: json with an `encoding` other than UTF8, json or xml
+// without a `body`, a `body` with GET, {user}, {secret} or {basic} where `user` or `secret`
+// is empty. Never blocks: a FIFO is neither waited for nor read.
 void checkGateValues(const Gateway& gate, std::string_view directory, const ValueReport& report);
 
 // Whether `value` holds a credential in the clear: "password=", "passwd=", "psw=",

@@ -73,7 +73,7 @@ public:
 
     int operator()(const Detect& detect) {
         return withCatalogue([&](const Catalogue& catalogue) {
-            detectNumber(catalogue.operators, detect.number, std::cout);
+            detectNumber(catalogue, detect.number, detect.region, std::cout);
             return kSuccess;
         });
     }
@@ -83,8 +83,10 @@ public:
             const MessageValues values = valuesOf(compose.message);
             CatalogueSecrets secrets(m_directory, keyring::reader());
             std::vector<ComposedRequest> requests;
+            const auto replaced = withNumberOptions(catalogue.gateways, compose.message);
             try {
-                composeRequests(catalogue.gateways, values, secrets, requests);
+                composeRequests(replaced ? *replaced : catalogue.gateways, values, secrets,
+                                requests);
             } catch (...) {
                 write(requests, compose.showSecrets);
                 throw;
@@ -122,12 +124,15 @@ public:
 
     // Without a gate no catalogue is needed, nor read.
     int operator()(const Count& count) {
+        std::vector<TextWithout> without;
         if (!count.throughGate) {
-            countMessage(valuesOf(count.message), nullptr, std::cout);
+            const MessageValues values = valuesOf(count.message, &without);
+            countMessage(values, nullptr, std::cout, without);
             return kSuccess;
         }
         return withCatalogue([&](const Catalogue& catalogue) {
-            countMessage(valuesOf(count.message), &catalogue.gateways, std::cout);
+            const MessageValues values = valuesOf(count.message, &without);
+            countMessage(values, &catalogue.gateways, std::cout, without);
             return kSuccess;
         });
     }
@@ -172,9 +177,10 @@ private:
 
     // A doubt about the text file's encoding is a warning on standard error: the command
     // goes on.
-    static MessageValues valuesOf(const Message& message) {
+    static MessageValues valuesOf(const Message& message,
+                                  std::vector<TextWithout>* without = nullptr) {
         std::vector<std::string> warnings;
-        MessageValues values = messageValues(message, warnings);
+        MessageValues values = messageValues(message, warnings, without);
         for (const std::string& warning : warnings) {
             std::cerr << warning << '\n';
         }

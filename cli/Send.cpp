@@ -1,12 +1,14 @@
 #include "cli/Send.h"
 
 #include "cli/BatchSend.h"
+#include "cli/Commands.h"
 #include "cli/FailedList.h"
 #include "cli/RecipientSource.h"
 #include "cli/RunOutput.h"
 #include "cli/StopSignals.h"
 #include "connection/AsyncClientSocket.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/GateNumber.h"
 #include "history/SendRecorder.h"
 
 #include <QCoreApplication>
@@ -24,16 +26,19 @@ namespace {
 class SendReporting final : public BatchObserver {
 public:
     SendReporting(RunOutput& output, FailedList* failed, SendRecorder* recorder,
-                  std::optional<std::string> text)
-        : m_output(output), m_failed(failed), m_recorder(recorder), m_text(std::move(text)) {}
+                  std::optional<std::string> text, const GatewayTable& gateways, std::string region)
+        : m_output(output), m_failed(failed), m_recorder(recorder), m_text(std::move(text)),
+          m_gateways(gateways), m_region(std::move(region)) {}
 
     void attemptEnded(const Recipient& recipient, std::string_view operatorName,
                       const AttemptReport& report) override {
         if (m_recorder == nullptr) {
             return;
         }
-        const AttemptSubject subject{toWindows1251(recipient.number), recipient.name,
-                                     std::string(operatorName), m_text};
+        const std::string number = toWindows1251(recipient.number);
+        const AttemptSubject subject{
+            number, recipient.name, std::string(operatorName), m_text,
+            e164Number(number, numberRegion(m_gateways, report.gateName, m_region))};
         if (const auto warning = m_recorder->record(report, subject)) {
             m_output.warn(*warning);
         }
@@ -68,6 +73,9 @@ private:
     FailedList* m_failed;
     SendRecorder* m_recorder;
     std::optional<std::string> m_text; // Windows-1251, for the record; nullopt: kept out
+    // where the record's numbers are read
+    const GatewayTable& m_gateways;
+    std::string m_region;
 };
 
 [[nodiscard]] int exitStatus(const RunTally& tally, int signal, bool listReadWhole) {
@@ -88,9 +96,11 @@ constexpr int kProgressMs = 100;
 int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValues& values,
                  const std::string& catalogueDirectory, SecretSource& secrets, std::ostream& out,
                  std::ostream& err) {
-    std::unique_ptr<GatewayTable> overridden;
+    std::unique_ptr<GatewayTable> overridden = withNumberOptions(catalogue.gateways, send.message);
     if (send.timeout) {
-        overridden = std::make_unique<GatewayTable>(catalogue.gateways);
+        if (!overridden) {
+            overridden = std::make_unique<GatewayTable>(catalogue.gateways);
+        }
         for (std::int32_t i = 0; i < overridden->count; ++i) {
             overridden->records[static_cast<std::size_t>(i)].timeout = *send.timeout;
         }
@@ -106,6 +116,7 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
     plan.failover = send.failover;
     plan.parallel = static_cast<std::size_t>(send.parallel);
     plan.rate = send.rate;
+    plan.region = send.message.region;
 
     RecipientSource source(send.phones, send.phonesFile);
     std::optional<FailedList> failed;
@@ -119,7 +130,8 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
     const bool progress = ::isatty(STDERR_FILENO) == 1;
     RunOutput output(out, err, send.single(), progress, ::isatty(STDOUT_FILENO) == 1);
     SendReporting reporting(output, failed ? &*failed : nullptr, recorder ? &*recorder : nullptr,
-                            send.textInLog ? std::optional(values.messageText) : std::nullopt);
+                            send.textInLog ? std::optional(values.messageText) : std::nullopt,
+                            *plan.gateways, plan.region);
 
     int signal = 0;
     RunTally tally;

@@ -14,9 +14,9 @@
 
 namespace telvoro {
 
-// The form of one gate: `numberfield` "=" and the encoded phone number, then "&"; `russian`
-// and "&" when values.russian is set and `russian` is not empty; `flash` and "&" likewise;
-// then `textfield` "=" and the encoded message text. The catalogue's pieces go in as they
+// The form of one gate: `numberfield` "=" and the encoded number (gateNumber()), then "&";
+// `russian` and "&" when values.russian is set and `russian` is not empty; `flash` and "&"
+// likewise; then `textfield` "=" and the encoded message text. The catalogue's pieces go in as they
 // stand; only the phone number and the message text are form-encoded.
 //
 // The request for one gate, each line ended by CR LF:
@@ -38,7 +38,8 @@ namespace telvoro {
 //
 // Templates (expandTemplate): `path` with form escaping; `body` as `bodyformat` says (form,
 // json or xml, in any letter case; empty as form); the header lines with none. {number} is
-// the phone number as typed, {text} the message in the gate's code page, {user} the
+// the number as gateNumber() writes it for the gate (as typed unless its numberformat or
+// numbercheck says otherwise), {text} the message in the gate's code page, {user} the
 // catalogue's `user`; {secret} the gate's secret from `secrets`, asked for only when a
 // template in use needs it (needsSecret), and {basic} the base64 of `user` ":" secret.
 //
@@ -51,13 +52,13 @@ namespace telvoro {
 // - anything else: raises std::runtime_error("Found error in codepage settings") before
 //   the converter is touched.
 // Also raises what Convert() raises ("Found error in codepage settings" when coder.Source
-// equals the gate's code page). Before anything else, a `hostheader` or `tls` that is
-// neither on nor off raises invalidSwitchMessage(); then, before the converter is touched,
-// "Gate X: bodyformat=V is none of form, json, xml", "Gate X: bodyformat=json needs
-// encoding=UTF8" for json with any other encoding, and "Gate X: body with method=GET: a GET
-// sends no body". After the conversion it raises what `secrets` raises,
-// "Gate X: header_N is not a header line" for a header line that is none once expanded
-// (isHeaderLine), and "Gate X: " and the TemplateError for a value that xml refuses. X is
+// equals the gate's code page). Before anything else, a `hostheader`, `tls` or `numbercheck`
+// that is neither on nor off raises invalidSwitchMessage(); then, before the converter is
+// touched, "Gate X: bodyformat=V is none of form, json, xml", "Gate X: bodyformat=json needs
+// encoding=UTF8" for json with any other encoding, "Gate X: body with method=GET: a GET
+// sends no body", and what gateNumber() raises for the number. After the conversion it raises what
+// `secrets` raises, "Gate X: header_N is not a header line" for a header line that is none once
+// expanded (isHeaderLine), and "Gate X: " and the TemplateError for a value that xml refuses. X is
 // the gate's name in UTF-8.
 struct GateRequest {
     std::string bytes;

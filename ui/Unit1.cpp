@@ -6,6 +6,7 @@
 #include "connection/AsyncClientSocket.h"
 #include "connection/GateAttempt.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/GateNumber.h"
 #include "dispatch/GateSecrets.h"
 #include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
@@ -300,7 +301,9 @@ void TForm1::SendButtonClick() {
     const MessageValues values = readValues();
     m_subject =
         AttemptSubject{values.phoneNumber, std::nullopt, values.operatorName,
-                       logsMessageTexts() ? std::optional(values.messageText) : std::nullopt};
+                       logsMessageTexts() ? std::optional(values.messageText) : std::nullopt,
+                       e164Number(values.phoneNumber,
+                                  numberRegion(programCatalogue().gateways, values.gateText, {}))};
     // Qt moves the focus away from a control that it disables; it comes back at the end of
     // the press, unless the user has moved it meanwhile
     m_press.sendHadFocus = SendButton->hasFocus();
@@ -340,7 +343,8 @@ void TForm1::FormCreate() {
 
 void TForm1::PhoneNumChange() {
     MessageValues values = readValues();
-    detectOperator(programCatalogue().operators, values);
+    // each operator reads a number written otherwise in the region of its gates
+    detectOperator(programCatalogue().operators, values, {&programCatalogue().gateways, {}});
     writeValues(values);
 }
 

@@ -26,12 +26,18 @@ TEST(CliDetect, PrintsTheOperatorAndTheGateListInOrder) {
         const char* number;
         const char* out;
     } cases[] = {
-        {"89011234567", "operator: OperatorA\ngate: GateOne\ngate: GateTwo\n"},
-        {"0089031234", "operator: OperatorB\ngate: GateTwo\n"},
-        {"8901 8903", "operator: OperatorB\ngate: GateOne\ngate: GateTwo\ngate: GateTwo\n"},
-        {"8 901 123", "operator:\n"},
-        {"", "operator:\n"},
-        {"8904", "operator: Связь\ngate: Шлюз\n"},
+        {"89011234567",
+         "operator: OperatorA\ngate: GateOne\ngate: GateTwo\nmatched: typed 89011234567\n"},
+        {"0089031234", "operator: OperatorB\ngate: GateTwo\nmatched: typed 0089031234\n"},
+        {"8901 8903", "operator: OperatorB\ngate: GateOne\ngate: GateTwo\ngate: GateTwo\n"
+                      "matched: typed 8901 8903\n"},
+        {"8 901 123", "operator:\nmatched:\n"},
+        {"", "operator:\nmatched:\n"},
+        {"8904", "operator: Связь\ngate: Шлюз\nmatched: typed 8904\n"},
+        // a number written otherwise finds its operator through its national digits, read
+        // without a region since it starts with +
+        {"+7 (901) 123-45-67",
+         "operator: OperatorA\ngate: GateOne\ngate: GateTwo\nmatched: national 89011234567\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);

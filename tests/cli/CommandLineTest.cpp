@@ -103,7 +103,7 @@ TEST(CommandLine, EachCommandGetsItsValuesAsGiven) {
         // a directory is taken as it stands, a leading "--" and all
         {{"--catalogues", "--dir", "check", "--strict"}, Check{true}, "--dir"},
         // "--" ends the options
-        {{"detect", "--", "--help"}, Detect{"--help"}},
+        {{"detect", "--", "--help"}, Detect{"--help", ""}},
         {{"convert", "--to", "koi8r", "--from", "CP1251"}, Convert{"CP1251", "koi8r"}},
         {{"history"}, History{}},
         {{"history", "--json", "--last", "3", "--number", "8902"}, made<History>([](History& h) {
