@@ -48,5 +48,32 @@ TEST(CliDetect, PrintsTheOperatorAndTheGateListInOrder) {
     }
 }
 
+// A number written otherwise is read in the region of its operator's gate, or in --region's.
+TEST(CliDetect, ReadsANumberInItsOperatorsRegionOrTheOneGiven) {
+    const TempDirectory directory;
+    directory.write("opsoses.ini", "[Home]\nprefixescount=1\nprefix_1=8901\ngate_1=Ru\n"
+                                   "[Abroad]\nprefixescount=1\nprefix_1=7701\ngate_1=Bare\n");
+    directory.write("gates.ini", "[Ru]\nhost=h\nregion=RU\n[Bare]\nhost=h\n");
+    const struct {
+        Args args;
+        const char* out;
+    } cases[] = {
+        {{"detect", "8 (901) 123-45-67"},
+         "operator: Home\ngate: Ru\nmatched: national 89011234567\n"},
+        {{"detect", "8 (701) 123 45 67"}, "operator:\nmatched:\n"},
+        {{"detect", "--region", "kz", "8 (701) 123 45 67"},
+         "operator: Abroad\ngate: Bare\nmatched: e164 +77011234567\n"},
+        {{"detect", "+7 701 123 45 67"},
+         "operator: Abroad\ngate: Bare\nmatched: e164 +77011234567\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const CliResult result = runCli(withCatalogues(directory.path(), c.args));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
 } // namespace
 } // namespace telvoro::testing
