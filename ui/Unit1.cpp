@@ -19,6 +19,7 @@
 #include "ui/GroupFrame.h"
 #include "ui/HistoryBox.h"
 #include "ui/SecretBox.h"
+#include "ui/TextOptionActions.h"
 #include "ui/Unit2.h"
 #include "ui/WarningColour.h"
 
@@ -33,6 +34,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -108,7 +110,8 @@ TForm1::TForm1(std::string catalogueDirectory, QWidget* parent)
       Label4(new ClickLabel(QStringLiteral("?"), GroupBox1)),
       isRus(new QCheckBox(tr("Russian"), GroupBox2)),
       isFlash(new QCheckBox(tr("Flash SMS"), GroupBox2)), StatusLine(new QLabel(GroupBox1)),
-      SmsCounter(new QLabel(GroupBox1)), HistoryLabel(new ClickLabel(tr("History"), GroupBox1)),
+      SmsCounter(new QLabel(GroupBox1)), TextActions(new TextOptionActions(this)),
+      HistoryLabel(new ClickLabel(tr("History"), GroupBox1)),
       m_catalogueDirectory(std::move(catalogueDirectory)),
       m_recorder(sentLogPath(processEnvironment())) {
     // in place of the converter's own default target
@@ -182,6 +185,10 @@ void TForm1::buildControls() {
     SmsCounter->setGeometry(px.rect(12, 22, 130, 13));
     SmsCounter->setTextFormat(Qt::PlainText);
     SmsCounter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // the ways to fit fewer SMS, on the counter that shows what they save and on the message
+    SmsCounter->setContextMenuPolicy(Qt::ActionsContextMenu);
+    SmsCounter->addActions({TextActions->LatinLetters, TextActions->PlainPunctuation});
+    SMSText->setContextMenuPolicy(Qt::CustomContextMenu);
     // under the status line, level with its start; a link's colour and underline and the
     // hand over it say that it opens something
     QFont underlined = HistoryLabel->font();
@@ -219,6 +226,10 @@ void TForm1::connectHandlers() {
             [this] { guarded([this] { showMessageLength(); }); });
     connect(Gate, &QComboBox::currentTextChanged, this,
             [this] { guarded([this] { showMessageLength(); }); });
+    connect(TextActions, &TextOptionActions::changed, this,
+            [this] { guarded([this] { showMessageLength(); }); });
+    connect(SMSText, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showMessageMenu(at); });
     connect(SendButton, &QPushButton::clicked, this,
             [this] { guarded([this] { SendButtonClick(); }); });
     connect(Label4, &ClickLabel::clicked, this, [this] { guarded([this] { Label4DblClick(); }); });
@@ -459,6 +470,21 @@ void TForm1::showMessageLength() {
             //: %1 characters that the gate's GSM-7 has no place for go out as "?"
             tip += tr(", %1 sent as ?").arg(length.replaced);
         }
+        const TextOptions options = TextActions->options();
+        const auto partsWithout = [&](TextOptions fewer) {
+            const std::string other = messageText(fewer);
+            return (gate != nullptr ? measureMessage(other, *gate) : measureMessage(other)).parts;
+        };
+        if (options.latin) {
+            //: %1 is how many SMS the message would take without "Send in Latin letters"
+            tip += QChar('\n') + tr("In Latin letters: %1 SMS without them")
+                                     .arg(partsWithout({.plain = options.plain}));
+        }
+        if (options.plain) {
+            //: %1 is how many SMS the message would take without "Plain quotes and dashes"
+            tip += QChar('\n') + tr("Plain quotes and dashes: %1 SMS without them")
+                                     .arg(partsWithout({.latin = options.latin}));
+        }
         SmsCounter->setToolTip(tip);
     } catch (const std::runtime_error& error) {
         // a gate whose coding cannot be counted: Send will fail for the same reason
@@ -491,12 +517,27 @@ void TForm1::HistoryLabelClick() {
 }
 
 std::string TForm1::messageText() const {
+    return messageText(TextActions->options());
+}
+
+std::string TForm1::messageText(TextOptions options) const {
     // the raw text keeps a no-break space as typed, where toPlainText() would make it a space;
     // paragraphs (Enter) and line breaks (Shift+Enter) both go out as the CR LF of a memo
     QString message = SMSText->document()->toRawText();
     message.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"))
         .replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-    return encoded(message);
+    if (!options.any()) {
+        return encoded(message);
+    }
+    // before the code page, which would make what it lacks "?"
+    return toWindows1251(withTextOptions(message.toStdString(), options));
+}
+
+void TForm1::showMessageMenu(const QPoint& at) {
+    QMenu* menu = SMSText->createStandardContextMenu(at);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    TextActions->addTo(*menu);
+    menu->popup(SMSText->viewport()->mapToGlobal(at));
 }
 
 MessageValues TForm1::readValues() const {

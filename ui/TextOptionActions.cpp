@@ -1,0 +1,45 @@
+#include "ui/TextOptionActions.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSettings>
+
+namespace telvoro {
+namespace {
+
+constexpr const char* kLatinKey = "Message/LatinLetters";
+constexpr const char* kPlainKey = "Message/PlainPunctuation";
+
+// The settings of the program, where the history box keeps its own.
+QSettings settings() {
+    return QSettings(QStringLiteral("telvoro"), QStringLiteral("telvoro"));
+}
+
+QAction* remembered(QAction* action, const char* key) {
+    action->setCheckable(true);
+    action->setChecked(settings().value(key, false).toBool());
+    QObject::connect(action, &QAction::toggled, [key](bool on) { settings().setValue(key, on); });
+    return action;
+}
+
+} // namespace
+
+TextOptionActions::TextOptionActions(QObject* parent)
+    : QObject(parent),
+      LatinLetters(remembered(new QAction(tr("Send in Latin letters"), this), kLatinKey)),
+      PlainPunctuation(remembered(new QAction(tr("Plain quotes and dashes"), this), kPlainKey)) {
+    connect(LatinLetters, &QAction::toggled, this, &TextOptionActions::changed);
+    connect(PlainPunctuation, &QAction::toggled, this, &TextOptionActions::changed);
+}
+
+TextOptions TextOptionActions::options() const {
+    return {.latin = LatinLetters->isChecked(), .plain = PlainPunctuation->isChecked()};
+}
+
+void TextOptionActions::addTo(QMenu& menu) const {
+    menu.addSeparator();
+    menu.addAction(LatinLetters);
+    menu.addAction(PlainPunctuation);
+}
+
+} // namespace telvoro
