@@ -1,8 +1,8 @@
 // Arbitrary bytes as a number typed into the window or given to --phone, read in RU and with
 // no region. A number that can be read writes its E.164 form as "+" and digits, which for a
-// valid number reads back as the same number in any region; its international form is that without the "+", its
-// national form digits alone; without a region only a number that starts with "+" (after
-// what libphonenumber skips) is read at all, and then as in RU.
+// valid number reads back as the same number in any region; its international form is that without
+// the "+", its national form digits alone; without a region only a number that starts with "+"
+// (after what libphonenumber skips) is read at all, and then as in RU.
 #include "FuzzInput.h"
 #include "numbers/NumberKey.h"
 #include "numbers/PhoneNumber.h"

@@ -34,9 +34,8 @@ bool holdsTypography(std::string_view utf8) {
                                            U"\u2014\u2026\u00A0\u00AD\u200B\u200C\u200D\u2060"
                                            U"\uFEFF";
     const std::u32string characters = utf8Characters(utf8);
-    return std::ranges::any_of(characters, [&](char32_t c) {
-        return kMarks.find(c) != std::u32string_view::npos;
-    });
+    return std::ranges::any_of(
+        characters, [&](char32_t c) { return kMarks.find(c) != std::u32string_view::npos; });
 }
 
 } // namespace
