@@ -140,7 +140,7 @@ inline constexpr std::array kOptions{
               .value = Value::word,
               .valueName = "REGION",
               .commands = "detect compose send",
-              .help = "numbers without + in REGION (RU), for all gates"},
+              .help = "read numbers in REGION (RU), not each gate's own"},
 
     OptionRow{.name = "--show-secrets",
               .commands = "compose",

@@ -15,19 +15,22 @@ QSettings settings() {
     return QSettings(QStringLiteral("telvoro"), QStringLiteral("telvoro"));
 }
 
-QAction* remembered(QAction* action, const char* key) {
+// `action` checkable, ticked as `saved` keeps `key`, and kept there as soon as it changes.
+void remember(QAction* action, const QSettings& saved, const char* key) {
     action->setCheckable(true);
-    action->setChecked(settings().value(key, false).toBool());
+    action->setChecked(saved.value(key, false).toBool());
     QObject::connect(action, &QAction::toggled, [key](bool on) { settings().setValue(key, on); });
-    return action;
 }
 
 } // namespace
 
 TextOptionActions::TextOptionActions(QObject* parent)
-    : QObject(parent),
-      LatinLetters(remembered(new QAction(tr("Send in Latin letters"), this), kLatinKey)),
-      PlainPunctuation(remembered(new QAction(tr("Plain quotes and dashes"), this), kPlainKey)) {
+    : QObject(parent), LatinLetters(new QAction(tr("Send in Latin letters"), this)),
+      PlainPunctuation(new QAction(tr("Plain quotes and dashes"), this)) {
+    // the file read once for both, as the window starts
+    const QSettings saved = settings();
+    remember(LatinLetters, saved, kLatinKey);
+    remember(PlainPunctuation, saved, kPlainKey);
     connect(LatinLetters, &QAction::toggled, this, &TextOptionActions::changed);
     connect(PlainPunctuation, &QAction::toggled, this, &TextOptionActions::changed);
 }
