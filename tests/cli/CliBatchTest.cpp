@@ -509,6 +509,7 @@ TEST_F(CliBatchLines, NumbersWrittenTwoWaysAreOneWhereARegionReadsThem) {
                                           "8 (901) 123-45-68: sent via Russian: HTTP/1.0 200 OK",
                                           "89011: failed: 89011 cannot be read as a number in RU",
                                           "4 numbers: 2 sent, 1 failed, 1 duplicate"}));
+    (void)receivedBy(ok, 2);
     EXPECT_EQ(numbersReceived(ok), (Numbers{"%2B79011234567", "%2B79011234568"}));
     std::map<std::string, std::string> e164;
     for (const nlohmann::json& record : log()) {
@@ -522,6 +523,7 @@ TEST_F(CliBatchLines, NumbersWrittenTwoWaysAreOneWhereARegionReadsThem) {
     const CliResult replaced =
         send("Ok", {"--region", "ru", "--phone", "89011234567", "--phone", "+7 901 123-45-67"});
     EXPECT_EQ(linesOf(replaced.out).back(), "2 numbers: 1 sent, 0 failed, 1 duplicate");
+    (void)receivedBy(ok, 3);
     EXPECT_EQ(numbersReceived(ok).count("89011234567"), 1U);
 
     // without a region: today's rule, every writing its own number
@@ -544,9 +546,9 @@ TEST_F(CliBatchLines, TheRecordKeepsTheTextAsItWasSent) {
                     "--plain"};
     const CliResult result = runCli(args, {}, m_program);
     EXPECT_EQ(result.status, 0) << result.err;
-    ASSERT_EQ(ok.connections().size(), 1U);
-    EXPECT_TRUE(ok.connections()[0].received.ends_with("&text=%22Shchi%22+%2D+da\r\n"))
-        << ok.connections()[0].received;
+    const auto received = receivedBy(ok, 1);
+    ASSERT_EQ(received.size(), 1U);
+    EXPECT_TRUE(received[0].ends_with("&text=%22Shchi%22+%2D+da\r\n")) << received[0];
     const auto all = log();
     ASSERT_EQ(all.size(), 1U);
     EXPECT_EQ(all[0]["text"], "\"Shchi\" - da");
@@ -593,7 +595,9 @@ TEST(CliRetry, ARetryAfterTooLongForANumberIsNoSecondTry) {
         EXPECT_EQ(result.status, c.status) << result.out << result.err;
         EXPECT_EQ(result.err.find("trying again") != std::string::npos, c.requests == 2)
             << result.err;
-        EXPECT_EQ(busy.ended(), c.requests);
+        // the gate's thread notes a connection once it has closed, which may be after the
+        // program has read the answer and exited
+        EXPECT_EQ(receivedBy(busy, c.requests).size(), c.requests);
     }
 }
 
