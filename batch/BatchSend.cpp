@@ -7,10 +7,11 @@
 #include "batch/TextTemplate.h"
 #include "connection/AsyncClientSocket.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/GateNumber.h"
 #include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
-#include "stoplist/NumberKey.h"
+#include "numbers/NumberKey.h"
 
 #include <algorithm>
 #include <exception>
@@ -155,18 +156,34 @@ void BatchSend::ringForNextWait() {
     }
 }
 
-bool BatchSend::leaveOut(const Recipient& recipient) {
+BatchSend::Number BatchSend::detected(Recipient recipient) const {
+    Number number;
+    number.values = m_plan.message;
+    number.values.phoneNumber = toWindows1251(recipient.number);
+    detectOperator(*m_plan.operators, number.values, {m_plan.gateways, m_plan.region});
+    number.gates = gatesToTry(number.values, m_plan.gate, m_plan.failover);
+    number.recipient = std::move(recipient);
+    return number;
+}
+
+std::string BatchSend::keyRegion(const Number& number) const {
+    const std::string_view firstGate =
+        number.gates.empty() ? std::string_view() : std::string_view(number.gates.front());
+    return fromWindows1251(numberRegion(*m_plan.gateways, firstGate, m_plan.region));
+}
+
+bool BatchSend::leaveOut(const Recipient& recipient, std::string_view region) {
     if (!recipient.problem.empty()) {
         ++m_tally.failed;
         m_observer.problem(recipient);
         return true;
     }
-    if (!m_seen.insert(numberKey(recipient.number)).second) {
+    if (!m_seen.insert(numberKey(recipient.number, region)).second) {
         ++m_tally.duplicates;
         m_observer.duplicate(recipient);
         return true;
     }
-    if (m_plan.stopList != nullptr && m_plan.stopList->contains(recipient.number)) {
+    if (m_plan.stopList != nullptr && m_plan.stopList->contains(recipient.number, region)) {
         ++m_tally.stopListed;
         m_observer.stopListed(recipient);
         return true;
@@ -182,19 +199,14 @@ bool BatchSend::leaveOut(const Recipient& recipient) {
 }
 
 void BatchSend::admit(Recipient recipient) {
-    if (leaveOut(recipient)) {
+    Number number = detected(std::move(recipient));
+    if (leaveOut(number.recipient, keyRegion(number))) {
         return;
     }
-    Number number;
-    number.values = m_plan.message;
     if (m_plan.textTemplate) {
-        recipient.text = m_plan.textTemplate->expand(recipient.cells);
-        number.values.messageText = *recipient.text;
+        number.recipient.text = m_plan.textTemplate->expand(number.recipient.cells);
+        number.values.messageText = *number.recipient.text;
     }
-    number.values.phoneNumber = toWindows1251(recipient.number);
-    detectOperator(*m_plan.operators, number.values);
-    number.gates = gatesToTry(number.values, m_plan.gate, m_plan.failover);
-    number.recipient = std::move(recipient);
     const std::uint64_t id = m_nextId++;
     auto& admitted = m_numbers.emplace(id, std::move(number)).first->second;
     if (admitted.gates.empty()) {
@@ -355,7 +367,7 @@ void BatchSend::finishIfDone() {
     }
     // what an interrupted run leaves: counted as the numbers it would have been
     while (auto recipient = m_source.next()) {
-        if (!leaveOut(*recipient)) {
+        if (!leaveOut(*recipient, keyRegion(detected(*recipient)))) {
             ++m_tally.notStarted;
             m_observer.notStarted(*recipient);
         }

@@ -45,6 +45,7 @@ struct BatchPlan {
     std::size_t parallel = 4;          // attempts under way at once
     std::optional<double> rate;        // attempts started a second; nullopt: as fast as they go
     std::optional<int> timeoutSeconds; // in place of each gate's own timeout; nullopt: theirs
+    std::string region; // --region, in capitals, in place of each gate's own; empty: theirs
 
     // -- numbers left out, and each number's own text
     const StopList* stopList = nullptr; // numbers never sent to; null: none
@@ -99,9 +100,9 @@ public:
 // One message sent to the numbers of a source, on the event loop: at most plan.parallel
 // attempts under way, started no faster than plan.rate; each number's gates as gatesToTry()
 // gives them, the next one after a step whose every attempt allowsFailover(), a 429 tried
-// once more through the same gate after retryDelay(); a number given again (by numberKey()) is
-// not sent again, nor one of plan.stopList, nor one that plan.resumedAs says the run it
-// resumes left alone.
+// once more through the same gate after retryDelay(); a number given again (by numberKey(), in
+// the region of its first gate) is not sent again, nor one of plan.stopList, nor one that
+// plan.resumedAs says the run it resumes left alone.
 // The numbers are taken from the source as slots come free, so that a list of any length
 // takes the memory of the attempts under way (and the numbers seen, which it keeps to find
 // those given again).
@@ -157,9 +158,16 @@ private:
     [[nodiscard]] bool rateAllows();
     // An attempt starts: the next may start 1/rate s later.
     void takeStart();
+    // The number's values after detection (in plan.region, else its operator's gates'), and
+    // its gates.
+    [[nodiscard]] Number detected(Recipient recipient) const;
+    // The region that the number's key is read in: plan.region, else its first gate's
+    // (numberRegion()); UTF-8.
+    [[nodiscard]] std::string keyRegion(const Number& number) const;
     // Deals with a number that is not sent: a line that names none, a duplicate, one of the
-    // stop list, one that the resumed run left alone; false for one to send.
-    [[nodiscard]] bool leaveOut(const Recipient& recipient);
+    // stop list (both by numberKey() in `region`), one that the resumed run left alone; false
+    // for one to send.
+    [[nodiscard]] bool leaveOut(const Recipient& recipient, std::string_view region);
     void admit(Recipient recipient);
     void startStep(std::uint64_t id);
     void startDelivery(std::uint64_t id, Delivery delivery);

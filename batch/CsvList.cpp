@@ -3,7 +3,7 @@
 #include "base/NumberText.h"
 #include "base/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
-#include "stoplist/NumberKey.h"
+#include "numbers/NumberKey.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "batch/RecipientList.h"
 
 #include "cyrcoder/Windows1251.h"
-#include "stoplist/NumberKey.h"
+#include "numbers/NumberKey.h"
 
 namespace telvoro {
 namespace {

@@ -5,9 +5,10 @@
 #include "batch/Failover.h"
 #include "batch/TextTemplate.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/GateNumber.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
-#include "stoplist/NumberKey.h"
+#include "numbers/NumberKey.h"
 
 #include <exception>
 
@@ -88,11 +89,20 @@ PlannedNumber RunPlanner::plan(const Recipient& recipient) {
         planned.reason = recipient.problem;
         return planned;
     }
-    if (!m_seen.insert(numberKey(recipient.number)).second) {
+    MessageValues values;
+    values.russian = m_plan.message.russian;
+    values.flash = m_plan.message.flash;
+    values.phoneNumber = toWindows1251(recipient.number);
+    detectOperator(*m_plan.operators, values, {m_plan.gateways, m_plan.region});
+    std::vector<std::string> steps = gatesToTry(values, m_plan.gate, m_plan.failover);
+    // a number's key is read in the region of its first gate, as the run reads it
+    const std::string region = fromWindows1251(numberRegion(
+        *m_plan.gateways, steps.empty() ? std::string_view() : steps.front(), m_plan.region));
+    if (!m_seen.insert(numberKey(recipient.number, region)).second) {
         planned.fate = PlannedNumber::Fate::duplicate;
         return planned;
     }
-    if (m_plan.stopList != nullptr && m_plan.stopList->contains(recipient.number)) {
+    if (m_plan.stopList != nullptr && m_plan.stopList->contains(recipient.number, region)) {
         planned.fate = PlannedNumber::Fate::stopListed;
         return planned;
     }
@@ -103,14 +113,8 @@ PlannedNumber RunPlanner::plan(const Recipient& recipient) {
             return planned;
         }
     }
-    MessageValues values;
-    values.russian = m_plan.message.russian;
-    values.flash = m_plan.message.flash;
     values.messageText = m_plan.textTemplate ? m_plan.textTemplate->expand(recipient.cells)
                                              : m_plan.message.messageText;
-    values.phoneNumber = toWindows1251(recipient.number);
-    detectOperator(*m_plan.operators, values);
-    std::vector<std::string> steps = gatesToTry(values, m_plan.gate, m_plan.failover);
     if (steps.empty()) {
         planned.fate = PlannedNumber::Fate::fails;
         planned.reason = noGateReason(values);

@@ -18,7 +18,9 @@ namespace {
 
 } // namespace
 
-TextTemplate::TextTemplate(std::string_view windows1251, const ListHeader& header) {
+TextTemplate::TextTemplate(std::string_view windows1251, const ListHeader& header,
+                           TextOptions options)
+    : m_options(options) {
     std::vector<std::string> names;
     for (const std::string& column : header.columns) {
         names.push_back(toWindows1251(column));
@@ -67,7 +69,9 @@ std::string TextTemplate::expand(const std::vector<std::string>& cells) const {
         text.append(piece.text);
         if (piece.column && *piece.column < cells.size()) {
             // a cell's line breaks go out as the memo's do, CR LF
-            const std::string cell = toWindows1251(cells[*piece.column]);
+            const std::string& given = cells[*piece.column];
+            const std::string cell =
+                toWindows1251(m_options.any() ? withTextOptions(given, m_options) : given);
             if (cell.find('\n') == std::string::npos) {
                 text.append(cell);
                 continue;

@@ -102,6 +102,12 @@ struct Gateway {
     BoundedText<10> coding;    // auto, gsm7, ucs2 or 8bit, as written
     std::int32_t maxparts = 0; // the most SMS one message may take; 0: no limit
     BoundedText<30> price;     // of one SMS part, "2.50 RUB" (catalogue/Price.h); empty: unknown
+    // How its numbers are read and written (dispatch/GateNumber.h): the region a number
+    // without "+" is read in ("RU"; empty: none), the form the gate wants it in, and whether
+    // a number that its country never gives out is refused.
+    BoundedText<10> region;
+    BoundedText<20> numberformat; // asis, e164, international or national, as written
+    Switch numbercheck;
 
     [[nodiscard]] constexpr auto headersInUse() const noexcept {
         return detail::leading(headers, headerscount);

@@ -42,6 +42,8 @@ enum class ValueRule : unsigned {
     smsCoding = 1u << 13,      // a coding that the count of a message knows
     capitals = 1u << 14,       // no small ASCII letter: a method, which servers take as written
     price = 1u << 15,          // empty, or a price of one SMS part (catalogue/Price.h)
+    region = 1u << 16,         // empty, or a region that numbers are read in
+    numberFormat = 1u << 17,   // one of the forms a number goes out in
 };
 
 [[nodiscard]] constexpr ValueRule operator|(ValueRule a, ValueRule b) noexcept {
@@ -302,6 +304,10 @@ struct RecordSchema<Gateway> {
         Integer{"maxparts", &Gateway::maxparts, 0, ValueRule::anything, 0},
         // what one SMS part costs, for the plan of a run
         Text{"price", &Gateway::price, "", ValueRule::price},
+        // how a number is read and how it goes out
+        Text{"region", &Gateway::region, "", ValueRule::region},
+        Text{"numberformat", &Gateway::numberformat, "asis", ValueRule::numberFormat},
+        OnOff{"numbercheck", &Gateway::numbercheck},
     };
 };
 

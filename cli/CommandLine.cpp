@@ -4,6 +4,7 @@
 #include "cli/OptionTable.h"
 #include "cyrcoder/CyrCoder.h"
 #include "cyrcoder/Windows1251.h"
+#include "numbers/PhoneNumber.h"
 
 #include <algorithm>
 #include <array>
@@ -218,6 +219,25 @@ std::optional<TextEncoding> readTextEncoding(const std::optional<std::string>& n
     throw UsageError("--text-encoding takes UTF8 or CP1251, not '" + *name + "'");
 }
 
+// --region's letters in capitals, which libphonenumber must know; empty when not given.
+std::string readRegion(const GivenOptions& given) {
+    const auto region = given.value("--region");
+    if (!region) {
+        return {};
+    }
+    if (!isKnownRegion(*region)) {
+        throw UsageError("--region takes the two letters of a region, such as RU, not '" + *region +
+                         "'");
+    }
+    return regionCode(*region);
+}
+
+// --latin and --plain, which count takes as compose and send do.
+void readTextOptions(const GivenOptions& given, Message& message) {
+    message.latin = given.given("--latin");
+    message.plain = given.given("--plain");
+}
+
 // compose and send. For send, every --phone goes into `phones`, and none is required here.
 Message readMessage(std::string_view command, const GivenOptions& given,
                     std::vector<std::string>* phones = nullptr, bool gateRequired = true) {
@@ -234,6 +254,9 @@ Message readMessage(std::string_view command, const GivenOptions& given,
     message.textFile = given.value("--text-file");
     message.russian = given.given("--russian");
     message.flash = given.given("--flash");
+    readTextOptions(given, message);
+    message.region = readRegion(given);
+    message.checkNumbers = given.given("--check-numbers");
     requireOneText(command, message);
     message.textEncoding = readTextEncoding(given.value("--text-encoding"), message);
     requireUtf8("--gate", message.gate);
@@ -343,6 +366,7 @@ Command readCount(const GivenOptions& given) {
     count.message.textFile = given.value("--text-file");
     requireOneText("count", count.message);
     count.message.textEncoding = readTextEncoding(given.value("--text-encoding"), count.message);
+    readTextOptions(given, count.message);
     if (const auto gate = given.value("--gate")) {
         requireUtf8("--gate", *gate);
         count.message.gate = *gate;
@@ -428,7 +452,7 @@ Command readDetect(const GivenOptions& given) {
     const CommandRow& detect = commandRow("detect");
     expectArguments("detect", given.positional, 1, "a " + std::string(detect.argument));
     requireUtf8(detect.argument, given.positional.front());
-    return Detect{given.positional.front()};
+    return Detect{given.positional.front(), readRegion(given)};
 }
 
 Command readSecret(const GivenOptions& given) {

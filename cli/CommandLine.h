@@ -33,6 +33,7 @@ struct Show {
 
 struct Detect {
     std::string number; // UTF-8, as given
+    std::string region; // --region, in capitals; empty: each operator's gates' own
 
     bool operator==(const Detect&) const = default;
 };
@@ -50,6 +51,11 @@ struct Message {
     std::optional<TextEncoding> textEncoding;
     bool russian = false;
     bool flash = false;
+    bool latin = false; // --latin: Cyrillic in Latin letters
+    bool plain = false; // --plain: plain punctuation for typographic
+    // compose and send: --region, in capitals (empty: each gate's own), and --check-numbers
+    std::string region;
+    bool checkNumbers = false;
 
     bool operator==(const Message&) const = default;
 };

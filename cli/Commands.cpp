@@ -7,6 +7,7 @@
 #include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
+#include "letters/TextOptions.h"
 
 #include <algorithm>
 #include <array>
@@ -94,27 +95,60 @@ std::string readTextFile(const std::string& path) {
     return readAll(file.get(), path, sized ? static_cast<std::size_t>(status.st_size) : 0);
 }
 
-// A text file's bytes in Windows-1251: one that starts with the UTF-8 byte-order mark, as an
-// editor saves UTF-8, is UTF-8 and goes without the mark, as the catalogues are read; so is
-// every file under --text-encoding UTF8. Any other is Windows-1251 as it stands, so that a
-// script's bytes go out unchanged, and a warning goes to `warnings` when it looks like UTF-8
-// and no --text-encoding said so.
-std::string textFileText(const std::string& bytes, const Message& message,
-                         std::vector<std::string>& warnings) {
+// A text as it was given, before anything is done to it.
+struct GivenText {
+    std::string bytes;
+    bool utf8 = true; // UTF-8; otherwise Windows-1251, as it stands
+};
+
+// A text file's bytes: one that starts with the UTF-8 byte-order mark, as an editor saves
+// UTF-8, is UTF-8 and goes without the mark, as the catalogues are read; so is every file
+// under --text-encoding UTF8. Any other is Windows-1251 as it stands, so that a script's
+// bytes go out unchanged, and a warning goes to `warnings` when it looks like UTF-8 and no
+// --text-encoding said so.
+GivenText textFileText(std::string bytes, const Message& message,
+                       std::vector<std::string>& warnings) {
     const std::string name = *message.textFile == "-" ? kStandardInput : *message.textFile;
     const bool marked = bytes.starts_with(kUtf8ByteOrderMark);
     if (marked || message.textEncoding == TextEncoding::utf8) {
-        const std::string_view text =
-            std::string_view(bytes).substr(marked ? kUtf8ByteOrderMark.size() : 0);
-        if (!isWellFormedUtf8(text)) {
+        if (marked) {
+            bytes.erase(0, kUtf8ByteOrderMark.size());
+        }
+        if (!isWellFormedUtf8(bytes)) {
             throw std::runtime_error(name + " is not UTF-8 text");
         }
-        return toWindows1251(text);
+        return {std::move(bytes), true};
     }
     if (!message.textEncoding && looksLikeUtf8(bytes)) {
         warnings.push_back(name + " looks like UTF-8; give --text-encoding UTF8");
     }
-    return bytes;
+    return {std::move(bytes), false};
+}
+
+// The message's text as given: --text with its line breaks made CR LF, or the file's.
+GivenText givenText(const Message& message, std::vector<std::string>& warnings) {
+    if (message.text) {
+        std::string text = withCrLf(*message.text);
+        // named as the text goes out, in Windows-1251
+        (void)checkedText(toWindows1251(text));
+        return {std::move(text), true};
+    }
+    // a file's zero byte is named at its offset in the file, before any conversion
+    return textFileText(checkedText(readTextFile(*message.textFile)), message, warnings);
+}
+
+// The text in Windows-1251 as `options` make it; without any, the bytes of old exactly.
+std::string windows1251Text(const GivenText& text, TextOptions options) {
+    if (!options.any()) {
+        return text.utf8 ? toWindows1251(text.bytes) : text.bytes;
+    }
+    return toWindows1251(
+        withTextOptions(text.utf8 ? text.bytes : fromWindows1251(text.bytes), options));
+}
+
+// "1 part", "5 parts"
+std::string partsText(std::size_t parts) {
+    return std::to_string(parts) + (parts == 1 ? " part" : " parts");
 }
 
 // Switches the terminal's echo off while it lives.
@@ -212,10 +246,12 @@ void showRecords(const Catalogue& catalogue, bool gates, std::ostream& out) {
     }
 }
 
-void detectNumber(const OperatorTable& operators, std::string_view number, std::ostream& out) {
+void detectNumber(const Catalogue& catalogue, std::string_view number, std::string_view region,
+                  std::ostream& out) {
     MessageValues values;
     values.phoneNumber = toWindows1251(number);
-    detectOperator(operators, values);
+    const DetectionMatch match =
+        detectOperator(catalogue.operators, values, {&catalogue.gateways, region});
     out << "operator:";
     if (!values.operatorName.empty()) {
         out << ' ' << fromWindows1251(values.operatorName);
@@ -224,19 +260,48 @@ void detectNumber(const OperatorTable& operators, std::string_view number, std::
     for (const auto& gate : values.gateList) {
         out << "gate: " << fromWindows1251(gate) << '\n';
     }
+    out << "matched:";
+    if (match.form != MatchedForm::none) {
+        out << ' ' << matchedFormName(match.form) << ' ' << fromWindows1251(match.number);
+    }
+    out << '\n';
 }
 
-MessageValues messageValues(const Message& message, std::vector<std::string>& warnings) {
+MessageValues messageValues(const Message& message, std::vector<std::string>& warnings,
+                            std::vector<TextWithout>* without) {
     MessageValues values;
     values.gateText = toWindows1251(message.gate);
     values.phoneNumber = toWindows1251(message.phone);
-    // a file's zero byte is named at its offset in the file, before any conversion
-    values.messageText = message.text ? checkedText(toWindows1251(withCrLf(*message.text)))
-                                      : textFileText(checkedText(readTextFile(*message.textFile)),
-                                                     message, warnings);
+    const GivenText text = givenText(message, warnings);
+    const TextOptions options{.latin = message.latin, .plain = message.plain};
+    values.messageText = windows1251Text(text, options);
     values.russian = message.russian;
     values.flash = message.flash;
+    if (without != nullptr && options.latin) {
+        without->push_back({"--latin", windows1251Text(text, {.plain = options.plain})});
+    }
+    if (without != nullptr && options.plain) {
+        without->push_back({"--plain", windows1251Text(text, {.latin = options.latin})});
+    }
     return values;
+}
+
+std::unique_ptr<GatewayTable> withNumberOptions(const GatewayTable& gateways,
+                                                const Message& message) {
+    if (message.region.empty() && !message.checkNumbers) {
+        return nullptr;
+    }
+    auto replaced = std::make_unique<GatewayTable>(gateways);
+    for (Gateway& gate : replaced->records) {
+        if (!message.region.empty()) {
+            gate.region = message.region;
+        }
+        if (message.checkNumbers) {
+            gate.numbercheck.state = Switch::State::on;
+            gate.numbercheck.text = "";
+        }
+    }
+    return replaced;
 }
 
 Composition composeRequests(const GatewayTable& gateways, const MessageValues& values,
@@ -265,18 +330,25 @@ std::string readSecret(std::string_view gate) {
     return secret;
 }
 
-void countMessage(const MessageValues& values, const GatewayTable* gateways, std::ostream& out) {
+void countMessage(const MessageValues& values, const GatewayTable* gateways, std::ostream& out,
+                  const std::vector<TextWithout>& without) {
     const Gateway* gate =
         gateways != nullptr ? firstGateNamed(*gateways, values.gateText) : nullptr;
     if (gateways != nullptr && gate == nullptr) {
         throw std::runtime_error(noGateMessage(values.gateText));
     }
-    const MessageLength length = gate != nullptr ? measureMessage(values.messageText, *gate)
-                                                 : measureMessage(values.messageText);
+    const auto measure = [&](std::string_view text) {
+        return gate != nullptr ? measureMessage(text, *gate) : measureMessage(text);
+    };
+    const MessageLength length = measure(values.messageText);
     out << "coding: " << codingName(length.coding) << "\nunits: " << length.units
         << "\nparts: " << length.parts << "\nleft: " << length.left << '\n';
     if (length.replaced > 0) {
         out << "replaced: " << length.replaced << '\n';
+    }
+    for (const TextWithout& other : without) {
+        out << "without " << other.option << ": " << partsText(measure(other.windows1251).parts)
+            << '\n';
     }
     if (gateways != nullptr) {
         requireWithinMaxParts(*gateways, values.gateText, values.messageText);

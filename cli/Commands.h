@@ -8,6 +8,7 @@
 #include "dispatch/RequestComposer.h"
 
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +21,19 @@ namespace telvoro::cli {
 void showRecords(const Catalogue& catalogue, bool gates, std::ostream& out);
 
 // `detect`: "operator: NAME" ("operator:" when nothing matches), then "gate: NAME" for each
-// entry of the gate list in order; names in UTF-8.
-void detectNumber(const OperatorTable& operators, std::string_view number, std::ostream& out);
+// entry of the gate list in order, then "matched: " and the form of the number that found the
+// operator and that form ("matched: national 89011234567"; "matched:" when nothing matches);
+// names in UTF-8. The operators read the number in `region` when it is not empty, else each
+// in its gates' own (DetectionRegions).
+void detectNumber(const Catalogue& catalogue, std::string_view number, std::string_view region,
+                  std::ostream& out);
+
+// The text of a message without one of --latin and --plain, which count measures to say what
+// the option saves.
+struct TextWithout {
+    std::string_view option; // "--latin" or "--plain"
+    std::string windows1251;
+};
 
 // The window values that a send of `message` starts from, all in Windows-1251, as
 // telvoro-cli(1) tells of --text, --text-file and --text-encoding: --text converted from
@@ -31,8 +43,17 @@ void detectNumber(const OperatorTable& operators, std::string_view number, std::
 // that looks so and says neither. Raises std::runtime_error with the words the user sees:
 // "Can't read FILE: REASON", "text holds a zero byte at offset N", "text is longer than 1 MiB
 // ..." (no more of it read), "FILE is not UTF-8 text".
+// With --plain or --latin the text is made so (withTextOptions) before its conversion, a
+// Windows-1251 file's through UTF-8; and then, when `without` is given, each of them that was
+// asked for, in that order, is appended to it with the text as it would be without it.
 [[nodiscard]] MessageValues messageValues(const Message& message,
-                                          std::vector<std::string>& warnings);
+                                          std::vector<std::string>& warnings,
+                                          std::vector<TextWithout>* without = nullptr);
+
+// A copy of `gateways` with what the command line replaces in every gate: the region of
+// --region, numbercheck on for --check-numbers; nullptr when `message` replaces nothing.
+[[nodiscard]] std::unique_ptr<GatewayTable> withNumberOptions(const GatewayTable& gateways,
+                                                              const Message& message);
 
 // `compose`: the deliveries that a send of `values` starts (composeDeliveries), with the
 // secrets of `secrets`; the terms' paths are not read.
@@ -46,11 +67,14 @@ void detectNumber(const OperatorTable& operators, std::string_view number, std::
 
 // `count`: the length of values.messageText in SMS terms, one "name: value" line each:
 // "coding: " GSM-7, UCS-2 or 8-bit, "units: ", "parts: ", "left: ", and "replaced: " when
-// a fixed GSM-7 sends characters as "?". Without `gateways`, by the automatic rule; with
-// them, by the first gate in use named values.gateText, after which it raises what
-// requireWithinMaxParts() raises. Raises noGateMessage() before writing anything when no
-// gate bears the name, and what measureMessage() raises for that gate.
-void countMessage(const MessageValues& values, const GatewayTable* gateways, std::ostream& out);
+// a fixed GSM-7 sends characters as "?"; then for each of `without`, "without OPTION: " and
+// the parts that its text needs by the same rule ("without --latin: 5 parts", "1 part").
+// Without `gateways`, by the automatic rule; with them, by the first gate in use named
+// values.gateText, after which it raises what requireWithinMaxParts() raises. Raises
+// noGateMessage() before writing anything when no gate bears the name, and what
+// measureMessage() raises for that gate.
+void countMessage(const MessageValues& values, const GatewayTable* gateways, std::ostream& out,
+                  const std::vector<TextWithout>& without = {});
 
 // `convert`: standard input to standard output, from the code page named `from` to the one
 // named `to`: between two of codePageNamed()'s through the converter's table, to or from

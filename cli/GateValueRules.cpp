@@ -13,10 +13,12 @@
 #include "cyrcoder/CyrCoder.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/FormEncoder.h"
+#include "dispatch/GateNumber.h"
 #include "dispatch/GateSecrets.h"
 #include "dispatch/GateTemplate.h"
 #include "dispatch/MessageLength.h"
 #include "dispatch/RequestComposer.h"
+#include "numbers/PhoneNumber.h"
 #include "tls/CaFile.h"
 #include "tls/TlsSession.h"
 
@@ -88,6 +90,29 @@ std::optional<std::string> smsCodingOf(std::string_view value) {
     }
     return inQuotes(value) +
            " is none of auto, gsm7, ucs2, 8bit: messages through this gate are counted as for auto";
+}
+
+// The reading of numbers decides which regions there are.
+std::optional<std::string> unknownRegion(std::string_view value) {
+    if (value.empty() || isKnownRegion(fromWindows1251(value))) {
+        return std::nullopt;
+    }
+    return inQuotes(value) +
+           " is no region that numbers are read in, such as RU: only a number written with + "
+           "can be read";
+}
+
+// The number of a send decides which forms a `numberformat` may name.
+std::optional<std::string> numberFormatOf(std::string_view value, const Gateway& gate) {
+    try {
+        (void)gateNumber(gate, "+79011234567");
+        return std::nullopt;
+    } catch (const std::runtime_error& error) {
+        return inQuotes(value) +
+               " is none of asis, e164, international, national: every send through this gate "
+               "fails with " +
+               inQuotes(toWindows1251(error.what()));
+    }
 }
 
 // A file of authorities as a TLS send reads it: by the same rule, on the open descriptor and
@@ -338,6 +363,12 @@ private:
         }
         if (hasRule(rules, ValueRule::smsCoding)) {
             report(key, smsCodingOf(value));
+        }
+        if (hasRule(rules, ValueRule::region)) {
+            report(key, unknownRegion(value));
+        }
+        if (hasRule(rules, ValueRule::numberFormat)) {
+            report(key, numberFormatOf(value, m_gate));
         }
         if (hasRule(rules, ValueRule::readableFile)) {
             report(key, unusableAuthorities(value, m_gate, m_directory));

@@ -123,6 +123,12 @@ inline constexpr std::array kOptions{
               .valueName = "UTF8|CP1251",
               .commands = "compose send count",
               .help = "the encoding of a FILE without a byte-order mark"},
+    OptionRow{.name = "--latin",
+              .commands = "compose send count",
+              .help = "Cyrillic in Latin letters, as on a passport"},
+    OptionRow{.name = "--plain",
+              .commands = "compose send count",
+              .help = "plain quotes, dashes, spaces for typographic"},
 
     OptionRow{.name = "--phone",
               .value = Value::word,
@@ -136,6 +142,15 @@ inline constexpr std::array kOptions{
     OptionRow{.name = "--flash",
               .commands = "compose send",
               .help = "tick the window's Flash SMS option"},
+    OptionRow{.name = "--check-numbers",
+              .commands = "compose send",
+              .help = "refuse a number that its country never gives out"},
+
+    OptionRow{.name = "--region",
+              .value = Value::word,
+              .valueName = "REGION",
+              .commands = "detect compose send",
+              .help = "read numbers in REGION (RU), not each gate's own"},
 
     OptionRow{.name = "--show-secrets",
               .commands = "compose",

@@ -75,7 +75,7 @@ public:
 
     int operator()(const Detect& detect) {
         return withCatalogue([&](const Catalogue& catalogue) {
-            detectNumber(catalogue.operators, detect.number, std::cout);
+            detectNumber(catalogue, detect.number, detect.region, std::cout);
             return kSuccess;
         });
     }
@@ -84,7 +84,9 @@ public:
         return withCatalogue([&](const Catalogue& catalogue) {
             const MessageValues values = valuesOf(compose.message);
             CatalogueSecrets secrets(m_directory, keyring::reader());
-            const Composition composed = composeRequests(catalogue.gateways, values, secrets);
+            const auto replaced = withNumberOptions(catalogue.gateways, compose.message);
+            const Composition composed =
+                composeRequests(replaced ? *replaced : catalogue.gateways, values, secrets);
             write(composed.deliveries, compose.showSecrets);
             composed.raiseFailure();
             return kSuccess;
@@ -119,12 +121,15 @@ public:
 
     // Without a gate no catalogue is needed, nor read.
     int operator()(const Count& count) {
+        std::vector<TextWithout> without;
         if (!count.throughGate) {
-            countMessage(valuesOf(count.message), nullptr, std::cout);
+            const MessageValues values = valuesOf(count.message, &without);
+            countMessage(values, nullptr, std::cout, without);
             return kSuccess;
         }
         return withCatalogue([&](const Catalogue& catalogue) {
-            countMessage(valuesOf(count.message), &catalogue.gateways, std::cout);
+            const MessageValues values = valuesOf(count.message, &without);
+            countMessage(values, &catalogue.gateways, std::cout, without);
             return kSuccess;
         });
     }
@@ -181,9 +186,10 @@ private:
 
     // A doubt about the text file's encoding is a warning on standard error: the command
     // goes on.
-    static MessageValues valuesOf(const Message& message) {
+    static MessageValues valuesOf(const Message& message,
+                                  std::vector<TextWithout>* without = nullptr) {
         std::vector<std::string> warnings;
-        MessageValues values = messageValues(message, warnings);
+        MessageValues values = messageValues(message, warnings, without);
         for (const std::string& warning : warnings) {
             std::cerr << warning << '\n';
         }

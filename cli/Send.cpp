@@ -6,12 +6,14 @@
 #include "batch/RunPlan.h"
 #include "batch/RunSecrets.h"
 #include "batch/TextTemplate.h"
+#include "cli/Commands.h"
 #include "cli/FailedList.h"
 #include "cli/RunIdentity.h"
 #include "cli/RunOutput.h"
 #include "cli/StopSignals.h"
 #include "connection/AsyncClientSocket.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/GateNumber.h"
 #include "history/RunJournal.h"
 #include "history/SendRecorder.h"
 
@@ -30,9 +32,10 @@ namespace {
 class SendReporting final : public BatchObserver {
 public:
     SendReporting(RunOutput& output, FailedList* failed, SendRecorder* recorder,
-                  std::optional<std::string> text, std::optional<std::string> run)
+                  std::optional<std::string> text, std::optional<std::string> run,
+                  const GatewayTable& gateways, std::string region)
         : m_output(output), m_failed(failed), m_recorder(recorder), m_text(std::move(text)),
-          m_run(std::move(run)) {}
+          m_run(std::move(run)), m_gateways(gateways), m_region(std::move(region)) {}
 
     void attemptStarting(const Recipient& recipient, std::string_view operatorName,
                          const Delivery& delivery) override {
@@ -41,7 +44,7 @@ public:
             return;
         }
         if (const auto warning = m_recorder->started(
-                subject(recipient, operatorName), delivery.terms.gateName,
+                subject(recipient, operatorName, delivery.terms.gateName), delivery.terms.gateName,
                 endpointText(delivery.host, delivery.port), delivery.terms.tag)) {
             m_output.warn(*warning);
         }
@@ -51,7 +54,8 @@ public:
         if (m_recorder == nullptr) {
             return;
         }
-        if (const auto warning = m_recorder->record(report, subject(recipient, operatorName))) {
+        if (const auto warning =
+                m_recorder->record(report, subject(recipient, operatorName, report.gateName))) {
             m_output.warn(*warning);
         }
     }
@@ -89,14 +93,18 @@ public:
     }
 
 private:
-    [[nodiscard]] AttemptSubject subject(const Recipient& recipient,
-                                         std::string_view operatorName) const {
+    // `gateName` (Windows-1251) the gate whose region reads the number's E.164 form
+    [[nodiscard]] AttemptSubject subject(const Recipient& recipient, std::string_view operatorName,
+                                         std::string_view gateName) const {
         std::optional<std::string> text;
         if (m_text) {
             text = recipient.text.value_or(*m_text);
         }
-        return {toWindows1251(recipient.number), recipient.name, std::string(operatorName),
-                std::move(text), m_run};
+        std::string number = toWindows1251(recipient.number);
+        std::optional<std::string> e164 =
+            e164Number(number, numberRegion(m_gateways, gateName, m_region));
+        return {std::move(number), recipient.name, std::string(operatorName),
+                std::move(text),   m_run,          std::move(e164)};
     }
 
     RunOutput& m_output;
@@ -104,6 +112,9 @@ private:
     SendRecorder* m_recorder;
     std::optional<std::string> m_text; // Windows-1251, for the record; nullopt: kept out
     std::optional<std::string> m_run;  // the run's id; nullopt: one number alone, or no record
+    // where the record's numbers are read
+    const GatewayTable& m_gateways;
+    std::string m_region;
 };
 
 [[nodiscard]] int exitStatus(const RunTally& tally, int signal, bool listReadWhole, bool single) {
@@ -208,7 +219,10 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
 
     BatchPlan plan;
     plan.operators = &catalogue.operators;
-    plan.gateways = &catalogue.gateways;
+    // --region and --check-numbers replace every gate's own
+    const std::unique_ptr<GatewayTable> numbered =
+        withNumberOptions(catalogue.gateways, send.message);
+    plan.gateways = numbered ? numbered.get() : &catalogue.gateways;
     plan.catalogueDirectory = catalogueDirectory;
     plan.message = values;
     if (options.gate != "auto") {
@@ -218,6 +232,7 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
     plan.parallel = static_cast<std::size_t>(options.parallel);
     plan.rate = options.rate;
     plan.timeoutSeconds = options.timeout;
+    plan.region = send.message.region;
     StopList stopList;
     if (send.stopListFile) {
         stopList = StopList::read(*send.stopListFile);
@@ -236,7 +251,9 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
     // a placeholder that no column names stops the run before anything is sent
     const std::shared_ptr<const ListHeader> header = source.header();
     if (header) {
-        plan.textTemplate = std::make_shared<TextTemplate>(values.messageText, *header);
+        plan.textTemplate = std::make_shared<TextTemplate>(
+            values.messageText, *header,
+            TextOptions{.latin = send.message.latin, .plain = send.message.plain});
     }
     SecretsOfRun runSecrets(secrets);
 
@@ -291,7 +308,7 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
     }
     SendReporting reporting(output, failed ? &*failed : nullptr, recorder ? &*recorder : nullptr,
                             options.textInLog ? std::optional(values.messageText) : std::nullopt,
-                            run);
+                            run, *plan.gateways, plan.region);
 
     int signal = 0;
     RunTally tally;

@@ -2,7 +2,7 @@
 
 #include "base/TextBytes.h"
 #include "history/SentLog.h"
-#include "stoplist/NumberKey.h"
+#include "numbers/NumberKey.h"
 #include "stoplist/StopList.h"
 
 #include <ostream>

@@ -102,13 +102,21 @@ Utf8Step decodeAt(std::string_view utf8, std::size_t at) noexcept {
 }
 
 void appendUtf8(std::string& out, char32_t codePoint) {
+    if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) {
+        codePoint = 0xFFFD;
+    }
     if (codePoint < 0x80) {
         out.push_back(static_cast<char>(codePoint));
     } else if (codePoint < 0x800) {
         out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
         out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else {
+    } else if (codePoint < 0x10000) {
         out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
     }
@@ -173,6 +181,26 @@ std::string fromWindows1251(std::string_view windows1251) {
     out.reserve(windows1251.size() * 2);
     for (const char byte : windows1251) {
         appendUtf8(out, codePointOf(static_cast<unsigned char>(byte)));
+    }
+    return out;
+}
+
+std::u32string utf8Characters(std::string_view utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) {
+        const Utf8Step step = decodeAt(utf8, at);
+        out.push_back(step.codePoint.value_or(0xFFFD));
+        at = step.next;
+    }
+    return out;
+}
+
+std::string utf8Text(std::u32string_view characters) {
+    std::string out;
+    out.reserve(characters.size() * 2);
+    for (const char32_t character : characters) {
+        appendUtf8(out, character);
     }
     return out;
 }

@@ -28,6 +28,15 @@ namespace telvoro {
 // and becomes U+FFFD.
 [[nodiscard]] std::string fromWindows1251(std::string_view windows1251);
 
+// The characters of `utf8`, in order: each malformed subpart one U+FFFD, by the rule above.
+// For a part that works on characters rather than bytes (the Latin letters of a text, its
+// plain punctuation), so that UTF-8 is read in one place.
+[[nodiscard]] std::u32string utf8Characters(std::string_view utf8);
+
+// `characters` in UTF-8; a surrogate or a value above U+10FFFF, which UTF-8 cannot carry,
+// becomes U+FFFD.
+[[nodiscard]] std::string utf8Text(std::u32string_view characters);
+
 // The character of one Windows-1251 byte; U+FFFD for 98, which stands for nothing.
 [[nodiscard]] char32_t windows1251Character(unsigned char byte) noexcept;
 

@@ -3,6 +3,7 @@
 #include "answer/HostAddress.h"
 #include "base/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/GateNumber.h"
 #include "dispatch/GateTemplate.h"
 #include "dispatch/MessageLength.h"
 
@@ -41,9 +42,10 @@ constexpr auto kCrLf = "\r\n"sv;
 }
 
 [[nodiscard]] std::string form(const Gateway& gate, const MessageValues& values,
-                               std::string_view text, const FormEncoder& encoder) {
+                               std::string_view number, std::string_view text,
+                               const FormEncoder& encoder) {
     std::string out(gate.numberfield.view());
-    out.append(1, '=').append(encoder.encode(values.phoneNumber)).append(1, '&');
+    out.append(1, '=').append(encoder.encode(number)).append(1, '&');
     if (values.russian && !gate.russian.empty()) {
         out.append(gate.russian.view()).append(1, '&');
     }
@@ -131,11 +133,14 @@ GateRequest composeGateRequest(const Gateway& gate, const MessageValues& values,
                                const FormEncoder& encoder, SecretSource& secrets) {
     requireSwitch(gate, "hostheader", gate.hostheader);
     requireSwitch(gate, "tls", gate.tls);
+    requireSwitch(gate, "numbercheck", gate.numbercheck);
     const Escaping bodyEscaping = bodyFormat(gate);
     const bool inQuery = equalsIgnoringAsciiCase(gate.method.view(), "GET");
     if (inQuery && !gate.body.empty()) {
         throw std::runtime_error(gatePrefix(gate) + "body with method=GET: a GET sends no body");
     }
+    // the number as the gate takes it, wherever the request places it
+    const std::string number = gateNumber(gate, values.phoneNumber);
     const std::string text = gateText(gate.encoding.view(), values.messageText, coder);
     std::string secret;
     std::string basic;
@@ -144,7 +149,7 @@ GateRequest composeGateRequest(const Gateway& gate, const MessageValues& values,
         basic = base64(std::string(gate.user.view()).append(1, ':').append(secret));
     }
     const PlaceholderValues placed{
-        .number = values.phoneNumber,
+        .number = number,
         .text = text,
         .russian = values.russian ? gate.russian.view() : std::string_view(),
         .flash = values.flash ? gate.flash.view() : std::string_view(),
@@ -179,7 +184,8 @@ GateRequest composeGateRequest(const Gateway& gate, const MessageValues& values,
     const bool wholeTarget =
         usesPlaceholder(gate.path.view(), "number") || usesPlaceholder(gate.path.view(), "text");
     if (inQuery && !wholeTarget) {
-        bytes.append(querySeparator(gate.path.view())).append(form(gate, values, text, encoder));
+        bytes.append(querySeparator(gate.path.view()))
+            .append(form(gate, values, number, text, encoder));
     }
     bytes.append(" HTTP/1.0\r\n");
     if (gate.hostheader.on()) {
@@ -208,7 +214,7 @@ GateRequest composeGateRequest(const Gateway& gate, const MessageValues& values,
     // the body goes after the header, which needs its length first
     GateRequest body;
     if (gate.body.empty()) {
-        body.bytes = form(gate, values, text, encoder);
+        body.bytes = form(gate, values, number, text, encoder);
     } else {
         expand(gate.body.view(), TemplatePlace::body, bodyEscaping, body);
     }

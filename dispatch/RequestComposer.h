@@ -18,12 +18,14 @@ namespace telvoro {
 
 // The request for one gate, HTTP/1.0 with CR LF line ends, as the gate's keys shape it
 // (telvoro-catalogues(5)); a gate without the newer keys gets exactly the request of old, and
-// a `referer` of kNoReferer sends no Referer line.
+// a `referer` of kNoReferer sends no Referer line. The number goes out as gateNumber() writes
+// it for the gate (as typed unless its numberformat or numbercheck says otherwise).
 // The text goes out in the gate's `encoding`, up to its first zero byte, and `coder` is left
 // with that Target; a secret is asked of `secrets` only when a template in use needs one.
 // Raises std::runtime_error with the words the user sees: "Gate X: ..." (X in UTF-8) where
 // the fault is the gate's, a switch or a body before `coder` is touched; "Found error in
-// codepage settings" for an encoding that it does not know; what `secrets` raises.
+// codepage settings" for an encoding that it does not know; what gateNumber() raises for the
+// number; what `secrets` raises.
 struct GateRequest {
     std::string bytes;
     std::vector<ByteRange> secretBytes; // what came from {secret} and {basic}, in order

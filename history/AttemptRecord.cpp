@@ -24,6 +24,7 @@ SentRecord attemptRecord(const AttemptReport& report, const AttemptSubject& subj
     SentRecord record;
     record.time = time;
     record.number = fromWindows1251(subject.number);
+    record.e164 = subject.e164;
     record.name = subject.name;
     record.operatorName = fromWindows1251(subject.operatorName);
     record.gate = fromWindows1251(report.gateName);

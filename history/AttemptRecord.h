@@ -18,11 +18,12 @@ namespace telvoro {
 
 // Who an attempt was for and what it carried, as the sender knew it.
 struct AttemptSubject {
-    std::string number;              // Windows-1251, as sent
+    std::string number;              // Windows-1251, as typed
     std::optional<std::string> name; // UTF-8, as a list gave it
     std::string operatorName;        // Windows-1251; empty when none was detected
     std::optional<std::string> text; // Windows-1251; nullopt: the text is not kept
     std::optional<std::string> run;  // the run of many numbers it is of; nullopt: none
+    std::optional<std::string> e164; // the number's E.164 form, when it could be read
 };
 
 // The record of the attempt that `report` tells of, for `subject`, at `time`: every text in

@@ -1,7 +1,7 @@
 #include "history/RunJournal.h"
 
 #include "history/SentLog.h"
-#include "stoplist/NumberKey.h"
+#include "numbers/NumberKey.h"
 
 #include <algorithm>
 #include <map>

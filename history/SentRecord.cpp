@@ -71,6 +71,9 @@ std::string recordLine(const SentRecord& record) {
     json line = json::object();
     line["time"] = isoTime(record.time);
     line["number"] = record.number;
+    if (record.e164) {
+        line["e164"] = *record.e164;
+    }
     if (record.name) {
         line["name"] = *record.name;
     }
@@ -117,6 +120,7 @@ std::optional<SentRecord> parseRecordLine(std::string_view line) {
     SentRecord record;
     record.time = *when;
     record.number = *number;
+    record.e164 = stringMember(object, "e164");
     record.name = stringMember(object, "name");
     record.operatorName = stringMember(object, "operator").value_or("");
     record.gate = *gate;

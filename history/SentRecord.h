@@ -13,6 +13,7 @@ struct SentRecord {
     // When the attempt's outcome was known, to the second.
     std::chrono::sys_seconds time{};
     std::string number;
+    std::optional<std::string> e164; // the number's E.164 form, when it could be read
     std::optional<std::string> name; // the recipient's name, when the list gave one
     std::string operatorName;        // empty when no operator was detected
     std::string gate;
@@ -35,11 +36,11 @@ struct SentRecord {
 inline constexpr std::string_view kStartedKind = "started";
 
 // `record` as one line of the record: a JSON object with the members time (UTC, ISO 8601,
-// "2026-12-20T14:31:05Z"), number, name (when given), operator, gate, server, outcome, status,
-// id (when known), error and text (when kept), then run and request for an attempt of a run,
-// then "\n". A started note is "kind":"started" first, then time, run, request, number, name,
-// operator, gate and server. A text that is not UTF-8 is written with U+FFFD for each
-// malformed sequence, so that the line stays JSON.
+// "2026-12-20T14:31:05Z"), number, e164 (when known), name (when given), operator, gate,
+// server, outcome, status, id (when known), error and text (when kept), then run and request
+// for an attempt of a run, then "\n". A started note is "kind":"started" first, then time,
+// run, request, number, name, operator, gate and server. A text that is not UTF-8 is written
+// with U+FFFD for each malformed sequence, so that the line stays JSON.
 [[nodiscard]] std::string recordLine(const SentRecord& record);
 
 // The record that `line` (without its line end) holds; nullopt when it is no JSON object, or

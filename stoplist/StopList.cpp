@@ -1,6 +1,6 @@
 #include "stoplist/StopList.h"
 
-#include "stoplist/NumberKey.h"
+#include "numbers/NumberKey.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -102,14 +102,19 @@ stopListPath(const std::function<std::optional<std::string>(const char*)>& envir
 
 StopList StopList::read(const std::string& path) {
     StopList list;
-    for (const std::string& number : stopListNumbers(path)) {
-        list.m_keys.insert(numberKey(number));
-    }
+    list.m_numbers = stopListNumbers(path);
     return list;
 }
 
-bool StopList::contains(std::string_view number) const {
-    return m_keys.contains(numberKey(number));
+bool StopList::contains(std::string_view number, std::string_view region) const {
+    auto keys = m_keys.find(region);
+    if (keys == m_keys.end()) {
+        keys = m_keys.emplace(std::string(region), std::unordered_set<std::string>()).first;
+        for (const std::string& listed : m_numbers) {
+            keys->second.insert(numberKey(listed, region));
+        }
+    }
+    return keys->second.contains(numberKey(number, region));
 }
 
 std::vector<std::string> stopListNumbers(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,12 +32,15 @@ public:
     // read, since a send that went on without it would text those who asked it not to.
     [[nodiscard]] static StopList read(const std::string& path);
 
-    // Whether a number of the list has the key of `number`.
-    [[nodiscard]] bool contains(std::string_view number) const;
-    [[nodiscard]] std::size_t size() const noexcept { return m_keys.size(); }
+    // Whether a number of the list has the key of `number` (numberKey()), both read in
+    // `region` (empty: none).
+    [[nodiscard]] bool contains(std::string_view number, std::string_view region = {}) const;
+    [[nodiscard]] std::size_t size() const noexcept { return m_numbers.size(); }
 
 private:
-    std::unordered_set<std::string> m_keys;
+    std::vector<std::string> m_numbers; // as written
+    // the numbers' keys in each region asked for so far, made at its first question
+    mutable std::map<std::string, std::unordered_set<std::string>, std::less<>> m_keys;
 };
 
 // The numbers of the file at `path` as written, in file order; none for a missing file.

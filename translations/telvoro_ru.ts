@@ -180,5 +180,26 @@
         <source>%1 is on the stop list: no message is sent to it.</source>
         <translation>Номер %1 в стоп-листе: сообщения на него не отправляются.</translation>
     </message>
+    <message>
+        <source>In Latin letters: %1 SMS without them</source>
+        <extracomment>%1 is how many SMS the message would take without &quot;Send in Latin letters&quot;</extracomment>
+        <translation>Латиницей: без неё %1 SMS</translation>
+    </message>
+    <message>
+        <source>Plain quotes and dashes: %1 SMS without them</source>
+        <extracomment>%1 is how many SMS the message would take without &quot;Plain quotes and dashes&quot;</extracomment>
+        <translation>Простые кавычки и тире: без них %1 SMS</translation>
+    </message>
+</context>
+<context>
+    <name>telvoro::TextOptionActions</name>
+    <message>
+        <source>Send in Latin letters</source>
+        <translation>Отправлять латиницей</translation>
+    </message>
+    <message>
+        <source>Plain quotes and dashes</source>
+        <translation>Простые кавычки и тире</translation>
+    </message>
 </context>
 </TS>

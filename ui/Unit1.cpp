@@ -6,6 +6,7 @@
 #include "connection/AsyncClientSocket.h"
 #include "connection/GateAttempt.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/GateNumber.h"
 #include "dispatch/GateSecrets.h"
 #include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
@@ -19,6 +20,7 @@
 #include "ui/GroupFrame.h"
 #include "ui/HistoryBox.h"
 #include "ui/SecretBox.h"
+#include "ui/TextOptionActions.h"
 #include "ui/Unit2.h"
 #include "ui/WarningColour.h"
 
@@ -33,6 +35,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -108,7 +111,8 @@ TForm1::TForm1(std::string catalogueDirectory, QWidget* parent)
       Label4(new ClickLabel(QStringLiteral("?"), GroupBox1)),
       isRus(new QCheckBox(tr("Russian"), GroupBox2)),
       isFlash(new QCheckBox(tr("Flash SMS"), GroupBox2)), StatusLine(new QLabel(GroupBox1)),
-      SmsCounter(new QLabel(GroupBox1)), HistoryLabel(new ClickLabel(tr("History"), GroupBox1)),
+      SmsCounter(new QLabel(GroupBox1)), TextActions(new TextOptionActions(this)),
+      HistoryLabel(new ClickLabel(tr("History"), GroupBox1)),
       m_catalogueDirectory(std::move(catalogueDirectory)),
       m_recorder(sentLogPath(processEnvironment())) {
     // in place of the converter's own default target
@@ -182,6 +186,10 @@ void TForm1::buildControls() {
     SmsCounter->setGeometry(px.rect(12, 22, 130, 13));
     SmsCounter->setTextFormat(Qt::PlainText);
     SmsCounter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // the ways to fit fewer SMS, on the counter that shows what they save and on the message
+    SmsCounter->setContextMenuPolicy(Qt::ActionsContextMenu);
+    SmsCounter->addActions({TextActions->LatinLetters, TextActions->PlainPunctuation});
+    SMSText->setContextMenuPolicy(Qt::CustomContextMenu);
     // under the status line, level with its start; a link's colour and underline and the
     // hand over it say that it opens something
     QFont underlined = HistoryLabel->font();
@@ -219,6 +227,10 @@ void TForm1::connectHandlers() {
             [this] { guarded([this] { showMessageLength(); }); });
     connect(Gate, &QComboBox::currentTextChanged, this,
             [this] { guarded([this] { showMessageLength(); }); });
+    connect(TextActions, &TextOptionActions::changed, this,
+            [this] { guarded([this] { showMessageLength(); }); });
+    connect(SMSText, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showMessageMenu(at); });
     connect(SendButton, &QPushButton::clicked, this,
             [this] { guarded([this] { SendButtonClick(); }); });
     connect(Label4, &ClickLabel::clicked, this, [this] { guarded([this] { Label4DblClick(); }); });
@@ -302,15 +314,23 @@ void TForm1::SendButtonClick() {
     // a number that asked not to be texted is refused before anything of the press; a stop
     // list that cannot be read is an error of its own, never a reason to send
     if (const auto stopList = stopListPath(processEnvironment());
-        stopList && StopList::read(*stopList).contains(values.phoneNumber)) {
+        stopList &&
+        StopList::read(*stopList).contains(
+            values.phoneNumber,
+            fromWindows1251(numberRegion(programCatalogue().gateways, values.gateText, {})))) {
         Application::instance().showMessage(
             tr("%1 is on the stop list: no message is sent to it.")
                 .arg(QString::fromStdString(fromWindows1251(values.phoneNumber))));
         return;
     }
-    m_subject = AttemptSubject{
-        values.phoneNumber, std::nullopt, values.operatorName,
-        logsMessageTexts() ? std::optional(values.messageText) : std::nullopt, std::nullopt};
+    m_subject =
+        AttemptSubject{values.phoneNumber,
+                       std::nullopt,
+                       values.operatorName,
+                       logsMessageTexts() ? std::optional(values.messageText) : std::nullopt,
+                       std::nullopt,
+                       e164Number(values.phoneNumber,
+                                  numberRegion(programCatalogue().gateways, values.gateText, {}))};
     // Qt moves the focus away from a control that it disables; it comes back at the end of
     // the press, unless the user has moved it meanwhile
     m_press.sendHadFocus = SendButton->hasFocus();
@@ -350,7 +370,8 @@ void TForm1::FormCreate() {
 
 void TForm1::PhoneNumChange() {
     MessageValues values = readValues();
-    detectOperator(programCatalogue().operators, values);
+    // each operator reads a number written otherwise in the region of its gates
+    detectOperator(programCatalogue().operators, values, {&programCatalogue().gateways, {}});
     writeValues(values);
 }
 
@@ -465,6 +486,21 @@ void TForm1::showMessageLength() {
             //: %1 characters that the gate's GSM-7 has no place for go out as "?"
             tip += tr(", %1 sent as ?").arg(length.replaced);
         }
+        const TextOptions options = TextActions->options();
+        const auto partsWithout = [&](TextOptions fewer) {
+            const std::string other = messageText(fewer);
+            return (gate != nullptr ? measureMessage(other, *gate) : measureMessage(other)).parts;
+        };
+        if (options.latin) {
+            //: %1 is how many SMS the message would take without "Send in Latin letters"
+            tip += QChar('\n') + tr("In Latin letters: %1 SMS without them")
+                                     .arg(partsWithout({.plain = options.plain}));
+        }
+        if (options.plain) {
+            //: %1 is how many SMS the message would take without "Plain quotes and dashes"
+            tip += QChar('\n') + tr("Plain quotes and dashes: %1 SMS without them")
+                                     .arg(partsWithout({.latin = options.latin}));
+        }
         SmsCounter->setToolTip(tip);
     } catch (const std::runtime_error& error) {
         // a gate whose coding cannot be counted: Send will fail for the same reason
@@ -497,12 +533,27 @@ void TForm1::HistoryLabelClick() {
 }
 
 std::string TForm1::messageText() const {
+    return messageText(TextActions->options());
+}
+
+std::string TForm1::messageText(TextOptions options) const {
     // the raw text keeps a no-break space as typed, where toPlainText() would make it a space;
     // paragraphs (Enter) and line breaks (Shift+Enter) both go out as the CR LF of a memo
     QString message = SMSText->document()->toRawText();
     message.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"))
         .replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-    return encoded(message);
+    if (!options.any()) {
+        return encoded(message);
+    }
+    // before the code page, which would make what it lacks "?"
+    return toWindows1251(withTextOptions(message.toStdString(), options));
+}
+
+void TForm1::showMessageMenu(const QPoint& at) {
+    QMenu* menu = SMSText->createStandardContextMenu(at);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    TextActions->addTo(*menu);
+    menu->popup(SMSText->viewport()->mapToGlobal(at));
 }
 
 MessageValues TForm1::readValues() const {

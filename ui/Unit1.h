@@ -6,6 +6,7 @@
 #include "dispatch/MessageValues.h"
 #include "history/AttemptRecord.h"
 #include "history/SendRecorder.h"
+#include "letters/TextOptions.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -29,6 +30,7 @@ class AsyncClientSocket;
 class ClickLabel;
 class GateAttempt;
 class TAboutBox;
+class TextOptionActions;
 struct AttemptReport;
 
 // The main window: the message, the phone number, the operator found for it, the gate and
@@ -68,9 +70,17 @@ public:
     // error box reports. The tooltip holds each attempt's whole text, one a line.
     QLabel* StatusLine;
     // Left of Send: how long the message is in SMS through the gate that the gate text names
-    // ("41 left · 1 SMS"), in the warning colour when a gate of the name takes fewer parts;
-    // the tooltip names the coding and the units. Follows every edit of message and gate.
+    // (by the automatic rule when none bears the name): "41 left · 1 SMS", in the warning
+    // colour when the message needs more SMS than a gate of the name takes; the tooltip names
+    // the coding and the units ("UCS-2, 71 of 134 in 2 parts"). Follows every edit of the
+    // message and every change of the gate. With "Send in Latin letters" or "Plain quotes and
+    // dashes" ticked, it counts the message as it goes out, and the tooltip says, a line
+    // each, how many SMS it would take without them ("In Latin letters: 2 SMS without
+    // them").
     QLabel* SmsCounter;
+    // The two items of the counter's and the message field's context menus that make the
+    // message fit fewer SMS; the message goes out, and the record keeps it, as they make it.
+    TextOptionActions* TextActions;
     // Below the status line: "History", drawn as a link is, which opens the history box
     // (HistoryBox) as Ctrl+H does from anywhere in the window.
     ClickLabel* HistoryLabel;
@@ -137,8 +147,12 @@ private:
     // Send when the press took it away and the user has not moved it since.
     void endPress();
 
-    // The message as the logic reads it: Windows-1251, line breaks as CR LF.
+    // The message as the logic reads it: Windows-1251, line breaks as CR LF, made as the
+    // ticked items of TextActions make it (or as `options` do).
     [[nodiscard]] std::string messageText() const;
+    [[nodiscard]] std::string messageText(TextOptions options) const;
+    // The message field's own context menu, and TextActions' items after it.
+    void showMessageMenu(const QPoint& at);
     // Brings the counter up to date with the message and the gate text.
     void showMessageLength();
 

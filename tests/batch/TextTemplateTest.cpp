@@ -49,6 +49,17 @@ TEST(TextTemplate, FillsEachColumnsCellAndWritesDoubledBraces) {
     }
 }
 
+// --latin and --plain reach the cells too: a name from the list would otherwise turn the
+// whole message into UCS-2
+TEST(TextTemplate, MakesTheCellsAsTheTextOptionsAsk) {
+    const std::vector<std::string> cells{"8901", "«Жанна»", "10", "ЩЁКИНО"};
+    EXPECT_EQ(
+        TextTemplate("{name} {\xE3\xEE\xF0\xEE\xE4}", header(), {.latin = true, .plain = true})
+            .expand(cells),
+        "\"Zhanna\" SHCHEKINO");
+    EXPECT_EQ(TextTemplate("{name}", header()).expand(cells), "\xAB\xC6\xE0\xED\xED\xE0\xBB");
+}
+
 TEST(TextTemplate, APlaceholderThatNoColumnNamesIsRefused) {
     const struct {
         const char* text;

@@ -513,6 +513,69 @@ TEST_F(CliBatchLines, ReadsTheListFromStandardInputAndKeepsTextsOutWhenTold) {
     EXPECT_EQ(log().size(), 2U) << "--no-log wrote a record";
 }
 
+// Where a region reads the numbers, two writings of one number are one by their E.164 form,
+// and the record keeps it beside the number as typed; without one, by their last ten digits.
+TEST_F(CliBatchLines, NumbersWrittenTwoWaysAreOneWhereARegionReadsThem) {
+    m_catalogues.write(
+        "gates.ini", formGateSection("Ok", ok.port()) +
+                         formGateSection("Russian", ok.port(), {"region=RU", "numberformat=e164"}));
+    const Args numbers{"--phone", "89011234567",       "--phone", "+7 901 123-45-67",
+                       "--phone", "8 (901) 123-45-68", "--phone", "89011"};
+
+    const CliResult russian = send("Russian", numbers);
+    EXPECT_EQ(russian.status, 1);
+    const auto lines = linesOf(russian.out);
+    EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()),
+              (std::multiset<std::string>{"89011234567: sent via Russian: HTTP/1.0 200 OK",
+                                          "+7 901 123-45-67: duplicate, sent once",
+                                          "8 (901) 123-45-68: sent via Russian: HTTP/1.0 200 OK",
+                                          "89011: failed: 89011 cannot be read as a number in RU",
+                                          "4 numbers: 2 sent, 1 failed, 1 duplicate"}));
+    (void)receivedBy(ok, 2);
+    EXPECT_EQ(numbersReceived(ok), (Numbers{"%2B79011234567", "%2B79011234568"}));
+    std::map<std::string, std::string> e164;
+    for (const nlohmann::json& record : log()) {
+        e164[record["number"]] = record.value("e164", "");
+    }
+    EXPECT_EQ(e164, (std::map<std::string, std::string>{{"89011234567", "+79011234567"},
+                                                        {"8 (901) 123-45-68", "+79011234568"},
+                                                        {"89011", ""}}));
+
+    // --region reads them for a gate that names none, the number going out as typed
+    const CliResult replaced =
+        send("Ok", {"--region", "ru", "--phone", "89011234567", "--phone", "+7 901 123-45-67"});
+    EXPECT_EQ(linesOf(replaced.out).back(), "2 numbers: 1 sent, 0 failed, 1 duplicate");
+    (void)receivedBy(ok, 3);
+    EXPECT_EQ(numbersReceived(ok).count("89011234567"), 1U);
+
+    // without a region: the last ten digits, which "89011" has not
+    const CliResult bare = send("Ok", numbers);
+    EXPECT_EQ(linesOf(bare.out).back(), "4 numbers: 3 sent, 0 failed, 1 duplicate") << bare.out;
+}
+
+// What --latin and --plain made of the text is what the gate gets and what the record keeps.
+TEST_F(CliBatchLines, TheRecordKeepsTheTextAsItWasSent) {
+    const Args args{"--catalogues",
+                    m_catalogues.path().string(),
+                    "send",
+                    "--gate",
+                    "Ok",
+                    "--phone",
+                    "1",
+                    "--text",
+                    "«Щи» — да",
+                    "--latin",
+                    "--plain"};
+    const CliResult result = runCli(args, {}, m_program);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto received = receivedBy(ok, 1);
+    ASSERT_EQ(received.size(), 1U);
+    EXPECT_TRUE(received[0].ends_with("&text=%22Shchi%22+%2D+da\r\n")) << received[0];
+    const auto all = log();
+    ASSERT_EQ(all.size(), 1U);
+    EXPECT_EQ(all[0]["text"], "\"Shchi\" - da");
+}
+
 // One number alone prints as a send always did, and its record is kept like any other.
 TEST_F(CliBatchLines, OneNumberPrintsAsASendAlwaysDid) {
     const CliResult result = send("Ok", {"--phone", "89021234567"});
@@ -554,7 +617,9 @@ TEST(CliRetry, ARetryAfterTooLongForANumberIsNoSecondTry) {
         EXPECT_EQ(result.status, c.status) << result.out << result.err;
         EXPECT_EQ(result.err.find("trying again") != std::string::npos, c.requests == 2)
             << result.err;
-        EXPECT_EQ(busy.ended(), c.requests);
+        // the gate's thread notes a connection once it has closed, which may be after the
+        // program has read the answer and exited
+        EXPECT_EQ(receivedBy(busy, c.requests).size(), c.requests);
     }
 }
 

@@ -80,7 +80,7 @@ TEST(CliCatalogues, AreLookedForBesideTheExecutableThenInTheUsersAndTheSystemsCo
 
     std::filesystem::copy(kWorked, configDir.path() / "telvoro");
     const CliResult system = runCli({"detect", "8903"});
-    EXPECT_EQ(system.out, "operator: OperatorB\ngate: GateTwo\n");
+    EXPECT_EQ(system.out, "operator: OperatorB\ngate: GateTwo\nmatched: typed 8903\n");
     EXPECT_EQ(system.status, 0);
 
     // the user's directory comes first, and holding one file it is where both are read

@@ -116,6 +116,105 @@ TEST_F(CliCompose, TextLineBreaksAndMissingCharacters) {
     }
 }
 
+// --latin and --plain make the text before its code page: what the page lacks is gone before
+// it could become "?"; without them the text goes as it always did.
+TEST_F(CliCompose, LatinAndPlainMakeTheTextBeforeItsCodePage) {
+    const TempDirectory directory;
+    const struct {
+        const char* name;
+        Args text;
+        const char* body;
+    } cases[] = {
+        {"Latin letters", {"--latin", "--text", "Щи, Ёжик!"}, "phone=1&text=Shchi%2C+Ezhik%21"},
+        {"plain quotes, dash and spaces",
+         {"--plain", "--text", "“a”​—b c"},
+         "phone=1&text=%22a%22%2Db+c"},
+        {"both", {"--latin", "--plain", "--text", "«Ёж»"}, "phone=1&text=%22Ezh%22"},
+        {"a Windows-1251 file's letters",
+         {"--latin", "--text-file", directory.write("cp1251.txt", kGreeting1251).string()},
+         "phone=1&text=Privet%2C+mir%21"},
+        // without them the page's own quotes go as they are, and a zero-width space as "?"
+        {"nothing asked", {"--text", "“a”​"}, "phone=1&text=%93a%94%3F"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Args options{"--gate", "GateTwo", "--phone", "1"};
+        options.insert(options.end(), c.text.begin(), c.text.end());
+        const CliResult result = compose(options);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(result.out.ends_with("\r\n\r\n" + std::string(c.body) + "\r\n")) << result.out;
+    }
+}
+
+// The number as each gate wants it, read in its region or --region's, and refused before
+// anything is written when it cannot be read or is not valid.
+TEST(CliComposeNumbers, TheNumberGoesOutInTheGatesFormat) {
+    const TempDirectory directory;
+    directory.write("opsoses.ini", "");
+    const std::string at = "host=gatehost\npath=/sms\nnumberfield=to\ntextfield=text\n";
+    directory.write("gates.ini", "[National]\nregion=RU\nnumberformat=national\n" + at +
+                                     "[Plus]\nnumberformat=E164\n" + at);
+    const auto compose = [&](Args more) {
+        Args args{"--catalogues", directory.path().string(), "compose", "--text", "Hi"};
+        args.insert(args.end(), more.begin(), more.end());
+        return runCli(args);
+    };
+    const struct {
+        const char* name;
+        Args args;
+        const char* form; // empty: refused
+        const char* err;
+    } cases[] = {
+        {"national in RU",
+         {"--gate", "National", "--phone", "+7 (901) 123-45-67"},
+         "to=89011234567&text=Hi",
+         ""},
+        {"E.164 of a number with +",
+         {"--gate", "Plus", "--phone", "+7 901 123 45 67"},
+         "to=%2B79011234567&text=Hi",
+         ""},
+        {"no region for a number without +",
+         {"--gate", "Plus", "--phone", "8 901 123 45 67"},
+         "",
+         "8 901 123 45 67 cannot be read as a number: no region is set, and it does not start "
+         "with +\n"},
+        {"--region for every gate",
+         {"--region", "RU", "--gate", "Plus", "--phone", "8 901 123 45 67"},
+         "to=%2B79011234567&text=Hi",
+         ""},
+        {"--region replaces the gate's own",
+         {"--region", "KZ", "--gate", "National", "--phone", "8 (701) 123 45 67"},
+         "to=87011234567&text=Hi",
+         ""},
+        {"too short",
+         {"--gate", "National", "--phone", "89011"},
+         "",
+         "89011 cannot be read as a number in RU\n"},
+        // read, but given out by no one: no rule of RU's writes it, so it has no trunk prefix
+        {"read, but given out by no one",
+         {"--gate", "National", "--phone", "+7 000 000-00-00"},
+         "to=0000000000&text=Hi",
+         ""},
+        {"--check-numbers refuses it",
+         {"--check-numbers", "--gate", "National", "--phone", "+7 000 000-00-00"},
+         "",
+         "+7 000 000-00-00 is not a valid number\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult result = compose(c.args);
+        EXPECT_EQ(result.err, c.err);
+        if (std::string_view(c.form).empty()) {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.out, "");
+        } else {
+            EXPECT_EQ(result.status, 0);
+            EXPECT_TRUE(result.out.ends_with("\r\n\r\n" + std::string(c.form) + "\r\n"))
+                << result.out;
+        }
+    }
+}
+
 TEST_F(CliCompose, CyrillicGateNameAndBothOptions) {
     const CliResult dos = compose({"--gate", "Шлюз", "--phone", "8904", "--text", "Да"});
     EXPECT_EQ(dos.status, 0);

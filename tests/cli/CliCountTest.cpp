@@ -83,6 +83,45 @@ TEST_F(CliCount, CountsTheTextAsComposeTakesIt) {
     }
 }
 
+// --latin and --plain count the text as it would go out, and a line of its own after the
+// others, which stay as scripts read them, says what each saves.
+TEST_F(CliCount, LatinAndPlainSayWhatTheySave) {
+    const std::string greeting = repeated(10, "Привет, мир! ");
+    const std::string quoted = std::string(100, 'a') + "“";
+    const struct {
+        const char* name;
+        Args args;
+        std::string out;
+    } cases[] = {
+        {"Cyrillic in Latin letters",
+         {"--text", greeting, "--latin"},
+         counted("GSM-7", 130, 1, 30) + "without --latin: 2 parts\n"},
+        {"a typographic quote made plain",
+         {"--plain", "--text", quoted},
+         counted("GSM-7", 101, 1, 59) + "without --plain: 2 parts\n"},
+        {"both, each saying what it saves alone",
+         {"--text", "«Жук»", "--plain", "--latin"},
+         counted("GSM-7", 6, 1, 154) + "without --latin: 1 part\nwithout --plain: 1 part\n"},
+        {"through a gate's own coding",
+         {"--gate", "Seven", "--latin", "--text", "Привет!"},
+         counted("GSM-7", 7, 1, 153) + "without --latin: 1 part\n"},
+        {"nothing asked, nothing said", {"--text", quoted}, counted("UCS-2", 101, 2, 33)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Args args{"count"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliResult result = run(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+    }
+    // a Windows-1251 file's letters too
+    const auto file = directory().write("text.txt", "\xCF\xF0\xE8\xE2\xE5\xF2\na").string();
+    EXPECT_EQ(run({"count", "--text-file", file, "--latin"}).out,
+              counted("GSM-7", 8, 1, 152) + "without --latin: 1 part\n");
+}
+
 // A text file's bytes are Windows-1251 as they stand, a lone LF included.
 TEST_F(CliCount, TakesATextFilesBytesAsTheyStand) {
     const std::string text = "\xCF\xF0\xE8\xE2\xE5\xF2\na"; // Привет LF a

@@ -120,10 +120,35 @@ TEST(CommandLine, EachCommandGetsItsValuesAsGiven) {
              c.throughGate = true;
          })},
         {{"count", "--text", "a"}, made<Count>([](Count& c) { c.message.text = "a"; })},
+        // the letters of the text, and how numbers are read; the region in capitals
+        {{"count", "--plain", "--text", "a", "--latin"}, made<Count>([](Count& c) {
+             c.message.text = "a";
+             c.message.latin = true;
+             c.message.plain = true;
+         })},
+        {{"compose", "--gate", "G", "--phone", "1", "--text", "a", "--region", "ru",
+          "--check-numbers", "--latin"},
+         made<Compose>([](Compose& c) {
+             c.message.gate = "G";
+             c.message.phone = "1";
+             c.message.text = "a";
+             c.message.latin = true;
+             c.message.region = "RU";
+             c.message.checkNumbers = true;
+         })},
+        {{"send", "--region", "kz", "--gate", "G", "--phone", "1", "--text", "a", "--plain"},
+         made<Send>([](Send& s) {
+             s.message.gate = "G";
+             s.message.text = "a";
+             s.message.plain = true;
+             s.message.region = "KZ";
+             s.phones = {"1"};
+         })},
+        {{"detect", "--region", "Ru", "8 901"}, Detect{"8 901", "RU"}},
         // a directory is taken as it stands, a leading "--" and all
         {{"--catalogues", "--dir", "check", "--strict"}, Check{true}, "--dir"},
         // "--" ends the options
-        {{"detect", "--", "--help"}, Detect{"--help"}},
+        {{"detect", "--", "--help"}, Detect{"--help", ""}},
         {{"convert", "--to", "koi8r", "--from", "CP1251"}, Convert{"CP1251", "koi8r"}},
         {{"history"}, History{}},
         {{"history", "--json", "--last", "3", "--number", "8902"}, made<History>([](History& h) {

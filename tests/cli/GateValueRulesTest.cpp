@@ -99,6 +99,30 @@ TEST(GateValueRules, ReportEachRuleAValueBreaksAndTheRulesThatTieKeys) {
          {{"price", "\"2.50\" is no price of one SMS part, a decimal of at most 4 places and a "
                     "currency, as \"2.50 RUB\": the plan of a run counts no cost through this "
                     "gate"}}},
+        // how numbers are read and written, as the send reads them: a region in any letter
+        // case, a format in any letter case
+        {"a region and a format that are known",
+         [](Gateway& g) {
+             g.region = "ru";
+             g.numberformat = "E164";
+             g.numbercheck.state = Switch::State::on;
+         },
+         {}},
+        {"a region that is none, a format that is none, a switch that is neither",
+         [](Gateway& g) {
+             g.region = "RUS";
+             g.numberformat = "e.164";
+             g.numbercheck.state = Switch::State::invalid;
+             g.numbercheck.text = "sure";
+         },
+         {{"region", "\"RUS\" is no region that numbers are read in, such as RU: only a number "
+                     "written with + can be read"},
+          {"numberformat", "\"e.164\" is none of asis, e164, international, national: every "
+                           "send through this gate fails with \"Gate G: numberformat=e.164 is "
+                           "none of asis, e164, international, national\""},
+          {"numbercheck", "\"sure\" is none of 0, 1, false, true, no, yes, off, on: every send "
+                          "through this gate fails with \"Gate G: numbercheck=sure is neither 0 "
+                          "nor 1\""}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

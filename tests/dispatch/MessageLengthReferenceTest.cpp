@@ -6,6 +6,7 @@
 #include "TempDirectory.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/MessageLength.h"
+#include "letters/LatinLetters.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -125,6 +126,48 @@ TEST(MessageLengthReference, CountsRandomTextsAsSplitSmsDoes) {
     // the texts reach what they are meant to
     EXPECT_GT(multipart, texts.size() / 2);
     EXPECT_GT(gsm, texts.size() / 3);
+}
+
+// Random texts of every letter that Windows-1251 has, Cyrillic and Latin, with the gaps and
+// signs of a message, in their Latin letters: what --latin sends, to be counted as GSM-7.
+std::vector<std::string> randomLatinTexts() {
+    std::u32string letters;
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+        const char32_t c = windows1251Character(static_cast<unsigned char>(byte));
+        if ((c >= U'\u0400' && c <= U'\u045F') || c == U'\u0490' || c == U'\u0491') {
+            letters.push_back(c);
+        }
+    }
+    const std::u32string others = U" ,.!?-\r\nabcXYZ0129";
+    std::mt19937 random(9303);
+    std::uniform_int_distribution<std::size_t> length(0, 400);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::vector<std::string> texts;
+    for (int n = 0; n < 2000; ++n) {
+        const std::size_t size = length(random);
+        std::u32string text;
+        while (text.size() < size) {
+            const auto pick = static_cast<std::size_t>(percent(random)) * 977;
+            text += percent(random) < 80 ? letters[pick % letters.size()]
+                                         : others[pick % others.size()];
+        }
+        texts.push_back(toWindows1251(latinLetters(utf8Text(text))));
+    }
+    return texts;
+}
+
+TEST(MessageLengthReference, CyrillicInLatinLettersGoesAsGsm7) {
+    ASSERT_TRUE(std::filesystem::exists(kSplitSms / "package.json"))
+        << "split-sms is not installed in " << kSplitSms
+        << ": scripts/setup BUILD_DIRECTORY installs it";
+    const std::vector<std::string> texts = randomLatinTexts();
+    const std::vector<std::string> theirs = splitSmsCounts(texts);
+    ASSERT_EQ(theirs.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const MessageLength length = measureMessage(texts[i]);
+        EXPECT_EQ(length.coding, SmsCoding::gsm7) << "text " << i << ": " << texts[i];
+        EXPECT_EQ(ours(length), theirs[i]) << "text " << i << ": " << texts[i];
+    }
 }
 
 } // namespace

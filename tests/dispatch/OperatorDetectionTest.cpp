@@ -1,5 +1,7 @@
 #include "dispatch/OperatorDetection.h"
 
+#include "cyrcoder/Windows1251.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -144,6 +146,86 @@ TEST_F(OperatorDetection, AnEmptyTableMatchesNothing) {
     EXPECT_EQ(values.operatorName, "");
     EXPECT_THAT(values.gateList, IsEmpty());
     EXPECT_EQ(values.gateText, "");
+}
+
+// Operators of two countries that share +7, each with a gate that names its region, and one
+// whose prefix is written as E.164 digits, with a gate that names none.
+class NumberForms : public ::testing::Test {
+protected:
+    NumberForms() {
+        addOperator(*operators, "Mobile", {"8901"}, {"RuGate"});
+        addOperator(*operators, "Steppe", {"8701"}, {"KzGate"});
+        addOperator(*operators, "Plus", {"7902"}, {"Bare", "RuGate"});
+        addGate("RuGate", "RU");
+        addGate("KzGate", "kz");
+        addGate("Bare", "");
+    }
+    void addGate(std::string_view name, std::string_view region) {
+        Gateway& gate = gateways->records[static_cast<std::size_t>(gateways->count++)];
+        gate.name = name;
+        gate.region = region;
+    }
+
+    std::unique_ptr<OperatorTable> operators = std::make_unique<OperatorTable>();
+    std::unique_ptr<GatewayTable> gateways = std::make_unique<GatewayTable>();
+};
+
+// The number as typed first, as it always was; then its national digits, then its E.164 form,
+// each as the operator's gates' region (or --region) reads it.
+TEST_F(NumberForms, TheNumberAsTypedFirstThenItsNationalDigitsThenItsE164Form) {
+    const struct {
+        const char* number;
+        const char* region; // --region
+        bool regions;       // the gates' regions are known
+        const char* operatorName;
+        MatchedForm form;
+        const char* matched;
+    } cases[] = {
+        {"89011234567", "", true, "Mobile", MatchedForm::typed, "89011234567"},
+        // "8901" nowhere in the number as typed, but in its national digits
+        {"+7 (901) 123-45-67", "", false, "Mobile", MatchedForm::national, "89011234567"},
+        {"8 (901) 123-45-67", "", true, "Mobile", MatchedForm::national, "89011234567"},
+        {"901 123 45 67", "", true, "Mobile", MatchedForm::national, "89011234567"},
+        {"8 (901) 123-45-67", "RU", false, "Mobile", MatchedForm::national, "89011234567"},
+        // without a region only a number written with + is read
+        {"8 (901) 123-45-67", "", false, "", MatchedForm::none, ""},
+        // the region that reads the number is the operator's own: KZ's 701 is RU's too
+        {"8 (701) 123 45 67", "", true, "Steppe", MatchedForm::national, "87011234567"},
+        // no national digits match, but the E.164 form does, read without a region
+        {"+7 902 123-45-67", "", false, "Plus", MatchedForm::e164, "+79021234567"},
+        {"8 902 123-45-67", "", true, "Plus", MatchedForm::e164, "+79021234567"},
+        // a match as typed never gives way to another form
+        {"79021234567 8901", "", true, "Plus", MatchedForm::typed, "79021234567 8901"},
+        {"8 90 11", "", true, "", MatchedForm::none, ""}, // too short to read
+        {"", "", true, "", MatchedForm::none, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.number) + " in '" + c.region + "'");
+        MessageValues values;
+        values.phoneNumber = toWindows1251(c.number);
+        const DetectionMatch match =
+            detectOperator(*operators, values, {c.regions ? gateways.get() : nullptr, c.region});
+        EXPECT_EQ(values.operatorName, c.operatorName);
+        EXPECT_EQ(match.form, c.form);
+        EXPECT_EQ(match.number, toWindows1251(c.matched));
+    }
+}
+
+// The gates and the gate text follow from the operator that a later form found, as from one
+// found as typed; several operators found by one form each add theirs.
+TEST_F(NumberForms, AnOperatorFoundByAnotherFormOffersItsGates) {
+    MessageValues values;
+    values.phoneNumber = "8 902 123-45-67";
+    detectOperator(*operators, values, {gateways.get(), ""});
+    EXPECT_THAT(values.gateList, ElementsAreArray({"Bare", "RuGate"}));
+    EXPECT_EQ(values.gateText, "Bare");
+
+    addOperator(*operators, "Also", {"89011"}, {"KzGate"});
+    values.phoneNumber = "8 (901) 123-45-67";
+    const DetectionMatch match = detectOperator(*operators, values, {gateways.get(), ""});
+    EXPECT_EQ(values.operatorName, "Also");
+    EXPECT_THAT(values.gateList, ElementsAreArray({"RuGate", "KzGate"}));
+    EXPECT_EQ(match.number, "89011234567");
 }
 
 } // namespace

@@ -48,18 +48,23 @@ TEST(SentRecord, IsOneJsonLineWithItsMembersInOrder) {
               R"("outcome":"delivered","status":"HTTP/1.1 200 OK","error":""})"
               "\n");
     SentRecord full = sample();
+    full.e164 = "+79021234567";
     full.name = "Анна";
     full.id = "17";
     full.text = "line one\r\nline \"two\"\t\\";
     const std::string line = recordLine(full);
     EXPECT_EQ(line.find('\n'), line.size() - 1) << "a text's line breaks stay inside the line";
-    EXPECT_NE(line.find(R"("name":"Анна")"), std::string::npos);
+    EXPECT_NE(line.find(R"("number":"89021234567","e164":"+79021234567","name":"Анна")"),
+              std::string::npos)
+        << "e164 beside the number";
     EXPECT_NE(line.find(R"("id":"17")"), std::string::npos);
     EXPECT_NE(line.find(R"("text":"line one\r\nline \"two\"\t\\")"), std::string::npos);
 }
 
 TEST(SentRecord, ReadsBackWhatItWrote) {
     SentRecord full = sample();
+    full.number = "8 (902) 123-45-67";
+    full.e164 = "+79021234567";
     full.name = "Анна";
     full.id = "abc-1";
     full.outcome = "rejected";
@@ -72,6 +77,7 @@ TEST(SentRecord, ReadsBackWhatItWrote) {
         ASSERT_TRUE(read);
         EXPECT_EQ(read->time, record.time);
         EXPECT_EQ(read->number, record.number);
+        EXPECT_EQ(read->e164, record.e164);
         EXPECT_EQ(read->name, record.name);
         EXPECT_EQ(read->operatorName, record.operatorName);
         EXPECT_EQ(read->gate, record.gate);

@@ -1,7 +1,7 @@
 #include "stoplist/StopList.h"
 
 #include "TempDirectory.h"
-#include "stoplist/NumberKey.h"
+#include "numbers/NumberKey.h"
 
 #include <filesystem>
 #include <fstream>

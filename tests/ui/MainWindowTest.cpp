@@ -5,13 +5,17 @@
 #include "ui/Application.h"
 #include "ui/ClickLabel.h"
 #include "ui/DialogMetrics.h"
+#include "ui/TextOptionActions.h"
 #include "ui/WarningColour.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -382,6 +386,78 @@ TEST_F(SmsCounter, WarnsOfATextOverTheGatesLimitWhichSendRefuses) {
     EXPECT_EQ(colour(), normal);
     QTest::mouseClick(form->SendButton, Qt::LeftButton);
     EXPECT_TRUE(waitForRequests(1));
+}
+
+// The two items that make a message fit fewer SMS, on the counter's context menu and on the
+// message field's: what they save in the counter's tooltip, kept for the next window, and the
+// message sent as they make it. Latin letters alone make «Ж…» longer in UCS-2; with plain
+// quotes it fits one SMS of GSM-7.
+TEST_F(SmsCounter, LatinLettersAndPlainQuotesFromEitherMenu) {
+    EXPECT_EQ(form->SmsCounter->contextMenuPolicy(), Qt::ActionsContextMenu);
+    const QList<QAction*> items = form->SmsCounter->actions();
+    ASSERT_EQ(items.size(), 2);
+    QAction* latin = items[0];
+    QAction* plain = items[1];
+    EXPECT_EQ(latin->text(), QStringLiteral("Send in Latin letters"));
+    EXPECT_EQ(plain->text(), QStringLiteral("Plain quotes and dashes"));
+    for (const QAction* item : items) {
+        EXPECT_TRUE(item->isCheckable());
+        EXPECT_FALSE(item->isChecked()) << "nothing changes a text unless asked";
+    }
+
+    form->SMSText->setPlainText(QString::fromUtf8("«") + QString(70, QChar(u'Ж')) +
+                                QString::fromUtf8("»"));
+    EXPECT_EQ(shown(), QStringLiteral("62 left · 2 SMS"));
+    EXPECT_EQ(tip(), QStringLiteral("UCS-2, 72 of 134 in 2 parts"));
+
+    latin->trigger();
+    EXPECT_EQ(shown(), QStringLiteral("59 left · 3 SMS"));
+    EXPECT_EQ(tip(), QStringLiteral("UCS-2, 142 of 201 in 3 parts\n"
+                                    "In Latin letters: 2 SMS without them"));
+
+    // the message field's own menu, and the same two items after it
+    const QPoint at = form->SMSText->viewport()->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                            form->SMSText->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(form->SMSText->viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> all = menu->actions();
+    ASSERT_GT(all.size(), 3);
+    EXPECT_TRUE(all[all.size() - 3]->isSeparator());
+    EXPECT_EQ(all[all.size() - 2], latin);
+    EXPECT_TRUE(latin->isChecked());
+    EXPECT_EQ(all.back(), plain);
+    EXPECT_TRUE(std::ranges::any_of(
+        all, [](const QAction* item) { return item->text().contains(QStringLiteral("Paste")); }));
+    plain->trigger();
+    menu->close();
+    EXPECT_EQ(shown(), QStringLiteral("18 left · 1 SMS"));
+    EXPECT_EQ(tip(), QStringLiteral("GSM-7, 142 of 160 in 1 part\n"
+                                    "In Latin letters: 2 SMS without them\n"
+                                    "Plain quotes and dashes: 3 SMS without them"));
+
+    // kept for the next window
+    const TextOptionActions next;
+    EXPECT_TRUE(next.options().latin);
+    EXPECT_TRUE(next.options().plain);
+
+    // the message goes out as the counter counted it
+    type(form->PhoneNum, "8902");
+    ASSERT_EQ(form->Gate->currentText(), "Loop");
+    QTest::mouseClick(form->SendButton, Qt::LeftButton);
+    ASSERT_TRUE(waitForRequests(1));
+    std::string latinText; // a word of capitals only
+    for (int i = 0; i < 70; ++i) {
+        latinText += "ZH";
+    }
+    EXPECT_TRUE(requests()[0].ends_with("&body=%22" + latinText + "%22\r\n")) << requests()[0];
+
+    // cleared, the text goes as it stands again
+    latin->trigger();
+    plain->trigger();
+    EXPECT_EQ(tip(), QStringLiteral("UCS-2, 72 of 134 in 2 parts"));
+    EXPECT_FALSE(TextOptionActions().options().any());
 }
 
 // The status line beside Send, against gates that answer in each way a gate of today does.

@@ -2,7 +2,9 @@
 #include "TextFit.h"
 #include "WindowFixture.h"
 #include "cyrcoder/Windows1251.h"
+#include "ui/TextOptionActions.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -44,6 +46,16 @@ TEST_F(RussianWindow, ShowsEveryTextInRussianAndWhole) {
     EXPECT_EQ(form->SmsCounter->toolTip(), utf8("UCS-2, 10000 из 10050, частей: 150"));
     form->SMSText->clear();
     expectTextsFit(*form);
+    // the items of the counter's and the message field's menus, and what they save
+    EXPECT_EQ(form->TextActions->LatinLetters->text(), utf8("Отправлять латиницей"));
+    EXPECT_EQ(form->TextActions->PlainPunctuation->text(), utf8("Простые кавычки и тире"));
+    form->SMSText->setPlainText(utf8("«Ёж»"));
+    form->TextActions->LatinLetters->trigger();
+    form->TextActions->PlainPunctuation->trigger();
+    EXPECT_EQ(form->SmsCounter->toolTip(), utf8("GSM-7, 5 из 160, одна часть\n"
+                                                "Латиницей: без неё 1 SMS\n"
+                                                "Простые кавычки и тире: без них 1 SMS"));
+    form->SMSText->clear();
 
     EXPECT_EQ(about->windowTitle(), utf8("О программе"));
     EXPECT_EQ(about->Version->text(), utf8("Версия " TELVORO_VERSION));

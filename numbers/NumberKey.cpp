@@ -1,6 +1,9 @@
-#include "stoplist/NumberKey.h"
+#include "numbers/NumberKey.h"
+
+#include "numbers/PhoneNumber.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace telvoro {
 namespace {
@@ -13,9 +16,7 @@ constexpr std::size_t kKeyDigits = 10;
     return c >= '0' && c <= '9';
 }
 
-} // namespace
-
-std::string numberKey(std::string_view number) {
+[[nodiscard]] std::string lastDigits(std::string_view number) {
     std::string digits;
     std::ranges::copy_if(number, std::back_inserter(digits), isDigit);
     if (digits.empty()) {
@@ -25,6 +26,17 @@ std::string numberKey(std::string_view number) {
         digits.erase(0, digits.size() - kKeyDigits);
     }
     return digits;
+}
+
+} // namespace
+
+std::string numberKey(std::string_view number, std::string_view region) {
+    if (!region.empty()) {
+        if (const auto read = readNumber(number, region)) {
+            return formatNumber(*read, NumberFormat::e164);
+        }
+    }
+    return lastDigits(number);
 }
 
 bool holdsDigit(std::string_view number) noexcept {
