@@ -41,6 +41,12 @@ enum class ValueRule : unsigned {
     jsonPointer = 1u << 12,    // empty, or a JSON pointer
     smsCoding = 1u << 13,      // a coding that the count of a message knows
     capitals = 1u << 14,       // no small ASCII letter: a method, which servers take as written
+
+    // the keys of delivery reports: every "{word}" in it is a placeholder of a status path,
+    // or of a report suffix; empty, a form field's name, or "/" and a JSON pointer
+    statusPlaceholders = 1u << 15,
+    suffixPlaceholders = 1u << 16,
+    reportField = 1u << 17,
 };
 
 [[nodiscard]] constexpr ValueRule operator|(ValueRule a, ValueRule b) noexcept {
@@ -299,6 +305,20 @@ struct RecordSchema<Gateway> {
         Text{"coding", &Gateway::coding, "auto", ValueRule::smsCoding},
         // no limit below 0 either: a value below 0 reads as 0
         Integer{"maxparts", &Gateway::maxparts, 0, ValueRule::anything, 0},
+        // delivery reports; the words of the status request line, which check judges with
+        // the statuspath set
+        Text{"statuspath", &Gateway::statuspath, "",
+             ValueRule::noControl | ValueRule::statusPlaceholders},
+        Text{"statusmethod", &Gateway::statusmethod, "GET",
+             ValueRule::noControl | ValueRule::capitals},
+        Text{"statusjson", &Gateway::statusjson, "", ValueRule::jsonPointer},
+        Text{"statusdelivered", &Gateway::statusdelivered, ""},
+        Text{"statusfailed", &Gateway::statusfailed, ""},
+        // a report is sought for a day unless told; a value below 1 reads as that day
+        Integer{"statusfor", &Gateway::statusfor, 86400, ValueRule::anything, 1},
+        Text{"reportsuffix", &Gateway::reportsuffix, "",
+             ValueRule::noControl | ValueRule::suffixPlaceholders},
+        Text{"reportfield", &Gateway::reportfield, "", ValueRule::reportField},
     };
 };
 
