@@ -12,13 +12,36 @@
 namespace telvoro::cli {
 namespace {
 
-[[nodiscard]] std::string localMinute(std::chrono::sys_seconds time) {
+// The local time, with its date or without.
+[[nodiscard]] std::string localTime(std::chrono::sys_seconds time, bool withDate) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
     std::tm local{};
     ::localtime_r(&seconds, &local);
     std::array<char, 32> text{};
-    const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M", &local);
+    const std::size_t length =
+        withDate ? std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M", &local)
+                 : std::strftime(text.data(), text.size(), "%H:%M", &local);
     return {text.data(), length};
+}
+
+[[nodiscard]] std::string localMinute(std::chrono::sys_seconds time) {
+    return localTime(time, true);
+}
+
+// The outcome in the words of the window's status line and the batch's lines: "delivered"
+// is kept for the phone's report, the record's own word for a gate that took the message
+// notwithstanding.
+[[nodiscard]] std::string outcomeWords(const std::string& outcome) {
+    if (outcome == "delivered") {
+        return "sent";
+    }
+    if (outcome == "unconfirmed") {
+        return "not confirmed";
+    }
+    if (outcome == "undelivered") {
+        return "not delivered";
+    }
+    return outcome;
 }
 
 // The characters of UTF-8 text, as a terminal's columns count them for most scripts.
@@ -35,12 +58,23 @@ struct Row {
     std::string detail;
 };
 
-[[nodiscard]] Row rowOf(const SentRecord& record) {
+[[nodiscard]] Row rowOf(const HistoryEntry& entry) {
+    const SentRecord& record = entry.record;
     const auto shown = [](std::string_view text) { return escapedBytes(text, HighBytes::kept); };
     Row row{localMinute(record.time), shown(record.number), shown(record.gate),
-            shown(record.outcome), ""};
+            shown(outcomeWords(record.outcome)), ""};
     if (record.name) {
         row.number.append(" (").append(shown(*record.name)).append(")");
+    }
+    if (!entry.reports.empty()) {
+        const ReportRecord& latest = entry.reports.back().report;
+        row.outcome.append(" · ")
+            .append(shown(latest.report))
+            .append(" ")
+            .append(localTime(latest.time, false))
+            .append(" (")
+            .append(shown(latest.state))
+            .append(")");
     }
     const bool delivered = record.outcome == "delivered" || record.error.empty();
     row.detail = shown(delivered ? record.status : record.error);
@@ -64,8 +98,17 @@ void printHistory(const History& history, const std::string& path, std::ostream&
         err << path << ": line " << line << " is no record, skipped\n";
     }
     if (history.json) {
+        // the attempts and their reports, as the file holds them
+        std::vector<std::pair<std::size_t, const std::string*>> lines;
         for (const HistoryEntry& entry : entries) {
-            out << entry.line << '\n';
+            lines.emplace_back(entry.lineNumber, &entry.line);
+            for (const ReportEntry& report : entry.reports) {
+                lines.emplace_back(report.lineNumber, &report.line);
+            }
+        }
+        std::ranges::sort(lines);
+        for (const auto& [number, line] : lines) {
+            out << *line << '\n';
         }
         return;
     }
@@ -75,7 +118,7 @@ void printHistory(const History& history, const std::string& path, std::ostream&
     std::size_t gateWidth = 0;
     std::size_t outcomeWidth = 0;
     for (const HistoryEntry& entry : entries) {
-        rows.push_back(rowOf(entry.record));
+        rows.push_back(rowOf(entry));
         numberWidth = std::max(numberWidth, characters(rows.back().number));
         gateWidth = std::max(gateWidth, characters(rows.back().gate));
         outcomeWidth = std::max(outcomeWidth, characters(rows.back().outcome));

@@ -9,12 +9,15 @@ namespace telvoro::cli {
 
 // `history`: the records of the file at `path` that `history` asks for, newest last. As a
 // table, one line a record: the time in local time ("2026-12-20 14:31"), the number (and "
-// (NAME)" when it had one), the gate, the outcome, and the status line for a delivery or the
-// error for anything else, then ", id ID" where the gate gave one; the number, gate and
-// outcome columns as wide as their widest, two spaces between them, every text as
-// escapedBytes() writes it. With --json the record's own lines as they stand. Each line that
-// holds no record is named on `err`: "PATH: line N is no record, skipped". Raises what
-// readSentLog() raises; a missing file has nothing to print.
+// (NAME)" when it had one), the gate, the outcome in the window's words (sent, rejected, not
+// confirmed, not delivered) followed by its latest report, " · delivered 14:32 (DELIVRD)"
+// (the report's word, its local time and the gate's state), and the status line for a
+// delivery or the error for anything else, then ", id ID" where the gate gave one; the
+// number, gate and outcome columns as wide as their widest, two spaces between them, every
+// text as escapedBytes() writes it. With --json the record's own lines as they stand: the
+// records' and their reports', in file order. Each line that holds no record, nor a report
+// or a line of another kind, is named on `err`: "PATH: line N is no record, skipped". Raises
+// what readSentLog() raises; a missing file has nothing to print.
 void printHistory(const History& history, const std::string& path, std::ostream& out,
                   std::ostream& err);
 

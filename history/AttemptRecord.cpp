@@ -39,6 +39,9 @@ SentRecord attemptRecord(const AttemptReport& report, const AttemptSubject& subj
     if (subject.text) {
         record.text = fromWindows1251(*subject.text);
     }
+    if (!report.reportTokenHash.empty()) {
+        record.tokenHash = report.reportTokenHash;
+    }
     return record;
 }
 

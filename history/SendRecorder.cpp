@@ -14,12 +14,22 @@ SendRecorder::SendRecorder(std::optional<std::string> path) {
 
 std::optional<std::string> SendRecorder::record(const AttemptReport& report,
                                                 const AttemptSubject& subject) noexcept {
+    return append([&] {
+        const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+        m_log->append(attemptRecord(report, subject, now));
+    });
+}
+
+std::optional<std::string> SendRecorder::record(const ReportRecord& report) noexcept {
+    return append([&] { m_log->append(report); });
+}
+
+template <typename Append>
+std::optional<std::string> SendRecorder::append(Append&& append) noexcept {
     std::string why;
     try {
         if (m_log) {
-            const auto now =
-                std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-            m_log->append(attemptRecord(report, subject, now));
+            append();
             return std::nullopt;
         }
         why = "neither XDG_STATE_HOME nor HOME is an absolute path";

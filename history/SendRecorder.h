@@ -25,8 +25,14 @@ public:
     // path"); nullopt every other time. Every later append is tried again.
     [[nodiscard]] std::optional<std::string> record(const AttemptReport& report,
                                                     const AttemptSubject& subject) noexcept;
+    // Appends a gate's report of an attempt, as record() appends an attempt and with its
+    // words for a failure.
+    [[nodiscard]] std::optional<std::string> record(const ReportRecord& report) noexcept;
 
 private:
+    template <typename Append>
+    [[nodiscard]] std::optional<std::string> append(Append&& append) noexcept;
+
     std::optional<SentLog> m_log;
     bool m_warned = false;
 };

@@ -10,24 +10,6 @@ namespace {
 // in the order the record lists its members
 using json = nlohmann::ordered_json;
 
-std::string isoTime(std::chrono::sys_seconds time) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm utc{};
-    ::gmtime_r(&seconds, &utc);
-    char text[32];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return {text, length};
-}
-
-std::optional<std::chrono::sys_seconds> fromIsoTime(const std::string& text) {
-    std::tm utc{};
-    const char* end = ::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc);
-    if (end == nullptr || *end != '\0') {
-        return std::nullopt;
-    }
-    return std::chrono::sys_seconds(std::chrono::seconds(::timegm(&utc)));
-}
-
 std::optional<std::string> stringMember(const json& object, const char* name) {
     const auto found = object.find(name);
     if (found == object.end() || !found->is_string()) {
@@ -38,9 +20,27 @@ std::optional<std::string> stringMember(const json& object, const char* name) {
 
 } // namespace
 
+std::string recordTime(std::chrono::sys_seconds time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return {text, length};
+}
+
+std::optional<std::chrono::sys_seconds> parseRecordTime(const std::string& text) {
+    std::tm utc{};
+    const char* end = ::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc);
+    if (end == nullptr || *end != '\0') {
+        return std::nullopt;
+    }
+    return std::chrono::sys_seconds(std::chrono::seconds(::timegm(&utc)));
+}
+
 std::string recordLine(const SentRecord& record) {
     json line = json::object();
-    line["time"] = isoTime(record.time);
+    line["time"] = recordTime(record.time);
     line["number"] = record.number;
     if (record.name) {
         line["name"] = *record.name;
@@ -57,6 +57,9 @@ std::string recordLine(const SentRecord& record) {
     if (record.text) {
         line["text"] = *record.text;
     }
+    if (record.tokenHash) {
+        line["tokenhash"] = *record.tokenHash;
+    }
     // -1: on one line; replace: a gate's bytes that are no UTF-8 must not make the line
     // unreadable, nor stop the record from being written
     return line.dump(-1, ' ', false, json::error_handler_t::replace).append("\n");
@@ -67,11 +70,15 @@ std::optional<SentRecord> parseRecordLine(std::string_view line) {
     if (!object.is_object()) {
         return std::nullopt;
     }
+    // a line of another kind is another kind's to read
+    if (const auto kind = object.find("kind"); kind != object.end() && *kind != "attempt") {
+        return std::nullopt;
+    }
     const auto time = stringMember(object, "time");
     const auto number = stringMember(object, "number");
     const auto gate = stringMember(object, "gate");
     const auto outcome = stringMember(object, "outcome");
-    const auto when = time ? fromIsoTime(*time) : std::nullopt;
+    const auto when = time ? parseRecordTime(*time) : std::nullopt;
     if (!when || !number || !gate || !outcome) {
         return std::nullopt;
     }
@@ -87,6 +94,7 @@ std::optional<SentRecord> parseRecordLine(std::string_view line) {
     record.id = stringMember(object, "id");
     record.error = stringMember(object, "error").value_or("");
     record.text = stringMember(object, "text");
+    record.tokenHash = stringMember(object, "tokenhash");
     return record;
 }
 
