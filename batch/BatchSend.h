@@ -10,6 +10,7 @@
 #include "dispatch/FormEncoder.h"
 #include "dispatch/GateSecrets.h"
 #include "dispatch/MessageValues.h"
+#include "dispatch/ReportLinks.h"
 
 #include <QObject>
 #include <QTimer>
@@ -39,9 +40,10 @@ struct BatchPlan {
     MessageValues message;           // the text and the options; number and gate set per number
     std::optional<std::string> gate; // Windows-1251; nullopt: each number's own (auto)
     bool failover = false;
-    std::size_t parallel = 4;          // attempts under way at once
-    std::optional<double> rate;        // attempts started a second; nullopt: as fast as they go
-    std::optional<int> timeoutSeconds; // in place of each gate's own timeout; nullopt: theirs
+    std::size_t parallel = 4;           // attempts under way at once
+    std::optional<double> rate;         // attempts started a second; nullopt: as fast as they go
+    std::optional<int> timeoutSeconds;  // in place of each gate's own timeout; nullopt: theirs
+    ReportLinks* reportLinks = nullptr; // what {reporturl} stands for; must outlive the run
 };
 
 // What a run tells as it goes: to the output, the list of failed numbers and the record.

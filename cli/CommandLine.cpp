@@ -3,6 +3,7 @@
 #include "cli/OptionTable.h"
 #include "cyrcoder/CyrCoder.h"
 #include "cyrcoder/Windows1251.h"
+#include "watch/ListenAddress.h"
 
 #include <algorithm>
 #include <array>
@@ -248,6 +249,16 @@ double readRate(const std::string& value) {
     return rate;
 }
 
+// --listen and --advertise: ADDR:PORT, an IPv6 address in brackets.
+std::optional<std::string> readAddress(const GivenOptions& given, OptionName option) {
+    const auto value = given.value(option);
+    if (value && !parseListenAddress(*value)) {
+        throw UsageError(std::string(option.row().name) +
+                         " takes ADDR:PORT, an IPv6 address in brackets, not '" + *value + "'");
+    }
+    return value;
+}
+
 // -- each command's reader, from what the table read of its arguments
 
 Command readCompose(const GivenOptions& given) {
@@ -279,7 +290,25 @@ Command readSend(const GivenOptions& given) {
     send.failedFile = given.value("--failed");
     send.textInLog = !given.given("--no-text-in-log");
     send.log = !given.given("--no-log");
+    if (const auto wait = given.value("--wait")) {
+        send.wait = readWhole(*wait, 1, std::numeric_limits<int>::max(),
+                              "--wait takes whole seconds, at least 1");
+    }
+    if (auto listen = readAddress(given, "--listen")) {
+        send.listen = std::move(*listen);
+    }
+    send.advertise = readAddress(given, "--advertise");
     return send;
+}
+
+Command readReports(const GivenOptions& given) {
+    expectArguments("reports", given.positional, 0, "");
+    Reports reports;
+    if (auto listen = readAddress(given, "--listen")) {
+        reports.listen = std::move(*listen);
+    }
+    reports.advertise = readAddress(given, "--advertise");
+    return reports;
 }
 
 // count: the text as compose takes it, and the gate when named.
@@ -387,9 +416,10 @@ struct CommandReader {
 
 // One reader for each row of kCommands, in its order.
 constexpr CommandReader kReaders[] = {
-    {"show", readShow},   {"detect", readDetect},   {"compose", readCompose},
-    {"send", readSend},   {"count", readCount},     {"convert", readConvert},
-    {"check", readCheck}, {"history", readHistory}, {"secret", readSecret},
+    {"show", readShow},     {"detect", readDetect},   {"compose", readCompose},
+    {"send", readSend},     {"count", readCount},     {"convert", readConvert},
+    {"check", readCheck},   {"history", readHistory}, {"reports", readReports},
+    {"secret", readSecret},
 };
 static_assert(std::size(kReaders) == kCommands.size() &&
                   std::ranges::equal(kReaders, kCommands, {}, &CommandReader::name,

@@ -74,6 +74,9 @@ struct Send {
     std::optional<std::string> failedFile; // --failed FILE
     bool textInLog = true;                 // false: --no-text-in-log
     bool log = true;                       // false: --no-log
+    std::optional<int> wait;               // --wait SECONDS, at least 1; nullopt: none
+    std::string listen = "127.0.0.1:8126"; // --listen ADDR:PORT, as parseListenAddress takes it
+    std::optional<std::string> advertise;  // --advertise HOST:PORT; nullopt: what it listens at
 
     // One number alone: one --phone and no list, which sends and prints as a send always did.
     [[nodiscard]] bool single() const noexcept { return phones.size() == 1 && !phonesFile; }
@@ -119,8 +122,16 @@ struct History {
     bool operator==(const History&) const = default;
 };
 
+// `reports`: the listener and the polling for the reports of the record's attempts.
+struct Reports {
+    std::string listen = "127.0.0.1:8126"; // --listen ADDR:PORT
+    std::optional<std::string> advertise;  // --advertise HOST:PORT
+
+    bool operator==(const Reports&) const = default;
+};
+
 using Command = std::variant<Help, Version, Show, Detect, Compose, Send, Convert, Check, Count,
-                             Secret, History>;
+                             Secret, History, Reports>;
 
 struct Invocation {
     std::optional<std::string> catalogues; // --catalogues DIR; nullopt for the program directory

@@ -3,15 +3,21 @@
 #include "batch/BatchSend.h"
 #include "batch/RecipientSource.h"
 #include "cli/FailedList.h"
+#include "cli/ReportOutput.h"
 #include "cli/RunOutput.h"
 #include "cli/StopSignals.h"
 #include "connection/AsyncClientSocket.h"
 #include "cyrcoder/Windows1251.h"
+#include "dispatch/RequestComposer.h"
 #include "history/SendRecorder.h"
+#include "watch/ListenerLinks.h"
+#include "watch/ReportWatch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <unistd.h>
@@ -29,6 +35,7 @@ public:
     void attemptEnded(const Recipient& recipient, std::string_view operatorName,
                       const AttemptReport& report) override {
         if (m_recorder == nullptr) {
+            awaitReport(recipient, report);
             return;
         }
         const AttemptSubject subject{toWindows1251(recipient.number), recipient.name,
@@ -36,6 +43,23 @@ public:
         if (const auto warning = m_recorder->record(report, subject)) {
             m_output.warn(*warning);
         }
+        awaitReport(recipient, report);
+    }
+    // With --wait, a message that a gate took is followed up to its report.
+    void awaitReport(const Recipient& recipient, const AttemptReport& report) {
+        if (m_watch == nullptr || report.outcome != Outcome::delivered) {
+            return;
+        }
+        AwaitedReport attempt;
+        attempt.gate = fromWindows1251(report.gateName);
+        attempt.id = report.messageId;
+        if (!report.reportTokenHash.empty()) {
+            attempt.tokenHash = report.reportTokenHash;
+        }
+        attempt.number = recipient.number;
+        attempt.name = recipient.name;
+        attempt.sent = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+        (void)m_watch->await(std::move(attempt));
     }
     void retrying(const Recipient& recipient, const AttemptReport& report,
                   std::chrono::seconds delay) override {
@@ -62,6 +86,8 @@ public:
         }
     }
 
+    ReportWatch* m_watch = nullptr; // with --wait
+
 private:
     RunOutput& m_output;
     FailedList* m_failed;
@@ -82,6 +108,26 @@ private:
 // How often the progress line may change.
 constexpr int kProgressMs = 100;
 
+// Whether a send may tell a gate where to call back: the gate named, or with auto any gate.
+[[nodiscard]] bool mayCallBack(const GatewayTable& gateways,
+                               const std::optional<std::string>& gate) {
+    return std::ranges::any_of(gateways.inUse(), [&](const Gateway& each) {
+        return (!gate || each.name == *gate) && callsBack(each);
+    });
+}
+
+// The least good of the sends' status and the reports': a failed report is a failure, a
+// message without a final report is not confirmed.
+[[nodiscard]] int withReports(int sends, bool failed, bool unsettled) {
+    if (sends == kSomeFailed || sends >= kSignalled) {
+        return sends;
+    }
+    if (failed) {
+        return kSomeFailed;
+    }
+    return unsettled ? kSomeNotConfirmed : sends;
+}
+
 } // namespace
 
 int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValues& values,
@@ -99,20 +145,44 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
     plan.parallel = static_cast<std::size_t>(send.parallel);
     plan.rate = send.rate;
     plan.timeoutSeconds = send.timeout;
+    const ListenAddress listen = *parseListenAddress(send.listen);
+    ListenerLinks links(send.advertise ? *parseListenAddress(*send.advertise) : listen);
+    plan.reportLinks = &links;
+    const std::optional<std::string> gate = plan.gate;
 
-    RecipientSource source(send.phones, send.phonesFile);
-    std::optional<FailedList> failed;
-    if (send.failedFile) {
-        failed.emplace(*send.failedFile);
-    }
     std::optional<SendRecorder> recorder;
     if (send.log) {
         recorder.emplace(sentLogPath(processEnvironment()));
     }
     const bool progress = ::isatty(STDERR_FILENO) == 1;
     RunOutput output(out, err, send.single(), progress, ::isatty(STDOUT_FILENO) == 1);
+    ReportOutput reportOutput([&](const std::string& line) { output.report(line); },
+                              [&](const std::string& line) { output.warn(line); },
+                              recorder ? &*recorder : nullptr);
+    std::unique_ptr<ReportWatch> watch;
+    if (send.wait) {
+        WatchPlan watchPlan;
+        watchPlan.gateways = &catalogue.gateways;
+        watchPlan.catalogueDirectory = catalogueDirectory;
+        watchPlan.parallel = static_cast<std::size_t>(send.parallel);
+        if (send.log) {
+            watchPlan.recordPath = sentLogPath(processEnvironment());
+        }
+        watch = std::make_unique<ReportWatch>(watchPlan, secrets, reportOutput);
+        // before anything is sent: a port in use fails the send
+        if (mayCallBack(catalogue.gateways, gate)) {
+            watch->listen(listen);
+        }
+    }
+
+    RecipientSource source(send.phones, send.phonesFile);
+    std::optional<FailedList> failed;
+    if (send.failedFile) {
+        failed.emplace(*send.failedFile);
+    }
     SendReporting reporting(output, failed ? &*failed : nullptr, recorder ? &*recorder : nullptr,
                             send.textInLog ? std::optional(values.messageText) : std::nullopt);
+    reporting.m_watch = watch.get();
 
     int signal = 0;
     RunTally tally;
@@ -124,10 +194,14 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
         QObject::connect(&run, &BatchSend::finished, QCoreApplication::instance(),
                          &QCoreApplication::quit);
         StopSignals stopSignals;
+        bool waiting = false;
         QObject::connect(&stopSignals, &StopSignals::received, [&](int received) {
             if (signal == 0) {
                 signal = received;
                 run.stop();
+                if (waiting) {
+                    QCoreApplication::quit();
+                }
             }
         });
         const std::optional<std::size_t> total = progress ? source.count() : std::nullopt;
@@ -143,15 +217,34 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
         run.start();
         QCoreApplication::exec();
         tally = run.tally();
+        if (watch && signal == 0 && watch->awaiting() > 0) {
+            waiting = true;
+            QTimer deadline;
+            deadline.setSingleShot(true);
+            QObject::connect(&deadline, &QTimer::timeout, QCoreApplication::instance(),
+                             &QCoreApplication::quit);
+            QObject::connect(watch.get(), &ReportWatch::settled, QCoreApplication::instance(),
+                             &QCoreApplication::quit);
+            deadline.start(std::chrono::seconds(*send.wait));
+            QCoreApplication::exec();
+        }
+        if (watch) {
+            watch->stop();
+        }
     }
     output.finish(tally);
+    const auto unsettled = watch ? watch->withoutFinalReport() : std::vector<AwaitedReport>();
+    for (const AwaitedReport& attempt : unsettled) {
+        output.report(noFinalReportText(attempt));
+    }
     if (!source.error().empty()) {
         err << source.error() << std::endl;
     }
     if (failed) {
         failed->close();
     }
-    return exitStatus(tally, signal, source.error().empty());
+    return withReports(exitStatus(tally, signal, source.error().empty()), reportOutput.anyFailed(),
+                       !unsettled.empty());
 }
 
 } // namespace telvoro::cli
