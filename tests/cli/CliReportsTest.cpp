@@ -3,8 +3,8 @@
 // poll comes 2 s after its send, so these tests take seconds, never the schedule's minutes
 // (the watch's own tests move a clock instead).
 
-#include "CliTestSupport.h"
 #include "../watch/ListenerClient.h"
+#include "CliTestSupport.h"
 #include "TempDirectory.h"
 #include "history/SentRecord.h"
 #include "report/ReportToken.h"
@@ -88,18 +88,18 @@ TEST(CliSendWait, TellsTheReportAndExitsWithTheLeastGoodOfTheSendAndTheReport) {
     };
     for (const WaitCase& c : cases) {
         SCOPED_TRACE(c.what);
-        LoopbackGate gate(GateBehaviour{.answer = http(c.state), .firstAnswers = {http(R"({"id": 17})")}});
+        LoopbackGate gate(
+            GateBehaviour{.answer = http(c.state), .firstAnswers = {http(R"({"id": 17})")}});
         const TempDirectory catalogues;
         const TempDirectory state;
         catalogues.write("opsoses.ini", "");
         catalogues.write("gates.ini", pollingGate(gate.port()));
         CliProgram program;
         program.environment = {{"XDG_STATE_HOME", state.path().string()}};
-        const CliResult result = runCli(withCatalogues(catalogues.path(),
-                                                       {"send", "--gate", "Poll", "--phone",
-                                                        "89021234567", "--text", "Hi", "--wait",
-                                                        c.wait}),
-                                        {}, program);
+        const CliResult result = runCli(
+            withCatalogues(catalogues.path(), {"send", "--gate", "Poll", "--phone", "89021234567",
+                                               "--text", "Hi", "--wait", c.wait}),
+            {}, program);
         EXPECT_EQ(result.status, c.status) << result.err;
         const auto lines = [&] {
             std::vector<std::string> all;
@@ -148,10 +148,9 @@ TEST(CliSendWait, APortInUseFailsTheSendBeforeAnythingIsSent) {
     catalogues.write("gates.ini", "[Kannel]\nhost=127.0.0.1\nport=" + std::to_string(gate.port()) +
                                       "\nmethod=GET\npath=/cgi-bin/sendsms?dlr-url={reporturl}\n"
                                       "numberfield=to\ntextfield=text\n");
-    const CliResult result = runCli(withCatalogues(catalogues.path(),
-                                                   {"send", "--gate", "Kannel", "--phone", "1",
-                                                    "--text", "Hi", "--wait", "5", "--listen",
-                                                    listen, "--no-log"}));
+    const CliResult result = runCli(
+        withCatalogues(catalogues.path(), {"send", "--gate", "Kannel", "--phone", "1", "--text",
+                                           "Hi", "--wait", "5", "--listen", listen, "--no-log"}));
     ::close(taken);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Can't listen at " + listen + ": Address already in use\n");
@@ -165,30 +164,34 @@ TEST(CliReports, TakesTheCallbacksOfTheRecordsAttemptsUntilStopped) {
     const TempDirectory catalogues;
     const TempDirectory state;
     catalogues.write("opsoses.ini", "");
-    catalogues.write("gates.ini", "[Kannel]\nhost=127.0.0.1\nport=13013\nmethod=GET\n"
-                                  "path=/cgi-bin/sendsms?dlr-url={reporturl}\nreportsuffix=?type=%d\n"
-                                  "reportfield=type\nstatusdelivered=1\nstatusfailed=2,16\n");
+    catalogues.write("gates.ini",
+                     "[Kannel]\nhost=127.0.0.1\nport=13013\nmethod=GET\n"
+                     "path=/cgi-bin/sendsms?dlr-url={reporturl}\nreportsuffix=?type=%d\n"
+                     "reportfield=type\nstatusdelivered=1\nstatusfailed=2,16\n");
     const ReportToken token = newReportToken();
     std::filesystem::create_directories(state.path() / "telvoro");
     const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     nlohmann::ordered_json attempt = {{"time", recordTime(now)},
-                                      {"number", "89110000000"}, {"operator", ""},
-                                      {"gate", "Kannel"},        {"server", "127.0.0.1:13013"},
-                                      {"outcome", "delivered"},  {"status", "HTTP/1.1 202 Accepted"},
-                                      {"error", ""},             {"tokenhash", token.hash}};
+                                      {"number", "89110000000"},
+                                      {"operator", ""},
+                                      {"gate", "Kannel"},
+                                      {"server", "127.0.0.1:13013"},
+                                      {"outcome", "delivered"},
+                                      {"status", "HTTP/1.1 202 Accepted"},
+                                      {"error", ""},
+                                      {"tokenhash", token.hash}};
     state.write("telvoro/sent.log", attempt.dump() + "\n");
     const std::uint16_t port = freePort();
     CliProgram program;
     program.environment = {{"XDG_STATE_HOME", state.path().string()}, {"TZ", "UTC"}};
-    RunningCli running(withCatalogues(catalogues.path(), {"reports", "--listen",
-                                                          "127.0.0.1:" + std::to_string(port)}),
+    RunningCli running(withCatalogues(catalogues.path(),
+                                      {"reports", "--listen", "127.0.0.1:" + std::to_string(port)}),
                        {}, program);
     ASSERT_TRUE(running.readUntil([&] { return listensAt(port); }));
     const auto call = [&](const std::string& target) {
         auto answer = exchange(port, "GET " + target + " HTTP/1.0\r\n\r\n");
-        EXPECT_TRUE(running.readUntil([&] {
-            return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        }));
+        EXPECT_TRUE(running.readUntil(
+            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
         return statusLineOf(answer.get());
     };
     EXPECT_EQ(call("/r/" + token.token + "?type=8"), "HTTP/1.1 200 OK");
