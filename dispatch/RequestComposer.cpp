@@ -324,9 +324,9 @@ Composition composeDeliveries(const GatewayTable& gateways, const MessageValues&
 
 void sendmessage(const GatewayTable& gateways, const MessageValues& values, TCyrCoder& coder,
                  const FormEncoder& encoder, ClientSocket& socket,
-                 std::string_view catalogueDirectory, SecretSource& secrets) {
+                 std::string_view catalogueDirectory, SecretSource& secrets, ReportLinks* links) {
     Composition composition =
-        composeDeliveries(gateways, values, coder, encoder, catalogueDirectory, secrets);
+        composeDeliveries(gateways, values, coder, encoder, catalogueDirectory, secrets, links);
     for (Delivery& delivery : composition.deliveries) {
         socket.deactivate();
         socket.start(std::move(delivery));

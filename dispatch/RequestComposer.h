@@ -105,7 +105,8 @@ struct Composition {
 // started, and what start() raises.
 void sendmessage(const GatewayTable& gateways, const MessageValues& values, TCyrCoder& coder,
                  const FormEncoder& encoder, ClientSocket& socket,
-                 std::string_view catalogueDirectory, SecretSource& secrets);
+                 std::string_view catalogueDirectory, SecretSource& secrets,
+                 ReportLinks* links = nullptr);
 
 // The status request that asks `gate` for the report of the message it gave the id `id`
 // (UTF-8, as its answer held it), sent to `number` (Windows-1251, as sent), as HTTP/1.0: the

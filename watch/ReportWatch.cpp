@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <sys/stat.h>
 
 namespace telvoro {
@@ -75,6 +76,11 @@ void ReportWatch::listen(const ListenAddress& address, ListenerLimits limits) {
         limits);
     listener->listen(address);
     m_listener = std::move(listener);
+}
+
+void ReportWatch::stopListening() {
+    m_listener.reset();
+    m_follow.stop();
 }
 
 std::uint16_t ReportWatch::listeningPort() const noexcept {
@@ -169,18 +175,35 @@ void ReportWatch::startPoll(std::uint64_t key) {
     if (found == m_entries.end() || found->second->ended) {
         return;
     }
-    Entry& entry = *found->second;
+    const Entry& asked = *found->second;
+    const Gateway& gate = *asked.gate;
+    const std::string id = *asked.attempt.id;
+    const std::string number = toWindows1251(asked.attempt.number);
+    std::optional<Delivery> delivery;
+    std::string refusal;
     try {
-        Delivery delivery = composeStatusDelivery(*entry.gate, *entry.attempt.id,
-                                                  toWindows1251(entry.attempt.number),
-                                                  m_plan.catalogueDirectory, m_secrets);
+        // a keyring's secret is read in a loop of its own, in which the watch may change
+        delivery = composeStatusDelivery(gate, id, number, m_plan.catalogueDirectory, m_secrets);
+    } catch (const std::exception& error) {
+        refusal = error.what();
+    }
+    const auto again = m_entries.find(key);
+    if (again == m_entries.end() || again->second->ended) {
+        return;
+    }
+    Entry& entry = *again->second;
+    try {
+        if (!delivery) {
+            throw std::runtime_error(refusal);
+        }
         const std::uint64_t tag = m_nextTag++;
-        delivery.terms.tag = tag;
-        m_socket.start(std::move(delivery));
+        delivery->terms.tag = tag;
+        m_socket.start(std::move(*delivery));
         m_inFlight.emplace(tag, key);
         entry.inFlight = true;
     } catch (const std::exception& error) {
-        // a status request that cannot be made now never can be: the gate's values, its secret
+        // a status request that cannot be made now never can be: the gate's values, its
+        // secret, no worker for the socket
         say(entry, error.what());
         entry.polled = false;
         if (!entry.attempt.tokenHash) {

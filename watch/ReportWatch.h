@@ -80,6 +80,8 @@ public:
     // at ADDR:PORT: REASON"); a token that no attempt sought has holds is answered 404, and a
     // callback without a state 400.
     void listen(const ListenAddress& address, ListenerLimits limits = {});
+    // Listens no more, and follows the record no more; the polls go on.
+    void stopListening();
     // The listener's port; 0 before listen().
     [[nodiscard]] std::uint16_t listeningPort() const noexcept;
 

@@ -3,8 +3,8 @@
 // poll comes 2 s after its send, so these tests take seconds, never the schedule's minutes
 // (the watch's own tests move a clock instead).
 
-#include "../watch/ListenerClient.h"
 #include "CliTestSupport.h"
+#include "ListenerClient.h"
 #include "TempDirectory.h"
 #include "history/SentRecord.h"
 #include "report/ReportToken.h"
