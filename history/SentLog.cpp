@@ -285,9 +285,8 @@ private:
             }
             m_waitingByKey.erase(first, last);
         }
-        std::ranges::sort(claimed);
-        const auto [from, to] = std::ranges::unique(claimed);
-        claimed.erase(from, to);
+        std::sort(claimed.begin(), claimed.end());
+        claimed.erase(std::unique(claimed.begin(), claimed.end()), claimed.end());
         // met from the end back: the latest first
         for (auto at = claimed.rbegin(); at != claimed.rend(); ++at) {
             attempt.reports.push_back(std::move(m_waiting[*at]));
