@@ -7,6 +7,7 @@
 #include "dispatch/MessageLength.h"
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
+#include "watch/ListenerLinks.h"
 
 #include <algorithm>
 #include <array>
@@ -242,8 +243,9 @@ MessageValues messageValues(const Message& message, std::vector<std::string>& wa
 Composition composeRequests(const GatewayTable& gateways, const MessageValues& values,
                             SecretSource& secrets) {
     TCyrCoder coder = sendConverter();
+    ListenerLinks links(defaultListenAddress());
     // the terms go nowhere, and no path of theirs is read
-    return composeDeliveries(gateways, values, coder, FormEncoder{}, {}, secrets);
+    return composeDeliveries(gateways, values, coder, FormEncoder{}, {}, secrets, &links);
 }
 
 std::string readSecret(std::string_view gate) {
