@@ -99,7 +99,7 @@ HistoryBox::HistoryBox(const std::optional<std::string>& path, QWidget* parent)
     Records->setAllColumnsShowFocus(true);
     Records->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Records->setSelectionMode(QAbstractItemView::SingleSelection);
-    Records->setMinimumSize(480, 240);
+    Records->setMinimumSize(640, 240);
     LogTexts->setChecked(logsMessageTexts());
     LogTexts->setToolTip(tr("Keep the texts of the messages sent in the record, as well as "
                             "whom they went to"));
