@@ -196,7 +196,7 @@ inline constexpr std::array kOptions{
               .value = Value::word,
               .valueName = "N",
               .commands = "history",
-              .help = "only the last N records"},
+              .help = "only the last N attempts"},
     OptionRow{.name = "--number",
               .value = Value::word,
               .valueName = "NUMBER",

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <arpa/inet.h>
 #include <future>
 #include <gtest/gtest.h>
@@ -78,7 +79,13 @@ TEST_F(WindowReports, AReportOfTheShownSendJoinsTheTooltipAndTheHistoryBoxsColum
         "dlr=http%3A%2F%2F127%2E0%2E0%2E1%3A" + std::to_string(m_port) + "%2Fr%2F";
     const std::size_t at = request.find(told);
     ASSERT_NE(at, std::string::npos) << request;
-    const std::string token = request.substr(at + told.size(), 22);
+    // the token's "-" and "_" go out form-encoded too, up to the suffix's "?"
+    const std::size_t start = at + told.size();
+    const std::string token =
+        QUrl::fromPercentEncoding(
+            QByteArray::fromStdString(request.substr(start, request.find("%3F", start) - start)))
+            .toStdString();
+    ASSERT_EQ(token.size(), 22U) << request;
 
     EXPECT_EQ(callBack("/r/" + token + "?type=1"), "HTTP/1.1 200 OK");
     const QString time = QDateTime::currentDateTime().toString("HH:mm");
