@@ -118,7 +118,7 @@ TForm1::TForm1(std::string catalogueDirectory, QWidget* parent)
     guarded([this] { FormCreate(); });
     guarded([this] { showMessageLength(); });
     m_reports = std::make_unique<ReportReceiver>(programCatalogue().gateways, m_catalogueDirectory,
-                                                 m_recorder, this);
+                                                 m_recorder);
     connect(m_reports.get(), &ReportReceiver::reportCame, this,
             [this](const std::string& key, const QString& text) {
                 if (std::ranges::find(m_shownKeys, key) != m_shownKeys.end()) {

@@ -220,7 +220,8 @@ void ReportWatch::pollEnded(const AttemptReport& report) {
     const std::uint64_t key = flight->second;
     m_inFlight.erase(flight);
     const auto found = m_entries.find(key);
-    if (found != m_entries.end() && !m_stopped) {
+    // an answer that comes after statusfor, or after the watch stopped, is not heard
+    if (found != m_entries.end() && !m_stopped && !found->second->ended) {
         Entry& entry = *found->second;
         entry.inFlight = false;
         const StatusVerdict verdict = judgeStatusAnswer(report, *entry.attempt.id, entry.terms);
@@ -378,9 +379,14 @@ bool ReportWatch::recordHolds(const Entry& entry) {
         return true;
     }
     struct stat now {};
-    if (::stat(m_plan.recordPath->c_str(), &now) == 0 && now.st_dev == m_record.device &&
-        now.st_ino == m_record.inode && now.st_size >= m_record.size) {
+    const bool there = ::stat(m_plan.recordPath->c_str(), &now) == 0;
+    if (there && now.st_dev == m_record.device && now.st_ino == m_record.inode &&
+        now.st_size >= m_record.size) {
         m_record.size = now.st_size;
+        return true;
+    }
+    // a record that never was, one that could not be written, has nothing to lose
+    if (!there && m_record.size < 0) {
         return true;
     }
     // removed, replaced or cut short since: the attempt must be there still

@@ -77,8 +77,9 @@ public:
     ~ReportWatch() override;
 
     // Listens at `address` for callbacks (ReportListener::listen, which raises "Can't listen
-    // at ADDR:PORT: REASON"); a token that no attempt sought has holds is answered 404, and a
-    // callback without a state 400.
+    // at ADDR:PORT: REASON"): the token of an attempt still sought, with a state where its
+    // gate's reportfield says, is answered 200 and told as a report when its state changed;
+    // any other token 404, a callback without a state 400.
     void listen(const ListenAddress& address, ListenerLimits limits = {});
     // Listens no more, and follows the record no more; the polls go on.
     void stopListening();
