@@ -298,6 +298,12 @@ Command readSend(const GivenOptions& given) {
         send.listen = std::move(*listen);
     }
     send.advertise = readAddress(given, "--advertise");
+    // every address of the machine is none that a gateway could call back to
+    const std::string host = parseListenAddress(send.listen)->host;
+    if (!send.advertise && (host == "0.0.0.0" || host == "::")) {
+        throw UsageError("--listen " + send.listen +
+                         " needs --advertise HOST:PORT, the address that the gateways call");
+    }
     return send;
 }
 
