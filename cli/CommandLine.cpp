@@ -373,7 +373,7 @@ const CommandRow& commandRow(std::string_view name) {
 std::string quotedWords(const CommandRow& command) {
     std::vector<std::string> words;
     forEachWord(command.words, [&](std::string_view word) {
-        std::string quoted = "'" + std::string(word);
+        std::string quoted = std::string(1, '\'').append(word);
         if (!command.argument.empty()) {
             quoted.append(" ").append(command.argument);
         }

@@ -54,9 +54,12 @@ ReportReceiver::~ReportReceiver() = default;
 
 std::string ReportReceiver::keyOf(const AttemptReport& report) {
     if (!report.reportTokenHash.empty()) {
-        return "t" + report.reportTokenHash;
+        return std::string(1, 't').append(report.reportTokenHash);
     }
-    return "i" + fromWindows1251(report.gateName) + '\0' + report.messageId.value_or("");
+    return std::string(1, 'i')
+        .append(fromWindows1251(report.gateName))
+        .append(1, '\0')
+        .append(report.messageId.value_or(""));
 }
 
 void ReportReceiver::awaitAttempt(const AttemptReport& report, const AttemptSubject& subject) {

@@ -46,7 +46,7 @@ TEST(ReportRequest, ReportUrlIsTheLinkAndTheSuffixEscapedAsItsPlaceAsks) {
     const Gateway gate = kannelGate();
     MessageValues values;
     values.phoneNumber = "+7902";
-    values.messageText = "hi";
+    values.messageText = std::string("hi");
     CountedLinks links;
     NoSecret secrets;
     TCyrCoder coder = sendConverter();
