@@ -65,6 +65,10 @@ AttemptReport reportAttempt(const AttemptEnd& end, std::string_view host, std::u
     report.port = port;
     report.gateName = terms.gateName;
     report.tag = terms.tag;
+    report.reportTokenHash = terms.reportTokenHash;
+    if (terms.keepsAnswer) {
+        report.answer = answer;
+    }
     if (const std::optional<HttpAnswer>& final = answer.final) {
         report.httpStatus = final->status;
         report.statusLine = printableStatusLine(final->statusLine);

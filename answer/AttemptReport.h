@@ -47,8 +47,11 @@ struct AttemptReport {
                                  // empty without one
     std::string host;            // Windows-1251, as set for the attempt
     std::uint16_t port = 0;
-    std::string gateName;  // Windows-1251, from the terms
-    std::uint64_t tag = 0; // from the terms
+    std::string gateName;        // Windows-1251, from the terms
+    std::uint64_t tag = 0;       // from the terms
+    std::string reportTokenHash; // from the terms
+    // With the terms' keepsAnswer: what came back, its secret's forms masked; else nullopt.
+    std::optional<GateAnswer> answer;
 };
 
 // What follows the reason of a send not confirmed when a gate without TLS answered with a

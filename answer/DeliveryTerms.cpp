@@ -114,6 +114,8 @@ DeliveryTerms deliveryTerms(const Gateway& gate, std::string_view catalogueDirec
         .secretForms = {},
         .requestPath = {},
         .tag = 0,
+        .reportTokenHash = {},
+        .keepsAnswer = false,
     };
 }
 

@@ -40,6 +40,11 @@ struct DeliveryTerms {
     std::vector<std::string> secretForms;
     std::string requestPath;
     std::uint64_t tag = 0; // the caller's, handed back in the attempt's report unchanged
+    // Of delivery reports: the SHA-256 (hex) of the token of the request's {reporturl},
+    // handed back in the report for the record; empty: none. And whether the report keeps
+    // the answer itself, as a status request's judge reads it.
+    std::string reportTokenHash;
+    bool keepsAnswer = false;
 };
 
 // The terms of `gate`, whose catalogues were read from `catalogueDirectory` (ending in its

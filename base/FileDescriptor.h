@@ -27,6 +27,10 @@ public:
     [[nodiscard]] int get() const noexcept { return m_descriptor; }
     [[nodiscard]] explicit operator bool() const noexcept { return m_descriptor >= 0; }
 
+    // Gives up the descriptor to a new owner, which closes it, without closing it; -1 when
+    // none is held.
+    [[nodiscard]] int release() noexcept { return std::exchange(m_descriptor, -1); }
+
     // Closes the descriptor held, if any.
     void reset() noexcept {
         if (m_descriptor >= 0) {

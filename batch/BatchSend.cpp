@@ -228,7 +228,7 @@ void BatchSend::startStep(std::uint64_t id) {
     try {
         Composition composition =
             composeDeliveries(*m_plan.gateways, number.values, m_coder, m_encoder,
-                              m_plan.catalogueDirectory, *m_secrets);
+                              m_plan.catalogueDirectory, *m_secrets, m_plan.reportLinks);
         for (Delivery& delivery : composition.deliveries) {
             startDelivery(id, std::move(delivery));
         }

@@ -10,6 +10,7 @@
 #include "dispatch/FormEncoder.h"
 #include "dispatch/GateSecrets.h"
 #include "dispatch/MessageValues.h"
+#include "dispatch/ReportLinks.h"
 #include "stoplist/StopList.h"
 
 #include <QObject>
@@ -46,6 +47,7 @@ struct BatchPlan {
     std::optional<double> rate;        // attempts started a second; nullopt: as fast as they go
     std::optional<int> timeoutSeconds; // in place of each gate's own timeout; nullopt: theirs
     std::string region; // --region, in capitals, in place of each gate's own; empty: theirs
+    ReportLinks* reportLinks = nullptr; // what {reporturl} stands for; must outlive the run
 
     // -- numbers left out, and each number's own text
     const StopList* stopList = nullptr; // numbers never sent to; null: none

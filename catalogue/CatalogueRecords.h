@@ -67,7 +67,10 @@ struct Operator {
 // header lines (entry N of `headers`, from 1, at index N - 1, only the first `headerscount`
 // meaningful), the account name and where its secret is kept; what a taken message's
 // answer holds; and how the gateway sends the text on as SMS (dispatch/MessageLength.h): the
-// coding it uses, and how many parts it takes; and what one part costs.
+// coding it uses, and how many parts it takes; what one part costs. The fields from statuspath
+// on ask the gate for the report of a message that it took, or tell it where to call back with
+// one (report/): the status request's path and method, where its answer holds the state, the
+// states that are final, for how long a report is sought, and where a callback's state is.
 struct Gateway {
     BoundedText<25> name;
     BoundedText<30> host;
@@ -108,6 +111,15 @@ struct Gateway {
     BoundedText<10> region;
     BoundedText<20> numberformat; // asis, e164, international or national, as written
     Switch numbercheck;
+
+    BoundedText<255> statuspath;      // a template; empty: the gate is not polled
+    BoundedText<10> statusmethod;     // as written
+    BoundedText<100> statusjson;      // a JSON pointer; empty: the body's first line
+    BoundedText<255> statusdelivered; // comma lists of states, any letter case
+    BoundedText<255> statusfailed;
+    std::int32_t statusfor = 0;    // seconds after the send, at least 1
+    BoundedText<255> reportsuffix; // a template after the report listener's address
+    BoundedText<64> reportfield;   // a query or form field, or with "/" a JSON pointer
 
     [[nodiscard]] constexpr auto headersInUse() const noexcept {
         return detail::leading(headers, headerscount);

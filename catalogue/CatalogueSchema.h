@@ -44,6 +44,12 @@ enum class ValueRule : unsigned {
     price = 1u << 15,          // empty, or a price of one SMS part (catalogue/Price.h)
     region = 1u << 16,         // empty, or a region that numbers are read in
     numberFormat = 1u << 17,   // one of the forms a number goes out in
+
+    // the keys of delivery reports: every "{word}" in it is a placeholder of a status path,
+    // or of a report suffix; empty, a form field's name, or "/" and a JSON pointer
+    statusPlaceholders = 1u << 18,
+    suffixPlaceholders = 1u << 19,
+    reportField = 1u << 20,
 };
 
 [[nodiscard]] constexpr ValueRule operator|(ValueRule a, ValueRule b) noexcept {
@@ -308,6 +314,20 @@ struct RecordSchema<Gateway> {
         Text{"region", &Gateway::region, "", ValueRule::region},
         Text{"numberformat", &Gateway::numberformat, "asis", ValueRule::numberFormat},
         OnOff{"numbercheck", &Gateway::numbercheck},
+        // delivery reports; the words of the status request line, which check judges with
+        // the statuspath set
+        Text{"statuspath", &Gateway::statuspath, "",
+             ValueRule::noControl | ValueRule::statusPlaceholders},
+        Text{"statusmethod", &Gateway::statusmethod, "GET",
+             ValueRule::noControl | ValueRule::capitals},
+        Text{"statusjson", &Gateway::statusjson, "", ValueRule::jsonPointer},
+        Text{"statusdelivered", &Gateway::statusdelivered, ""},
+        Text{"statusfailed", &Gateway::statusfailed, ""},
+        // a report is sought for a day unless told; a value below 1 reads as that day
+        Integer{"statusfor", &Gateway::statusfor, 86400, ValueRule::anything, 1},
+        Text{"reportsuffix", &Gateway::reportsuffix, "",
+             ValueRule::noControl | ValueRule::suffixPlaceholders},
+        Text{"reportfield", &Gateway::reportfield, "", ValueRule::reportField},
     };
 };
 

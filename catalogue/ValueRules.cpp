@@ -50,7 +50,9 @@ std::optional<std::string> portZero(std::uint16_t port) {
 }
 
 std::string inQuotes(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    // appended rather than "\"" + text, which gcc 12 at -O3 warns of as an overlap
+    std::string quoted(1, '"');
+    return quoted.append(text).append(1, '"');
 }
 
 } // namespace telvoro

@@ -5,6 +5,7 @@
 #include "cyrcoder/CyrCoder.h"
 #include "cyrcoder/Windows1251.h"
 #include "numbers/PhoneNumber.h"
+#include "watch/ListenAddress.h"
 
 #include <algorithm>
 #include <array>
@@ -294,6 +295,16 @@ double readRate(const std::string& value) {
     return rate;
 }
 
+// --listen and --advertise: ADDR:PORT, an IPv6 address in brackets.
+std::optional<std::string> readAddress(const GivenOptions& given, OptionName option) {
+    const auto value = given.value(option);
+    if (value && !parseListenAddress(*value)) {
+        throw UsageError(std::string(option.row().name) +
+                         " takes ADDR:PORT, an IPv6 address in brackets, not '" + *value + "'");
+    }
+    return value;
+}
+
 // -- each command's reader, from what the table read of its arguments
 
 Command readCompose(const GivenOptions& given) {
@@ -355,7 +366,31 @@ Command readSend(const GivenOptions& given) {
         requireUtf8("--resume", *send.resume);
     }
     requirePartners(send, given);
+    if (const auto wait = given.value("--wait")) {
+        send.wait = readWhole(*wait, 1, std::numeric_limits<int>::max(),
+                              "--wait takes whole seconds, at least 1");
+    }
+    if (auto listen = readAddress(given, "--listen")) {
+        send.listen = std::move(*listen);
+    }
+    send.advertise = readAddress(given, "--advertise");
+    // every address of the machine is none that a gateway could call back to
+    const std::string host = parseListenAddress(send.listen)->host;
+    if (!send.advertise && (host == "0.0.0.0" || host == "::")) {
+        throw UsageError("--listen " + send.listen +
+                         " needs --advertise HOST:PORT, the address that the gateways call");
+    }
     return send;
+}
+
+Command readReports(const GivenOptions& given) {
+    expectArguments("reports", given.positional, 0, "");
+    Reports reports;
+    if (auto listen = readAddress(given, "--listen")) {
+        reports.listen = std::move(*listen);
+    }
+    reports.advertise = readAddress(given, "--advertise");
+    return reports;
 }
 
 // count: the text as compose takes it, and the gate when named.
@@ -425,7 +460,7 @@ const CommandRow& commandRow(std::string_view name) {
 std::string quotedWords(const CommandRow& command) {
     std::vector<std::string> words;
     forEachWord(command.words, [&](std::string_view word) {
-        std::string quoted = "'" + std::string(word);
+        std::string quoted = std::string(1, '\'').append(word);
         if (!command.argument.empty()) {
             quoted.append(" ").append(command.argument);
         }
@@ -536,10 +571,10 @@ struct CommandReader {
 
 // One reader for each row of kCommands, in its order.
 constexpr CommandReader kReaders[] = {
-    {"show", readShow},   {"detect", readDetect},   {"compose", readCompose},
-    {"send", readSend},   {"count", readCount},     {"convert", readConvert},
-    {"check", readCheck}, {"history", readHistory}, {"secret", readSecret},
-    {"gate", readGate},   {"stop", readStop},
+    {"show", readShow},     {"detect", readDetect},   {"compose", readCompose},
+    {"send", readSend},     {"count", readCount},     {"convert", readConvert},
+    {"check", readCheck},   {"history", readHistory}, {"reports", readReports},
+    {"secret", readSecret}, {"gate", readGate},       {"stop", readStop},
 };
 static_assert(std::size(kReaders) == kCommands.size() &&
                   std::ranges::equal(kReaders, kCommands, {}, &CommandReader::name,

@@ -80,6 +80,9 @@ struct Send {
     std::optional<std::string> failedFile; // --failed FILE
     bool textInLog = true;                 // false: --no-text-in-log
     bool log = true;                       // false: --no-log
+    std::optional<int> wait;               // --wait SECONDS, at least 1; nullopt: none
+    std::string listen = "127.0.0.1:8126"; // --listen ADDR:PORT, as parseListenAddress takes it
+    std::optional<std::string> advertise;  // --advertise HOST:PORT; nullopt: what it listens at
 
     // -- a run planned, resumed, kept from the stop list
     bool dryRun = false;                     // --dry-run: the plan alone, nothing sent
@@ -161,8 +164,16 @@ struct Stop {
     bool operator==(const Stop&) const = default;
 };
 
+// `reports`: the listener and the polling for the reports of the record's attempts.
+struct Reports {
+    std::string listen = "127.0.0.1:8126"; // --listen ADDR:PORT
+    std::optional<std::string> advertise;  // --advertise HOST:PORT
+
+    bool operator==(const Reports&) const = default;
+};
+
 using Command = std::variant<Help, Version, Show, Detect, Compose, Send, Convert, Check, Count,
-                             Secret, History, GateFromCurl, Stop>;
+                             Secret, History, GateFromCurl, Stop, Reports>;
 
 struct Invocation {
     std::optional<std::string> catalogues; // --catalogues DIR; nullopt for the program directory

@@ -8,6 +8,7 @@
 #include "dispatch/OperatorDetection.h"
 #include "dispatch/RequestComposer.h"
 #include "letters/TextOptions.h"
+#include "watch/ListenerLinks.h"
 
 #include <algorithm>
 #include <array>
@@ -307,8 +308,9 @@ std::unique_ptr<GatewayTable> withNumberOptions(const GatewayTable& gateways,
 Composition composeRequests(const GatewayTable& gateways, const MessageValues& values,
                             SecretSource& secrets) {
     TCyrCoder coder = sendConverter();
+    ListenerLinks links(defaultListenAddress());
     // the terms go nowhere, and no path of theirs is read
-    return composeDeliveries(gateways, values, coder, FormEncoder{}, {}, secrets);
+    return composeDeliveries(gateways, values, coder, FormEncoder{}, {}, secrets, &links);
 }
 
 std::string readSecret(std::string_view gate) {

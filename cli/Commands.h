@@ -56,7 +56,8 @@ struct TextWithout {
                                                               const Message& message);
 
 // `compose`: the deliveries that a send of `values` starts (composeDeliveries), with the
-// secrets of `secrets`; the terms' paths are not read.
+// secrets of `secrets`, {reporturl} leading to the listener's default address with a new
+// token, as a send without --listen tells the gate; the terms' paths are not read.
 [[nodiscard]] Composition composeRequests(const GatewayTable& gateways, const MessageValues& values,
                                           SecretSource& secrets);
 

@@ -31,7 +31,7 @@ inline constexpr std::array kExitStatuses{
                   "failure, a problem that check found, or a message of send that failed"},
     ExitStatusRow{ExitStatus::usage, "2", "a usage error"},
     ExitStatusRow{ExitStatus::notConfirmed, "3",
-                  "send had a message not confirmed, and none that failed"},
+                  "send had a message not confirmed or without its report, none failed"},
     ExitStatusRow{ExitStatus::signalled, "128+N", "send stopped by signal N, after its summary"},
 };
 

@@ -19,6 +19,7 @@
 #include "dispatch/MessageLength.h"
 #include "dispatch/RequestComposer.h"
 #include "numbers/PhoneNumber.h"
+#include "report/ReportTerms.h"
 #include "tls/CaFile.h"
 #include "tls/TlsSession.h"
 
@@ -226,14 +227,27 @@ std::optional<std::string> notAStatusList(const Gateway& gate, std::string_view 
     return failsWith(inQuotes(value) + " is no list of HTTP statuses such as 200-202,204", *error);
 }
 
-std::optional<std::string> notAPointer(const Gateway& gate, std::string_view value) {
-    const auto error = answerKeyError(gate, "messageid");
+std::optional<std::string> notAPointer(const Gateway& gate, std::string_view key,
+                                       std::string_view value) {
+    const auto error = key == "messageid" ? answerKeyError(gate, key) : reportKeyError(gate, key);
     if (!error) {
         return std::nullopt;
+    }
+    if (key != "messageid") {
+        return inQuotes(value) + " is no JSON pointer: it " +
+               *jsonPointerError(std::string(value)) + ": no report through this gate is read";
     }
     return failsWith(inQuotes(value) + " is no JSON pointer: it " +
                          *jsonPointerError(std::string(value)),
                      *error);
+}
+
+// A callback's field: a form field's name, or a JSON pointer after its "/".
+std::optional<std::string> notAReportField(const Gateway& gate, std::string_view value) {
+    if (value.starts_with('/')) {
+        return notAPointer(gate, "reportfield", value);
+    }
+    return formSeparatorIn(value);
 }
 
 std::optional<std::string> notAReplyJson(const Gateway& gate, std::string_view value) {
@@ -256,6 +270,48 @@ bool onlyPlaceholders(std::string_view text) {
     std::vector<ByteRange> ignored;
     expandTemplate(text, TemplatePlace::header, Escaping::none, PlaceholderValues{}, rest, ignored);
     return rest.empty();
+}
+
+// The report keys that need others: polling needs the id that messageid finds, and a state
+// that both lists hold counts as delivered.
+void checkReportsTogether(const Gateway& gate, const ValueReport& report) {
+    // the status request line, as the gate would get it for the id 17
+    const auto statusLine = [&] {
+        std::string line = std::string(gate.statusmethod.view()) + " " +
+                           std::string(gate.statuspath.view()) + " HTTP/1.0";
+        try {
+            CatalogueSecrets none("", [](const Gateway&) { return std::optional<std::string>(); });
+            const Delivery status = composeStatusDelivery(gate, "17", "", "", none);
+            line = status.bytes.substr(0, status.bytes.find("\r\n"));
+        } catch (const std::exception&) {
+        }
+        return line;
+    };
+    for (const auto& [key, value] : {std::pair{"statusmethod", gate.statusmethod.view()},
+                                     std::pair{"statuspath", gate.statuspath.view()}}) {
+        if (gate.statuspath.empty()) {
+            break;
+        }
+        if (value.empty() || value.find(' ') != std::string_view::npos) {
+            report(key, std::string(value.empty() ? "empty" : "holds a space") +
+                            ": the status request line reads " + inQuotes(statusLine()) +
+                            ", which no server takes");
+        }
+    }
+    if (!gate.statuspath.empty() && gate.messageid.empty()) {
+        report("statuspath",
+               "set without messageid: no answer gives the id that the status request names, "
+               "so the gate is never polled");
+    }
+    const std::vector<std::string> delivered = stateList(gate.statusdelivered.view());
+    for (const std::string& state : stateList(gate.statusfailed.view())) {
+        if (std::ranges::any_of(delivered, [&](const std::string& listed) {
+                return equalsIgnoringAsciiCase(listed, state);
+            })) {
+            report("statusfailed", "holds " + inQuotes(state) +
+                                       ", which statusdelivered holds too: it counts as delivered");
+        }
+    }
 }
 
 // The rules that tie one key to others.
@@ -296,6 +352,8 @@ void checkTogether(const Gateway& gate, const ValueReport& report) {
     };
     uses("path", gate.path.view(), TemplatePlace::path);
     uses("body", gate.body.view(), TemplatePlace::body);
+    uses("statuspath", gate.statuspath.view(), TemplatePlace::statusPath);
+    checkReportsTogether(gate, report);
     const auto headers = gate.headersInUse();
     for (std::size_t n = 1; n <= headers.size(); ++n) {
         uses(kHeaderKeys[n].text(), headers[n - 1].view(), TemplatePlace::header);
@@ -377,6 +435,15 @@ private:
         if (hasRule(rules, ValueRule::placeholders)) {
             report(key, strangeIn(value, TemplatePlace::body));
         }
+        if (hasRule(rules, ValueRule::statusPlaceholders)) {
+            report(key, strangeIn(value, TemplatePlace::statusPath));
+        }
+        if (hasRule(rules, ValueRule::suffixPlaceholders)) {
+            report(key, strangeIn(value, TemplatePlace::reportSuffix));
+        }
+        if (hasRule(rules, ValueRule::reportField)) {
+            report(key, notAReportField(m_gate, value));
+        }
         if (hasRule(rules, ValueRule::bodyFormat)) {
             report(key, notABodyFormat(m_gate, value));
         }
@@ -390,7 +457,7 @@ private:
             report(key, notAReplyJson(m_gate, value));
         }
         if (hasRule(rules, ValueRule::jsonPointer)) {
-            report(key, notAPointer(m_gate, value));
+            report(key, notAPointer(m_gate, key, value));
         }
         if (hasRule(rules, ValueRule::price)) {
             report(key, notAPrice(value));

@@ -9,19 +9,42 @@
 #include <array>
 #include <ctime>
 #include <ostream>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace telvoro::cli {
 namespace {
 
-[[nodiscard]] std::string localMinute(std::chrono::sys_seconds time) {
+// The local time, with its date or without.
+[[nodiscard]] std::string localTime(std::chrono::sys_seconds time, bool withDate) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
     std::tm local{};
     ::localtime_r(&seconds, &local);
     std::array<char, 32> text{};
-    const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M", &local);
+    const std::size_t length =
+        std::strftime(text.data(), text.size(), withDate ? "%Y-%m-%d %H:%M" : "%H:%M", &local);
     return {text.data(), length};
+}
+
+[[nodiscard]] std::string localMinute(std::chrono::sys_seconds time) {
+    return localTime(time, true);
+}
+
+// The outcome in the words of the window's status line and the batch's lines: "delivered"
+// is kept for the phone's report, the record's own word for a gate that took the message
+// notwithstanding.
+[[nodiscard]] std::string outcomeWords(const std::string& outcome) {
+    if (outcome == "delivered") {
+        return "sent";
+    }
+    if (outcome == "unconfirmed") {
+        return "not confirmed";
+    }
+    if (outcome == "undelivered") {
+        return "not delivered";
+    }
+    return outcome;
 }
 
 // The characters of UTF-8 text, as a terminal's columns count them for most scripts.
@@ -38,12 +61,30 @@ struct Row {
     std::string detail;
 };
 
-[[nodiscard]] Row rowOf(const SentRecord& record) {
-    const auto shown = [](std::string_view text) { return escapedBytes(text, HighBytes::kept); };
+[[nodiscard]] std::string shown(std::string_view text) {
+    return escapedBytes(text, HighBytes::kept);
+}
+
+// " · delivered 14:32 (DELIVRD)": the report's word, its local time and the gate's state.
+[[nodiscard]] std::string reportWords(const ReportRecord& report) {
+    return std::string(" · ")
+        .append(shown(report.report))
+        .append(" ")
+        .append(localTime(report.time, false))
+        .append(" (")
+        .append(shown(report.state))
+        .append(")");
+}
+
+// The row of an attempt, with its latest report when it has one.
+[[nodiscard]] Row rowOf(const SentRecord& record, const ReportRecord* latest = nullptr) {
     Row row{localMinute(record.time), shown(record.number), shown(record.gate),
-            shown(record.outcome), ""};
+            shown(outcomeWords(record.outcome)), ""};
     if (record.name) {
         row.number.append(" (").append(shown(*record.name)).append(")");
+    }
+    if (latest != nullptr) {
+        row.outcome.append(reportWords(*latest));
     }
     const bool delivered = record.outcome == "delivered" || record.error.empty();
     row.detail = shown(delivered ? record.status : record.error);
@@ -82,43 +123,76 @@ void printRow(std::ostream& out, const Row& row, const Widths& widths) {
     }
 }
 
-void printRows(const std::vector<SentRecord>& records, std::ostream& out) {
-    std::vector<Row> rows;
-    rows.reserve(records.size());
+void printRows(const std::vector<Row>& rows, std::ostream& out) {
     Widths widths;
-    for (const SentRecord& record : records) {
-        rows.push_back(rowOf(record));
-        widths.take(rows.back());
+    for (const Row& row : rows) {
+        widths.take(row);
     }
     for (const Row& row : rows) {
         printRow(out, row, widths);
     }
 }
 
-// The whole record, streamed: a first reading finds the columns' widths and the started
-// notes that no outcome follows, a second prints, so that a record of any length takes the
-// memory of a line. A started note that its outcome follows is left out; its number and gate
-// are its outcome's, and "started" is narrower than every outcome, so that the widths of the
-// first reading are those of the lines printed.
+// The keys by which a report finds its attempt: its token's hash, and its gate and id.
+[[nodiscard]] std::vector<std::string> reportKeys(std::string_view gate,
+                                                  const std::optional<std::string>& id,
+                                                  const std::optional<std::string>& token) {
+    std::vector<std::string> keys;
+    if (token) {
+        keys.push_back("t" + *token);
+    }
+    if (id) {
+        keys.push_back("i" + std::string(gate).append(1, '\0').append(*id));
+    }
+    return keys;
+}
+
+// The whole record, streamed: a first reading finds the columns' widths, the started notes
+// that no outcome follows and each attempt's latest report, a second prints, so that a
+// record of any length takes the memory of a line and of the attempts that a report can
+// find (those with an id or a token). A started note that its outcome follows is left out;
+// its number and gate are its outcome's, and "started" is narrower than every outcome, so
+// that the widths of the first reading are those of the lines printed.
 void streamHistory(const History& history, const std::string& path, std::ostream& out,
                    std::ostream& err) {
-    const auto wanted = [&](const SentRecord& record) {
-        return !history.number || record.number == *history.number;
+    const auto wanted = [&](std::string_view number) {
+        return !history.number || number == *history.number;
     };
     Widths widths;
     std::unordered_set<std::string> underWay; // attemptKey() of the started notes
+    struct Reportable {
+        std::size_t line = 0;
+        SentRecord record;
+    };
+    std::unordered_map<std::string, std::size_t> byKey;   // reportKeys() to the latest attempt
+    std::unordered_map<std::size_t, Reportable> attempts; // by line, those a key names
+    std::unordered_map<std::size_t, ReportRecord> latest; // by its attempt's line
+    std::unordered_set<std::size_t> ofAnAttempt;          // the lines of the reports that found one
     const std::uint64_t size = scanSentLog(path, [&](std::size_t number, std::string_view line) {
         if (line.empty()) {
             return;
         }
         const auto record = parseRecordLine(line);
         if (!record) {
-            if (!isOtherKindOfLine(line)) {
+            if (auto report = parseReportLine(line)) {
+                for (const std::string& key :
+                     reportKeys(report->gate, report->id, report->tokenHash)) {
+                    const auto found = byKey.find(key);
+                    if (found != byKey.end()) {
+                        const SentRecord& attempt = attempts.at(found->second).record;
+                        if (report->isOf(attempt.gate, attempt.id, attempt.tokenHash)) {
+                            latest[found->second] = std::move(*report);
+                            ofAnAttempt.insert(number);
+                            break;
+                        }
+                    }
+                }
+            } else if (!isOtherKindOfLine(line)) {
                 err << path << ": line " << number << " is no record, skipped\n";
             }
             return;
         }
-        if (!wanted(*record)) {
+        if (!wanted(record->number)) {
             return;
         }
         if (const auto key = attemptKey(*record)) {
@@ -128,15 +202,34 @@ void streamHistory(const History& history, const std::string& path, std::ostream
                 underWay.erase(*key);
             }
         }
+        const auto keys = reportKeys(record->gate, record->id, record->tokenHash);
+        if (!keys.empty() && record->kind != kStartedKind) {
+            for (const std::string& key : keys) {
+                byKey[key] = number;
+            }
+            attempts[number] = {number, *record};
+        }
         if (!history.json) {
             widths.take(rowOf(*record));
         }
     });
+    if (!history.json) {
+        for (const auto& [line, report] : latest) {
+            widths.take(rowOf(attempts.at(line).record, &report));
+        }
+    }
     scanSentLog(
         path,
-        [&](std::size_t, std::string_view line) {
+        [&](std::size_t number, std::string_view line) {
             auto record = line.empty() ? std::nullopt : parseRecordLine(line);
-            if (!record || !wanted(*record)) {
+            if (!record) {
+                // the reports of the attempts printed, as the file holds them
+                if (history.json && ofAnAttempt.contains(number)) {
+                    out << line << '\n';
+                }
+                return;
+            }
+            if (!wanted(record->number)) {
                 return;
             }
             if (record->kind == kStartedKind) {
@@ -147,9 +240,11 @@ void streamHistory(const History& history, const std::string& path, std::ostream
             }
             if (history.json) {
                 out << line << '\n';
-            } else {
-                printRow(out, rowOf(*record), widths);
+                return;
             }
+            const auto report = latest.find(number);
+            printRow(out, rowOf(*record, report != latest.end() ? &report->second : nullptr),
+                     widths);
         },
         size);
 }
@@ -157,12 +252,12 @@ void streamHistory(const History& history, const std::string& path, std::ostream
 // `history --run RUN`: each number of the run, with its last line.
 void printRun(const std::string& run, const std::string& path, std::ostream& out) {
     const RunJournal journal = readRunJournal(path, run);
-    std::vector<SentRecord> last;
-    last.reserve(journal.numbers.size());
+    std::vector<Row> rows;
+    rows.reserve(journal.numbers.size());
     for (const RunNumber& number : journal.numbers) {
-        last.push_back(number.last);
+        rows.push_back(rowOf(number.last));
     }
-    printRows(last, out);
+    printRows(rows, out);
 }
 
 // `history --runs`: "ID  START  N numbers  N sent  N failed", one a run.
@@ -197,17 +292,27 @@ void printHistory(const History& history, const std::string& path, std::ostream&
         err << path << ": line " << line << " is no record, skipped\n";
     }
     if (history.json) {
+        // the attempts and their reports, as the file holds them
+        std::vector<std::pair<std::size_t, const std::string*>> lines;
         for (const HistoryEntry& entry : entries) {
-            out << entry.line << '\n';
+            lines.emplace_back(entry.lineNumber, &entry.line);
+            for (const ReportEntry& report : entry.reports) {
+                lines.emplace_back(report.lineNumber, &report.line);
+            }
+        }
+        std::ranges::sort(lines);
+        for (const auto& [number, line] : lines) {
+            out << *line << '\n';
         }
         return;
     }
-    std::vector<SentRecord> records;
-    records.reserve(entries.size());
+    std::vector<Row> rows;
+    rows.reserve(entries.size());
     for (const HistoryEntry& entry : entries) {
-        records.push_back(entry.record);
+        rows.push_back(
+            rowOf(entry.record, entry.reports.empty() ? nullptr : &entry.reports.back().report));
     }
-    printRows(records, out);
+    printRows(rows, out);
 }
 
 } // namespace telvoro::cli

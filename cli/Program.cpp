@@ -8,6 +8,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/GateCommand.h"
 #include "cli/HistoryCommand.h"
+#include "cli/ReportsCommand.h"
 #include "cli/Send.h"
 #include "cli/StopCommand.h"
 #include "cli/UsageText.h"
@@ -157,6 +158,19 @@ public:
         return kSuccess;
     }
 
+    int operator()(const Reports& reports) {
+        return withCatalogue([&](const Catalogue& catalogue) {
+            const auto path = sentLogPath(processEnvironment());
+            if (!path) {
+                throw std::runtime_error("No record of what was sent: neither XDG_STATE_HOME nor "
+                                         "HOME is an absolute path");
+            }
+            CatalogueSecrets secrets(m_directory, keyring::reader());
+            return watchReports(catalogue, reports, *path, m_directory, secrets, std::cout,
+                                std::cerr);
+        });
+    }
+
     // Notes alone pass, unless --strict counts them too.
     int operator()(const Check& command) {
         CatalogueCheck check;
@@ -225,7 +239,8 @@ int run(int argc, char** argv) {
     if (std::holds_alternative<Send>(invocation.command) ||
         std::holds_alternative<Compose>(invocation.command) ||
         std::holds_alternative<Secret>(invocation.command) ||
-        std::holds_alternative<GateFromCurl>(invocation.command)) {
+        std::holds_alternative<GateFromCurl>(invocation.command) ||
+        std::holds_alternative<Reports>(invocation.command)) {
         application.emplace(argc, argv);
     }
     int status = kFailure;

@@ -53,6 +53,10 @@ void RunOutput::numberEnded(const Recipient& recipient, std::span<const AttemptR
     }
 }
 
+void RunOutput::report(const std::string& line) {
+    toOut(line);
+}
+
 void RunOutput::problem(const Recipient& recipient) {
     toOut(problemLine(recipient));
 }

@@ -43,6 +43,8 @@ public:
 
     // A line to standard error, as a warning is.
     void warn(const std::string& text);
+    // A line of a message's report to the output, as a number's line is.
+    void report(const std::string& line);
     // Draws the progress line anew, when progress is shown; the caller keeps to ten times a
     // second.
     void showProgress(const RunTally& tally, std::optional<std::size_t> total,

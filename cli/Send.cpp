@@ -8,18 +8,24 @@
 #include "batch/TextTemplate.h"
 #include "cli/Commands.h"
 #include "cli/FailedList.h"
+#include "cli/ReportOutput.h"
 #include "cli/RunIdentity.h"
 #include "cli/RunOutput.h"
 #include "cli/StopSignals.h"
 #include "connection/AsyncClientSocket.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/GateNumber.h"
+#include "dispatch/RequestComposer.h"
 #include "history/RunJournal.h"
 #include "history/SendRecorder.h"
+#include "watch/ListenerLinks.h"
+#include "watch/ReportWatch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -51,13 +57,29 @@ public:
     }
     void attemptEnded(const Recipient& recipient, std::string_view operatorName,
                       const AttemptReport& report) override {
-        if (m_recorder == nullptr) {
+        if (m_recorder != nullptr) {
+            if (const auto warning =
+                    m_recorder->record(report, subject(recipient, operatorName, report.gateName))) {
+                m_output.warn(*warning);
+            }
+        }
+        awaitReport(recipient, report);
+    }
+    // With --wait, a message that a gate took is followed up to its report.
+    void awaitReport(const Recipient& recipient, const AttemptReport& report) {
+        if (m_watch == nullptr || report.outcome != Outcome::delivered) {
             return;
         }
-        if (const auto warning =
-                m_recorder->record(report, subject(recipient, operatorName, report.gateName))) {
-            m_output.warn(*warning);
+        AwaitedReport attempt;
+        attempt.gate = fromWindows1251(report.gateName);
+        attempt.id = report.messageId;
+        if (!report.reportTokenHash.empty()) {
+            attempt.tokenHash = report.reportTokenHash;
         }
+        attempt.number = recipient.number;
+        attempt.name = recipient.name;
+        attempt.sent = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+        (void)m_watch->await(std::move(attempt));
     }
     void retrying(const Recipient& recipient, const AttemptReport& report,
                   std::chrono::seconds delay) override {
@@ -91,6 +113,8 @@ public:
             m_failed->add(recipient);
         }
     }
+
+    ReportWatch* m_watch = nullptr; // with --wait
 
 private:
     // `gateName` (Windows-1251) the gate whose region reads the number's E.164 form
@@ -130,6 +154,26 @@ private:
 
 // How often the progress line may change.
 constexpr int kProgressMs = 100;
+
+// Whether a send may tell a gate where to call back: the gate named, or with auto any gate.
+[[nodiscard]] bool mayCallBack(const GatewayTable& gateways,
+                               const std::optional<std::string>& gate) {
+    return std::ranges::any_of(gateways.inUse(), [&](const Gateway& each) {
+        return (!gate || each.name == *gate) && callsBack(each);
+    });
+}
+
+// The least good of the sends' status and the reports': a failed report is a failure, a
+// message without a final report is not confirmed.
+[[nodiscard]] int withReports(int sends, bool failed, bool unsettled) {
+    if (sends == kSomeFailed || sends >= kSignalled) {
+        return sends;
+    }
+    if (failed) {
+        return kSomeFailed;
+    }
+    return unsettled ? kSomeNotConfirmed : sends;
+}
 
 // The run that --resume names, as the record holds it, once its list and text are known to
 // be the same.
@@ -233,6 +277,10 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
     plan.rate = options.rate;
     plan.timeoutSeconds = options.timeout;
     plan.region = send.message.region;
+    const ListenAddress listen = *parseListenAddress(send.listen);
+    ListenerLinks links(send.advertise ? *parseListenAddress(*send.advertise) : listen);
+    plan.reportLinks = &links;
+    const std::optional<std::string> gate = plan.gate;
     StopList stopList;
     if (send.stopListFile) {
         stopList = StopList::read(*send.stopListFile);
@@ -279,6 +327,24 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
     }
     const bool progress = ::isatty(STDERR_FILENO) == 1;
     RunOutput output(out, err, send.single(), progress, ::isatty(STDOUT_FILENO) == 1);
+    ReportOutput reportOutput([&](const std::string& line) { output.report(line); },
+                              [&](const std::string& line) { output.warn(line); },
+                              recorder ? &*recorder : nullptr);
+    std::unique_ptr<ReportWatch> watch;
+    if (send.wait) {
+        WatchPlan watchPlan;
+        watchPlan.gateways = plan.gateways;
+        watchPlan.catalogueDirectory = catalogueDirectory;
+        watchPlan.parallel = static_cast<std::size_t>(options.parallel);
+        if (send.log) {
+            watchPlan.recordPath = sentLogPath(processEnvironment());
+        }
+        watch = std::make_unique<ReportWatch>(watchPlan, runSecrets, reportOutput);
+        // before anything is sent: a port in use fails the send
+        if (mayCallBack(*plan.gateways, gate)) {
+            watch->listen(listen);
+        }
+    }
 
     // a run of many numbers has its id, and its first line in the record
     std::optional<std::string> run;
@@ -309,6 +375,7 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
     SendReporting reporting(output, failed ? &*failed : nullptr, recorder ? &*recorder : nullptr,
                             options.textInLog ? std::optional(values.messageText) : std::nullopt,
                             run, *plan.gateways, plan.region);
+    reporting.m_watch = watch.get();
 
     int signal = 0;
     RunTally tally;
@@ -320,10 +387,14 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
         QObject::connect(&batch, &BatchSend::finished, QCoreApplication::instance(),
                          &QCoreApplication::quit);
         StopSignals stopSignals;
+        bool waiting = false;
         QObject::connect(&stopSignals, &StopSignals::received, [&](int received) {
             if (signal == 0) {
                 signal = received;
                 batch.stop();
+                if (waiting) {
+                    QCoreApplication::quit();
+                }
             }
         });
         const std::optional<std::size_t> total = progress ? source.count() : std::nullopt;
@@ -339,8 +410,26 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
         batch.start();
         QCoreApplication::exec();
         tally = batch.tally();
+        if (watch && signal == 0 && watch->awaiting() > 0) {
+            waiting = true;
+            QTimer deadline;
+            deadline.setSingleShot(true);
+            QObject::connect(&deadline, &QTimer::timeout, QCoreApplication::instance(),
+                             &QCoreApplication::quit);
+            QObject::connect(watch.get(), &ReportWatch::settled, QCoreApplication::instance(),
+                             &QCoreApplication::quit);
+            deadline.start(std::chrono::seconds(*send.wait));
+            QCoreApplication::exec();
+        }
+        if (watch) {
+            watch->stop();
+        }
     }
     output.finish(tally);
+    const auto unsettled = watch ? watch->withoutFinalReport() : std::vector<AwaitedReport>();
+    for (const AwaitedReport& attempt : unsettled) {
+        output.report(noFinalReportText(attempt));
+    }
     if (run) {
         out.flush();
         err << "run " << *run << std::endl;
@@ -351,7 +440,8 @@ int sendMessages(const Catalogue& catalogue, const Send& send, const MessageValu
     if (failed) {
         failed->close();
     }
-    return exitStatus(tally, signal, source.error().empty(), send.single());
+    return withReports(exitStatus(tally, signal, source.error().empty(), send.single()),
+                       reportOutput.anyFailed(), !unsettled.empty());
 }
 
 } // namespace telvoro::cli

@@ -153,16 +153,35 @@ struct Placed {
     if (name == "secret") {
         return {values.secret, false, true};
     }
+    if (name == "id") {
+        return {values.id};
+    }
+    if (name == "reporturl") {
+        return {values.reportUrl};
+    }
     return {values.basic, false, true};
 }
 
 } // namespace
 
 bool isPlaceholder(std::string_view name, TemplatePlace place) noexcept {
-    constexpr std::array kEverywhere{"number"sv, "text"sv, "russian"sv,
-                                     "flash"sv,  "user"sv, "secret"sv};
-    return std::ranges::find(kEverywhere, name) != kEverywhere.end() ||
-           (place == TemplatePlace::header && name == "basic");
+    const auto among = [&](auto names) { return std::ranges::find(names, name) != names.end(); };
+    switch (place) {
+    case TemplatePlace::statusPath:
+        return among(std::array{"id"sv, "number"sv, "user"sv, "secret"sv});
+    case TemplatePlace::reportSuffix:
+        return name == "number";
+    case TemplatePlace::header:
+        if (name == "basic") {
+            return true;
+        }
+        break;
+    case TemplatePlace::path:
+    case TemplatePlace::body:
+        break;
+    }
+    return among(std::array{"number"sv, "text"sv, "russian"sv, "flash"sv, "user"sv, "secret"sv,
+                            "reporturl"sv});
 }
 
 void expandTemplate(std::string_view text, TemplatePlace place, Escaping escaping,

@@ -10,9 +10,11 @@ namespace telvoro {
 
 // Where a template of a gate stands; each place knows its own placeholders.
 enum class TemplatePlace {
-    path,   // {number} {text} {russian} {flash} {user} {secret}
-    body,   // the same
-    header, // the same, and {basic}
+    path,         // {number} {text} {russian} {flash} {user} {secret} {reporturl}
+    body,         // the same
+    header,       // the same, and {basic}
+    statusPath,   // a status request's path: {id} {number} {user} {secret}
+    reportSuffix, // what follows {reporturl}'s address: {number}
 };
 
 // How a value goes into the place of its placeholder.
@@ -43,6 +45,8 @@ struct PlaceholderValues {
     std::string_view user;
     std::string_view secret;
     std::string_view basic;
+    std::string_view id;        // the gate's id for the message, in a status request
+    std::string_view reportUrl; // the report listener's address for the attempt
 };
 
 // A value that its escaping cannot carry; the text names the placeholder and the byte.

@@ -129,8 +129,17 @@ void appendHostLine(std::string& request, const Gateway& gate) {
 
 } // namespace
 
+bool callsBack(const Gateway& gate) noexcept {
+    const auto headers = gate.headersInUse();
+    return usesPlaceholder(gate.path.view(), "reporturl") ||
+           usesPlaceholder(gate.body.view(), "reporturl") ||
+           std::ranges::any_of(
+               headers, [](const auto& line) { return usesPlaceholder(line.view(), "reporturl"); });
+}
+
 GateRequest composeGateRequest(const Gateway& gate, const MessageValues& values, TCyrCoder& coder,
-                               const FormEncoder& encoder, SecretSource& secrets) {
+                               const FormEncoder& encoder, SecretSource& secrets,
+                               ReportLinks* links) {
     requireSwitch(gate, "hostheader", gate.hostheader);
     requireSwitch(gate, "tls", gate.tls);
     requireSwitch(gate, "numbercheck", gate.numbercheck);
@@ -148,6 +157,18 @@ GateRequest composeGateRequest(const Gateway& gate, const MessageValues& values,
         secret = secrets.secretOf(gate);
         basic = base64(std::string(gate.user.view()).append(1, ':').append(secret));
     }
+    GateRequest request;
+    std::string reportUrl;
+    if (links != nullptr && callsBack(gate)) {
+        ReportLink link = links->next();
+        reportUrl = std::move(link.url);
+        std::vector<ByteRange> none;
+        PlaceholderValues suffixValues;
+        suffixValues.number = number;
+        expandTemplate(gate.reportsuffix.view(), TemplatePlace::reportSuffix, Escaping::none,
+                       suffixValues, reportUrl, none);
+        request.reportTokenHash = std::move(link.tokenHash);
+    }
     const PlaceholderValues placed{
         .number = number,
         .text = text,
@@ -156,6 +177,8 @@ GateRequest composeGateRequest(const Gateway& gate, const MessageValues& values,
         .user = gate.user.view(),
         .secret = secret,
         .basic = basic,
+        .id = {},
+        .reportUrl = reportUrl,
     };
     const auto expand = [&](std::string_view from, TemplatePlace place, Escaping escaping,
                             GateRequest& into) {
@@ -165,7 +188,6 @@ GateRequest composeGateRequest(const Gateway& gate, const MessageValues& values,
             throw std::runtime_error(gatePrefix(gate) + error.what());
         }
     };
-    GateRequest request;
     std::string& bytes = request.bytes;
     if (needsSecret(gate)) {
         request.secretForms = secretForms(secret, basic);
@@ -277,7 +299,8 @@ Composition composeDeliveries(const GatewayTable& gateways, const MessageValues&
 
 Composition composeDeliveries(const GatewayTable& gateways, const MessageValues& values,
                               TCyrCoder& coder, const FormEncoder& encoder,
-                              std::string_view catalogueDirectory, SecretSource& secrets) {
+                              std::string_view catalogueDirectory, SecretSource& secrets,
+                              ReportLinks* links) {
     Composition composition;
     try {
         const auto records = gateways.inUse();
@@ -291,13 +314,14 @@ Composition composeDeliveries(const GatewayTable& gateways, const MessageValues&
             if (!named(gate)) {
                 continue;
             }
-            GateRequest request = composeGateRequest(gate, values, coder, encoder, secrets);
+            GateRequest request = composeGateRequest(gate, values, coder, encoder, secrets, links);
             if (gate.host.empty()) {
                 throw std::runtime_error(std::string(kNoAddressMessage));
             }
             DeliveryTerms terms = deliveryTerms(gate, catalogueDirectory);
             terms.secretForms = std::move(request.secretForms);
             terms.requestPath = std::move(request.path);
+            terms.reportTokenHash = std::move(request.reportTokenHash);
             composition.deliveries.push_back(Delivery{
                 .host = std::string(gate.host.view()),
                 .port = gate.port,
@@ -314,14 +338,89 @@ Composition composeDeliveries(const GatewayTable& gateways, const MessageValues&
 
 void sendmessage(const GatewayTable& gateways, const MessageValues& values, TCyrCoder& coder,
                  const FormEncoder& encoder, ClientSocket& socket,
-                 std::string_view catalogueDirectory, SecretSource& secrets) {
+                 std::string_view catalogueDirectory, SecretSource& secrets, ReportLinks* links) {
     Composition composition =
-        composeDeliveries(gateways, values, coder, encoder, catalogueDirectory, secrets);
+        composeDeliveries(gateways, values, coder, encoder, catalogueDirectory, secrets, links);
     for (Delivery& delivery : composition.deliveries) {
         socket.deactivate();
         socket.start(std::move(delivery));
     }
     composition.raiseFailure();
+}
+
+} // namespace telvoro
+
+namespace telvoro {
+
+bool statusNeedsSecret(const Gateway& gate) noexcept {
+    const auto headers = gate.headersInUse();
+    return usesPlaceholder(gate.statuspath.view(), "secret") ||
+           std::ranges::any_of(headers, [](const auto& line) {
+               return usesPlaceholder(line.view(), "secret") ||
+                      usesPlaceholder(line.view(), "basic");
+           });
+}
+
+// The status request shares the send's pieces: the same switches, Host line, header lines
+// and secret, so that a gate answers it as it answers a send.
+Delivery composeStatusDelivery(const Gateway& gate, std::string_view id, std::string_view number,
+                               std::string_view catalogueDirectory, SecretSource& secrets) {
+    requireSwitch(gate, "hostheader", gate.hostheader);
+    requireSwitch(gate, "tls", gate.tls);
+    if (gate.host.empty()) {
+        throw std::runtime_error(std::string(kNoAddressMessage));
+    }
+    std::string secret;
+    std::string basic;
+    if (statusNeedsSecret(gate)) {
+        secret = secrets.secretOf(gate);
+        basic = base64(std::string(gate.user.view()).append(1, ':').append(secret));
+    }
+    // the number as the send placed it, in the gate's numberformat
+    const std::string gateForm = gateNumber(gate, number);
+    PlaceholderValues placed;
+    placed.number = gateForm;
+    placed.user = gate.user.view();
+    placed.secret = secret;
+    placed.basic = basic;
+    placed.id = id;
+    Delivery delivery;
+    std::string& bytes = delivery.bytes;
+    bytes.append(gate.statusmethod.view()).append(1, ' ');
+    const std::size_t pathStart = bytes.size();
+    expandTemplate(gate.statuspath.view(), TemplatePlace::statusPath, Escaping::form, placed, bytes,
+                   delivery.secretBytes);
+    const std::string_view target = std::string_view(bytes).substr(pathStart);
+    const std::string path(target.substr(0, target.find('?')));
+    bytes.append(" HTTP/1.0\r\n");
+    if (gate.hostheader.on()) {
+        appendHostLine(bytes, gate);
+    }
+    const auto headers = gate.headersInUse();
+    for (std::size_t n = 1; n <= headers.size(); ++n) {
+        const std::size_t start = bytes.size();
+        expandTemplate(headers[n - 1].view(), TemplatePlace::header, Escaping::none, placed, bytes,
+                       delivery.secretBytes);
+        if (!isHeaderLine(std::string_view(bytes).substr(start))) {
+            throw std::runtime_error(gatePrefix(gate) + "header_" + std::to_string(n) +
+                                     " is not a header line");
+        }
+        bytes.append(kCrLf);
+    }
+    const std::string_view method = gate.statusmethod.view();
+    if (!equalsIgnoringAsciiCase(method, "GET") && !equalsIgnoringAsciiCase(method, "HEAD")) {
+        bytes.append("Content-length: 0").append(kCrLf);
+    }
+    bytes.append(kCrLf);
+    delivery.host = std::string(gate.host.view());
+    delivery.port = gate.port;
+    delivery.terms = deliveryTerms(gate, catalogueDirectory);
+    if (statusNeedsSecret(gate)) {
+        delivery.terms.secretForms = secretForms(secret, basic);
+    }
+    delivery.terms.requestPath = path;
+    delivery.terms.keepsAnswer = true;
+    return delivery;
 }
 
 } // namespace telvoro

@@ -8,6 +8,7 @@
 #include "dispatch/GateSecrets.h"
 #include "dispatch/GateTemplate.h"
 #include "dispatch/MessageValues.h"
+#include "dispatch/ReportLinks.h"
 
 #include <exception>
 #include <string>
@@ -35,11 +36,21 @@ struct GateRequest {
     std::vector<std::string> secretForms;
     // The path of the request target as it went out, the query ("?" and after) left out.
     std::string path;
+    // The SHA-256 of the token of its {reporturl}; empty when it has none.
+    std::string reportTokenHash;
 };
 
+// A gate whose path, body or a header line in use holds {reporturl} asks `links` for one
+// link (ReportLinks::next()), raising what it raises, and {reporturl} stands for its url
+// followed by the gate's reportsuffix, expanded ({number} as it is), the whole escaped as
+// its place asks; without `links` it stands for nothing.
 [[nodiscard]] GateRequest composeGateRequest(const Gateway& gate, const MessageValues& values,
                                              TCyrCoder& coder, const FormEncoder& encoder,
-                                             SecretSource& secrets);
+                                             SecretSource& secrets, ReportLinks* links = nullptr);
+
+// Whether a send through `gate` tells it where to call back with its reports: {reporturl} in
+// its path, body or a header line in use.
+[[nodiscard]] bool callsBack(const Gateway& gate) noexcept;
 
 // composeGateRequest()'s bytes for a send without secrets: a gate that needs one raises
 // "Gate X: this send has no secrets to give".
@@ -63,16 +74,18 @@ struct Composition {
     void raiseFailure() const;
 };
 
-// The deliveries of values.gateText: the name checked first (noGateMessage(),
-// requireWithinMaxParts()), then each gate in turn, composeGateRequest() with the secrets of
-// `secrets`, kNoAddressMessage for an empty host, and its deliveryTerms() with the paths
-// read in `catalogueDirectory`. Raises nothing: whatever stops it is the composition's
+// The deliveries of values.gateText. Checks the name first: noGateMessage() when no gate bears
+// it, what requireWithinMaxParts() raises when the text needs more SMS than one of its gates
+// takes. Then each gate in turn: composeGateRequest() with the secrets of `secrets`,
+// kNoAddressMessage for an empty host, and its deliveryTerms() (the paths read in
+// `catalogueDirectory`), which take the request's secretForms, path and reportTokenHash,
+// its {reporturl} from `links`. Raises nothing: whatever stops it is the composition's
 // failure.
 [[nodiscard]] Composition composeDeliveries(const GatewayTable& gateways,
                                             const MessageValues& values, TCyrCoder& coder,
                                             const FormEncoder& encoder,
                                             std::string_view catalogueDirectory,
-                                            SecretSource& secrets);
+                                            SecretSource& secrets, ReportLinks* links = nullptr);
 // The same without secrets, as composeRequest() composes.
 [[nodiscard]] Composition composeDeliveries(const GatewayTable& gateways,
                                             const MessageValues& values, TCyrCoder& coder,
@@ -84,7 +97,28 @@ struct Composition {
 // started, and what start() raises.
 void sendmessage(const GatewayTable& gateways, const MessageValues& values, TCyrCoder& coder,
                  const FormEncoder& encoder, ClientSocket& socket,
-                 std::string_view catalogueDirectory, SecretSource& secrets);
+                 std::string_view catalogueDirectory, SecretSource& secrets,
+                 ReportLinks* links = nullptr);
+
+// The status request that asks `gate` for the report of the message it gave the id `id`
+// (UTF-8, as its answer held it), sent to `number` (Windows-1251, as sent), as HTTP/1.0: the
+// gate's statusmethod and statuspath ({id}, {number} in the gate's numberformat
+// (gateNumber()) and {user} form-encoded, {secret}
+// too), the Host line as a send's, the gate's header lines expanded as a send's ({text},
+// {russian}, {flash} and {reporturl} standing for nothing), "Content-length: 0" for a
+// method other than GET and HEAD, then the empty line. Its terms are the gate's
+// deliveryTerms() with keepsAnswer, the request's secret forms and path. Raises
+// std::runtime_error as composeGateRequest() does (a switch neither on nor off, what
+// `secrets` raises, a header line that is none, what gateNumber() raises), kNoAddressMessage
+// for an empty host, and what deliveryTerms() raises.
+[[nodiscard]] Delivery composeStatusDelivery(const Gateway& gate, std::string_view id,
+                                             std::string_view number,
+                                             std::string_view catalogueDirectory,
+                                             SecretSource& secrets);
+
+// Whether the gate's status request needs its secret: {secret} in its statuspath, or
+// {secret} or {basic} in a header line in use.
+[[nodiscard]] bool statusNeedsSecret(const Gateway& gate) noexcept;
 
 // The `referer` that sends no Referer line, in any ASCII letter case, as curl sends none; an
 // empty `referer` sends the line with an empty value, as it always did.

@@ -9,7 +9,8 @@
 //
 // Input: one byte of flags (bits 0-1 the escaping: form, json, xml, none; bits 2-3 the
 // place: path, body, header), then number, text, russian, flash, user, secret and basic, each
-// as one length byte and its bytes, and the template as the rest.
+// as one length byte and its bytes, and the template as the rest; {reporturl} stands for
+// nothing.
 #include "FuzzInput.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/FormEncoder.h"
@@ -102,9 +103,9 @@ Reference referenceExpansion(std::string_view text, TemplatePlace place, Escapin
                                           ? text.substr(i + 1, end - i - 1)
                                           : std::string_view();
         const std::pair<std::string_view, std::string_view> all[] = {
-            {"number", values.number}, {"text", values.text}, {"russian", values.russian},
-            {"flash", values.flash},   {"user", values.user}, {"secret", values.secret},
-            {"basic", values.basic}};
+            {"number", values.number}, {"text", values.text},          {"russian", values.russian},
+            {"flash", values.flash},   {"user", values.user},          {"secret", values.secret},
+            {"basic", values.basic},   {"reporturl", values.reportUrl}};
         const auto found =
             std::ranges::find_if(all, [&](const auto& p) { return p.first == name; });
         if (name.empty() || found == std::end(all) ||

@@ -44,6 +44,9 @@ SentRecord attemptRecord(const AttemptReport& report, const AttemptSubject& subj
         record.run = subject.run;
         record.request = report.tag;
     }
+    if (!report.reportTokenHash.empty()) {
+        record.tokenHash = report.reportTokenHash;
+    }
     return record;
 }
 

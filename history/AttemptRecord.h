@@ -28,9 +28,9 @@ struct AttemptSubject {
 
 // The record of the attempt that `report` tells of, for `subject`, at `time`: every text in
 // UTF-8, the server as endpointText writes it (empty without a host), the status line, the
-// gate's id (AttemptReport::messageId), and the report's message as the error unless it was
-// delivered; for an attempt of a run, the run and the report's tag as its request. Nothing of
-// the request is taken, so no secret can be.
+// gate's id (AttemptReport::messageId), the hash of its report token, and the report's
+// message as the error unless it was delivered; for an attempt of a run, the run and the
+// report's tag as its request. Nothing of the request is taken, so no secret can be.
 [[nodiscard]] SentRecord attemptRecord(const AttemptReport& report, const AttemptSubject& subject,
                                        std::chrono::sys_seconds time);
 

@@ -33,6 +33,10 @@ std::optional<std::string> SendRecorder::started(const AttemptSubject& subject,
     });
 }
 
+std::optional<std::string> SendRecorder::record(const ReportRecord& report) noexcept {
+    return keep([&](SentLog& log) { log.append(report); });
+}
+
 std::optional<std::string> SendRecorder::runStarted(const RunRecord& run) noexcept {
     return keep([&](SentLog& log) { log.appendLine(runRecordLine(run)); });
 }

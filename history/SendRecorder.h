@@ -26,6 +26,9 @@ public:
     // path"); nullopt every other time. Every later append is tried again.
     [[nodiscard]] std::optional<std::string> record(const AttemptReport& report,
                                                     const AttemptSubject& subject) noexcept;
+    // Appends a gate's report of an attempt, as record() appends an attempt and with its
+    // words for a failure.
+    [[nodiscard]] std::optional<std::string> record(const ReportRecord& report) noexcept;
 
     // Appends the note that a request of subject.run is about to go out (startedRecord()),
     // timed now; returns as record() does.

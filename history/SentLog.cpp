@@ -123,6 +123,10 @@ void SentLog::append(const SentRecord& record) {
     appendLine(recordLine(record));
 }
 
+void SentLog::append(const ReportRecord& report) {
+    appendLine(reportLine(report));
+}
+
 void SentLog::appendLine(std::string_view record) {
     if (m_descriptor && fileGone()) {
         m_descriptor.reset();
@@ -161,27 +165,153 @@ namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
 
-// Whether `line` (line `number` of the file) holds a record that `query` asks for: then
-// appended to `kept`; a line that holds none is named in `skipped`, an empty one or one of
-// another kind not.
-bool take(std::string_view line, std::size_t number, const HistoryQuery& query,
-          std::deque<HistoryEntry>& kept, std::vector<std::size_t>& skipped) {
-    if (line.empty()) {
-        return false;
+// The keys by which an attempt's reports find it: its token's hash, and its gate and id.
+[[nodiscard]] std::vector<std::string> reportKeys(std::string_view gate,
+                                                  const std::optional<std::string>& id,
+                                                  const std::optional<std::string>& token) {
+    std::vector<std::string> keys;
+    if (token) {
+        keys.push_back("t" + *token);
     }
-    auto record = parseRecordLine(line);
-    if (!record) {
-        if (!isOtherKindOfLine(line)) {
-            skipped.push_back(number);
-        }
-        return false;
+    if (id) {
+        keys.push_back("i" + std::string(gate).append(1, '\0').append(*id));
     }
-    if (query.number && record->number != *query.number) {
-        return false;
-    }
-    kept.push_back({number, std::string(line), std::move(*record)});
-    return true;
+    return keys;
 }
+
+// What a line of the record is, for a reader that keeps records and their reports.
+enum class LineKind { record, report, other, bad };
+
+struct ReadLine {
+    LineKind kind = LineKind::bad;
+    std::optional<SentRecord> record;
+    std::optional<ReportRecord> report;
+};
+
+[[nodiscard]] ReadLine readLine(std::string_view line) {
+    ReadLine read;
+    if ((read.record = parseRecordLine(line))) {
+        read.kind = LineKind::record;
+    } else if ((read.report = parseReportLine(line))) {
+        read.kind = LineKind::report;
+    } else if (recordLineKind(line)) {
+        read.kind = LineKind::other;
+    }
+    return read;
+}
+
+// The records that a query asks for, as a reader meets their lines, and their reports.
+class Taken {
+public:
+    explicit Taken(const HistoryQuery& query,
+                   std::optional<std::chrono::sys_seconds> since = std::nullopt)
+        : m_query(query), m_since(since) {}
+
+    // A record older than `since` was met.
+    [[nodiscard]] bool older() const noexcept { return m_older; }
+
+    // Takes `line`, line `number` of the file; true when it held a record that the query
+    // asks for. A line that holds neither a record nor a report of any kind is named in
+    // `skipped`, an empty one not. Reading backward, a report waits for its attempt.
+    bool take(std::string_view line, std::size_t number, bool backward,
+              std::vector<std::size_t>& skipped) {
+        if (line.empty()) {
+            return false;
+        }
+        ReadLine read = readLine(line);
+        if (read.kind == LineKind::bad) {
+            skipped.push_back(number);
+            return false;
+        }
+        if (read.kind == LineKind::report) {
+            ReportEntry entry{number, std::string(line), std::move(*read.report)};
+            backward ? wait(std::move(entry)) : attach(std::move(entry));
+            return false;
+        }
+        if (read.kind == LineKind::other ||
+            (m_query.number && read.record->number != *m_query.number)) {
+            return false;
+        }
+        if (m_since && read.record->time < *m_since) {
+            m_older = true;
+            return false;
+        }
+        // read from the end back, an attempt's outcome comes before its started note
+        if (backward) {
+            const auto key = attemptKey(*read.record);
+            const bool started = read.record->kind == kStartedKind;
+            if (key && !started) {
+                m_answered.insert(*key);
+            } else if (key && m_answered.contains(*key)) {
+                return false;
+            }
+        }
+        kept.push_back({number, std::string(line), std::move(*read.record), {}});
+        HistoryEntry& entry = kept.back();
+        const auto keys = reportKeys(entry.record.gate, entry.record.id, entry.record.tokenHash);
+        if (backward) {
+            claim(entry, keys);
+        } else {
+            for (const std::string& key : keys) {
+                m_byKey[key] = kept.size() - 1;
+            }
+        }
+        return true;
+    }
+
+    std::deque<HistoryEntry> kept; // in the order taken
+
+private:
+    // reading forward: the report goes to the latest attempt that it is of
+    void attach(ReportEntry entry) {
+        const ReportRecord& report = entry.report;
+        for (const std::string& key : reportKeys(report.gate, report.id, report.tokenHash)) {
+            const auto found = m_byKey.find(key);
+            if (found != m_byKey.end()) {
+                HistoryEntry& attempt = kept[found->second];
+                if (report.isOf(attempt.record.gate, attempt.record.id, attempt.record.tokenHash)) {
+                    attempt.reports.push_back(std::move(entry));
+                    return;
+                }
+            }
+        }
+    }
+    // reading backward: the reports wait for the attempt that comes before them
+    void wait(ReportEntry entry) {
+        const auto keys = reportKeys(entry.report.gate, entry.report.id, entry.report.tokenHash);
+        m_waiting.push_back(std::move(entry));
+        for (const std::string& key : keys) {
+            m_waitingByKey.emplace(key, m_waiting.size() - 1);
+        }
+    }
+    void claim(HistoryEntry& attempt, const std::vector<std::string>& keys) {
+        std::vector<std::size_t> claimed;
+        for (const std::string& key : keys) {
+            const auto [first, last] = m_waitingByKey.equal_range(key);
+            for (auto at = first; at != last; ++at) {
+                const ReportRecord& report = m_waiting[at->second].report;
+                if (report.isOf(attempt.record.gate, attempt.record.id, attempt.record.tokenHash)) {
+                    claimed.push_back(at->second);
+                }
+            }
+            m_waitingByKey.erase(first, last);
+        }
+        std::sort(claimed.begin(), claimed.end());
+        claimed.erase(std::unique(claimed.begin(), claimed.end()), claimed.end());
+        // met from the end back: the latest first
+        for (auto at = claimed.rbegin(); at != claimed.rend(); ++at) {
+            attempt.reports.push_back(std::move(m_waiting[*at]));
+        }
+    }
+
+    const HistoryQuery& m_query;
+    std::optional<std::chrono::sys_seconds> m_since;
+    std::unordered_set<std::string> m_answered; // attemptKey() of the outcomes met, backward
+    bool m_older = false;
+    std::unordered_map<std::string, std::size_t> m_byKey;
+    std::vector<ReportEntry> m_waiting;
+    std::unordered_multimap<std::string, std::size_t> m_waitingByKey;
+};
 
 // Reads `length` bytes at `offset`, whole.
 void readAt(int descriptor, char* into, std::size_t length, off_t offset, const std::string& path) {
@@ -217,50 +347,50 @@ std::size_t lineEnds(int descriptor, off_t length, const std::string& path) {
 // out again once the outcome comes.
 std::vector<HistoryEntry> readForward(const std::string& path, const HistoryQuery& query,
                                       std::vector<std::size_t>& skipped) {
-    std::deque<HistoryEntry> kept;
-    std::vector<bool> answered;                            // by index into `kept`
+    Taken taken(query);
+    std::vector<bool> answered;                            // by index into taken.kept
     std::unordered_map<std::string, std::size_t> underWay; // started notes, by attemptKey()
     scanSentLog(path, [&](std::size_t number, std::string_view line) {
-        if (!take(line, number, query, kept, skipped)) {
+        if (!taken.take(line, number, false, skipped)) {
             return;
         }
         answered.push_back(false);
-        const SentRecord& record = kept.back().record;
+        const SentRecord& record = taken.kept.back().record;
         const auto key = attemptKey(record);
         if (!key) {
             return;
         }
         if (record.kind == kStartedKind) {
-            underWay[*key] = kept.size() - 1;
+            underWay[*key] = taken.kept.size() - 1;
         } else if (const auto started = underWay.find(*key); started != underWay.end()) {
             answered[started->second] = true;
             underWay.erase(started);
         }
     });
     std::vector<HistoryEntry> entries;
-    entries.reserve(kept.size());
-    for (std::size_t i = 0; i < kept.size(); ++i) {
+    entries.reserve(taken.kept.size());
+    for (std::size_t i = 0; i < taken.kept.size(); ++i) {
         if (!answered[i]) {
-            entries.push_back(std::move(kept[i]));
+            entries.push_back(std::move(taken.kept[i]));
         }
     }
     return entries;
 }
 
-// The last query.last records, the lines taken apart from the file's end back until that
-// many are found: the window's box of the last hundred reads a few kilobytes of a record of
-// years. The line numbers come from counting the line ends before the first line read.
+// The last query.last records (every record from `since` on, when given), the lines taken
+// apart from the file's end back until that many are found, or one older than `since`: the
+// window's box of the last hundred reads a few kilobytes of a record of years. The line
+// numbers come from counting the line ends before the first line read.
 std::vector<HistoryEntry> readBackward(int descriptor, off_t size, const HistoryQuery& query,
+                                       std::optional<std::chrono::sys_seconds> since,
                                        std::vector<std::size_t>& skipped, const std::string& path) {
-    std::deque<HistoryEntry> kept;            // newest first
-    std::unordered_set<std::string> answered; // attemptKey() of the outcomes taken apart
+    Taken taken(query, since); // newest first
     std::vector<std::size_t> skippedFromEnd;
-    std::vector<std::size_t> keptFromEnd;
     std::string pending; // the bytes from `offset` on not yet taken apart
     off_t offset = size;
     std::size_t fromEnd = 0; // the lines taken apart, the last line being 1
     bool whole = false;      // every line was taken apart
-    while (kept.size() < query.last) {
+    while ((since || taken.kept.size() < query.last) && !taken.older()) {
         const std::size_t cut = pending.rfind('\n');
         if (cut == std::string::npos && offset > 0) {
             const auto length = static_cast<std::size_t>(std::min<off_t>(offset, kBlock));
@@ -276,23 +406,9 @@ std::vector<HistoryEntry> readBackward(int descriptor, off_t size, const History
             continue;
         }
         const std::size_t start = cut == std::string::npos ? 0 : cut + 1;
-        std::deque<HistoryEntry> one;
-        std::vector<std::size_t> bad;
         ++fromEnd;
-        if (take(std::string_view(pending).substr(start), 0, query, one, bad)) {
-            // read from the end back, an attempt's outcome comes before its started note
-            const auto key = attemptKey(one.front().record);
-            const bool started = one.front().record.kind == kStartedKind;
-            if (key && !started) {
-                answered.insert(*key);
-            }
-            if (!key || !started || !answered.contains(*key)) {
-                kept.push_back(std::move(one.front()));
-                keptFromEnd.push_back(fromEnd);
-            }
-        } else if (!bad.empty()) {
-            skippedFromEnd.push_back(fromEnd);
-        }
+        // numbered from the end until the count of the lines before is known
+        taken.take(std::string_view(pending).substr(start), fromEnd, true, skippedFromEnd);
         if (cut == std::string::npos) {
             whole = true;
             break;
@@ -306,10 +422,14 @@ std::vector<HistoryEntry> readBackward(int descriptor, off_t size, const History
                     static_cast<std::size_t>(std::ranges::count(pending, '\n')) + 1;
     const auto lineNumber = [&](std::size_t back) { return before + fromEnd - back + 1; };
     std::vector<HistoryEntry> entries;
-    entries.reserve(kept.size());
-    for (std::size_t i = kept.size(); i-- > 0;) {
-        kept[i].lineNumber = lineNumber(keptFromEnd[i]);
-        entries.push_back(std::move(kept[i]));
+    entries.reserve(taken.kept.size());
+    for (std::size_t i = taken.kept.size(); i-- > 0;) {
+        HistoryEntry& entry = taken.kept[i];
+        entry.lineNumber = lineNumber(entry.lineNumber);
+        for (ReportEntry& report : entry.reports) {
+            report.lineNumber = lineNumber(report.lineNumber);
+        }
+        entries.push_back(std::move(entry));
     }
     for (auto back = skippedFromEnd.rbegin(); back != skippedFromEnd.rend(); ++back) {
         skipped.push_back(lineNumber(*back));
@@ -319,12 +439,14 @@ std::vector<HistoryEntry> readBackward(int descriptor, off_t size, const History
 
 } // namespace
 
-std::vector<HistoryEntry> readSentLog(const std::string& path, const HistoryQuery& query,
-                                      std::vector<std::size_t>& skipped) {
-    const FileDescriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+namespace {
+
+// The file at `path` open for reading, and its size; nullopt for a missing file.
+std::optional<std::pair<FileDescriptor, off_t>> openForReading(const std::string& path) {
+    FileDescriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!descriptor) {
         if (errno == ENOENT) {
-            return {};
+            return std::nullopt;
         }
         throw failure(errno, path);
     }
@@ -332,13 +454,31 @@ std::vector<HistoryEntry> readSentLog(const std::string& path, const HistoryQuer
     if (::fstat(descriptor.get(), &status) != 0) {
         throw failure(errno, path);
     }
-    if (status.st_size == 0) {
+    return std::pair{std::move(descriptor), status.st_size};
+}
+
+} // namespace
+
+std::vector<HistoryEntry> readSentLog(const std::string& path, const HistoryQuery& query,
+                                      std::vector<std::size_t>& skipped) {
+    const auto file = openForReading(path);
+    if (!file || file->second == 0) {
         return {};
     }
+    const int descriptor = file->first.get();
     if (query.last == 0) {
         return readForward(path, query, skipped);
     }
-    return readBackward(descriptor.get(), status.st_size, query, skipped, path);
+    return readBackward(descriptor, file->second, query, std::nullopt, skipped, path);
+}
+
+std::vector<HistoryEntry> readSentLogSince(const std::string& path, std::chrono::sys_seconds since,
+                                           std::vector<std::size_t>& skipped) {
+    const auto file = openForReading(path);
+    if (!file || file->second == 0) {
+        return {};
+    }
+    return readBackward(file->first.get(), file->second, {}, since, skipped, path);
 }
 
 std::uint64_t

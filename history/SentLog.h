@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/FileDescriptor.h"
+#include "history/ReportRecord.h"
 #include "history/SentRecord.h"
 
 #include <cstddef>
@@ -44,6 +45,8 @@ public:
     // when the directory or the file cannot be made or opened, its end cannot be read, or
     // the line is not written whole.
     void append(const SentRecord& record);
+    // Appends `report` as reportLine() writes it, as append() does an attempt.
+    void append(const ReportRecord& report);
     // Appends `line`, one line that ends in "\n" (runRecordLine()), as append() appends a
     // record's, and raises what it raises.
     void appendLine(std::string_view line);
@@ -62,25 +65,41 @@ struct HistoryQuery {
     std::optional<std::string> number; // only the records of this number
 };
 
+// A report as read back, with the line that holds it.
+struct ReportEntry {
+    std::size_t lineNumber = 0; // from 1
+    std::string line;           // without its line end
+    ReportRecord report;
+};
+
 // One record as read back, with the line that holds it.
 struct HistoryEntry {
     std::size_t lineNumber = 0; // from 1
     std::string line;           // without its line end
     SentRecord record;
+    // The reports of its attempt (ReportRecord::isOf) that the lines after it hold, in file
+    // order, up to the next attempt that they are of too: the latest is the last.
+    std::vector<ReportEntry> reports;
 };
 
 // The records of the file at `path` that `query` asks for, in file order (newest last), each
-// attempt once: a started note is left out once its outcome follows (a line of the same run
-// and request), and stands as the outcome "started" where none does, as for a request under
-// way when its program died. A line that does not parse (parseRecordLine) is left out, and
-// its number appended to `skipped` (in file order); an empty line and a line of another kind
-// (isOtherKindOfLine()) too, silently. With `query.last`, the lines are
-// read from the file's end back until that many records are found, and only the lines read
-// can be skipped: those from the first record returned on, or every line when fewer are
-// found. A missing file has no records. Raises std::system_error, its what() naming the
-// file, when the file is there but cannot be read.
+// with its reports, each attempt once: a started note is left out once its outcome follows (a
+// line of the same run and request), and stands as the outcome "started" where none does, as
+// for a request under way when its program died. A line of a report, or of any other kind
+// that the line names (a run's first line), is no record and is left out silently; a line that does
+// not parse (parseRecordLine) is left out, and its number appended to `skipped` (in file order); an
+// empty line too, silently. With `query.last`, the lines are read from the file's end back until
+// that many records are found, and only the lines read can be skipped: those from the first record
+// returned on, or every line when fewer are found. A missing file has no records. Raises
+// std::system_error, its what() naming the file, when the file is there but cannot be read.
 [[nodiscard]] std::vector<HistoryEntry>
 readSentLog(const std::string& path, const HistoryQuery& query, std::vector<std::size_t>& skipped);
+
+// The records of the file at `path` from `since` on, as readSentLog() reads the last ones:
+// from the file's end back to the first record older than `since`, which ends the reading.
+[[nodiscard]] std::vector<HistoryEntry> readSentLogSince(const std::string& path,
+                                                         std::chrono::sys_seconds since,
+                                                         std::vector<std::size_t>& skipped);
 
 // Calls `each` with the number (from 1) and the bytes of every line of the file at `path`,
 // without its line end, from its start up to its end as it was when opened (or its first

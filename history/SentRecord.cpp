@@ -10,24 +10,6 @@ namespace {
 // in the order the record lists its members
 using json = nlohmann::ordered_json;
 
-std::string isoTime(std::chrono::sys_seconds time) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm utc{};
-    ::gmtime_r(&seconds, &utc);
-    char text[32];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return {text, length};
-}
-
-std::optional<std::chrono::sys_seconds> fromIsoTime(const std::string& text) {
-    std::tm utc{};
-    const char* end = ::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc);
-    if (end == nullptr || *end != '\0') {
-        return std::nullopt;
-    }
-    return std::chrono::sys_seconds(std::chrono::seconds(::timegm(&utc)));
-}
-
 std::optional<std::string> stringMember(const json& object, const char* name) {
     const auto found = object.find(name);
     if (found == object.end() || !found->is_string()) {
@@ -42,10 +24,32 @@ std::string dumped(const json& line) {
     return line.dump(-1, ' ', false, json::error_handler_t::replace).append("\n");
 }
 
+} // namespace
+
+std::string recordTime(std::chrono::sys_seconds time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return {text, length};
+}
+
+std::optional<std::chrono::sys_seconds> parseRecordTime(const std::string& text) {
+    std::tm utc{};
+    const char* end = ::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc);
+    if (end == nullptr || *end != '\0') {
+        return std::nullopt;
+    }
+    return std::chrono::sys_seconds(std::chrono::seconds(::timegm(&utc)));
+}
+
+namespace {
+
 std::string startedLine(const SentRecord& record) {
     json line = json::object();
     line["kind"] = record.kind;
-    line["time"] = isoTime(record.time);
+    line["time"] = recordTime(record.time);
     if (record.run) {
         line["run"] = *record.run;
     }
@@ -69,7 +73,7 @@ std::string recordLine(const SentRecord& record) {
         return startedLine(record);
     }
     json line = json::object();
-    line["time"] = isoTime(record.time);
+    line["time"] = recordTime(record.time);
     line["number"] = record.number;
     if (record.e164) {
         line["e164"] = *record.e164;
@@ -95,6 +99,9 @@ std::string recordLine(const SentRecord& record) {
     if (record.request) {
         line["request"] = *record.request;
     }
+    if (record.tokenHash) {
+        line["tokenhash"] = *record.tokenHash;
+    }
     return dumped(line);
 }
 
@@ -113,7 +120,7 @@ std::optional<SentRecord> parseRecordLine(std::string_view line) {
     const auto gate = stringMember(object, "gate");
     const auto outcome =
         started ? std::optional<std::string>("started") : stringMember(object, "outcome");
-    const auto when = time ? fromIsoTime(*time) : std::nullopt;
+    const auto when = time ? parseRecordTime(*time) : std::nullopt;
     if (!when || !number || !gate || !outcome) {
         return std::nullopt;
     }
@@ -130,6 +137,7 @@ std::optional<SentRecord> parseRecordLine(std::string_view line) {
     record.id = stringMember(object, "id");
     record.error = stringMember(object, "error").value_or("");
     record.text = stringMember(object, "text");
+    record.tokenHash = stringMember(object, "tokenhash");
     if (started) {
         record.kind = kStartedKind;
     }

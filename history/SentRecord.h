@@ -30,6 +30,9 @@ struct SentRecord {
     std::string kind;
     std::optional<std::string> run;       // the run's id ("20270101-140000-3f9a")
     std::optional<std::uint64_t> request; // the run's own number of the request
+    // The SHA-256 (hex) of the token of the attempt's {reporturl}, by which its gate's
+    // callbacks are known; nullopt when it had none.
+    std::optional<std::string> tokenHash;
 };
 
 // The kind of line that notes a request under way; its record's outcome reads "started".
@@ -38,9 +41,11 @@ inline constexpr std::string_view kStartedKind = "started";
 // `record` as one line of the record: a JSON object with the members time (UTC, ISO 8601,
 // "2026-12-20T14:31:05Z"), number, e164 (when known), name (when given), operator, gate,
 // server, outcome, status, id (when known), error and text (when kept), then run and request
-// for an attempt of a run, then "\n". A started note is "kind":"started" first, then time,
-// run, request, number, name, operator, gate and server. A text that is not UTF-8 is written
-// with U+FFFD for each malformed sequence, so that the line stays JSON.
+// for an attempt of a run and tokenhash for one whose {reporturl} had a token, then "\n". An
+// attempt's line names no kind: its lines were the record's only ones. A started note is
+// "kind":"started" first, then time, run, request, number, name, operator, gate and server. A text
+// that is not UTF-8 is written with U+FFFD for each malformed sequence, so that the line stays
+// JSON.
 [[nodiscard]] std::string recordLine(const SentRecord& record);
 
 // The record that `line` (without its line end) holds; nullopt when it is no JSON object, or
@@ -53,5 +58,9 @@ inline constexpr std::string_view kStartedKind = "started";
 // Whether `line` is a JSON object whose "kind" is neither an attempt's nor a started note's:
 // a line that a reader of attempts skips without a word, as it is no broken record.
 [[nodiscard]] bool isOtherKindOfLine(std::string_view line);
+
+// A time as the record writes it, "2026-12-20T14:31:05Z", and back; nullopt for any other text.
+[[nodiscard]] std::string recordTime(std::chrono::sys_seconds time);
+[[nodiscard]] std::optional<std::chrono::sys_seconds> parseRecordTime(const std::string& text);
 
 } // namespace telvoro

@@ -48,7 +48,8 @@ void appendWord(std::string& words, std::string_view word) {
 
 // "[KEY]=\"VALUE\"", an element of a bash associative array.
 void appendElement(std::string& elements, std::string_view key, std::string_view value) {
-    appendWord(elements, "[" + std::string(key) + "]=\"" + std::string(value) + "\"");
+    appendWord(elements,
+               std::string(1, '[').append(key).append("]=\"").append(value).append(1, '"'));
 }
 
 // Each placeholder of the template and what the build writes in its place.

@@ -55,6 +55,34 @@
         <source>Started, no outcome</source>
         <translation>Начато, без итога</translation>
     </message>
+    <message>
+        <source>Delivered %1 (%2)</source>
+        <extracomment>the Report column: delivered to the phone at %1 (a time), %2 the gate&apos;s word</extracomment>
+        <translation>Доставлено %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Failed %1 (%2)</source>
+        <extracomment>the Report column: not delivered to the phone, by a report at %1, %2 the gate&apos;s word</extracomment>
+        <translation>Не доставлено %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Pending %1 (%2)</source>
+        <extracomment>the Report column: on its way, by a report at %1, %2 the gate&apos;s word</extracomment>
+        <translation>В пути %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Receive reports at %1</source>
+        <extracomment>%1 is the address of the report listener, as &quot;127.0.0.1:8126&quot;</extracomment>
+        <translation>Принимать отчёты на %1</translation>
+    </message>
+    <message>
+        <source>Report</source>
+        <translation>Отчёт</translation>
+    </message>
+    <message>
+        <source>Listen for the reports that gateways send back of the messages, while the window runs</source>
+        <translation>Принимать отчёты шлюзов о доставке сообщений, пока открыто окно</translation>
+    </message>
 </context>
 <context>
     <name>telvoro::SecretBox</name>
@@ -190,6 +218,11 @@
         <extracomment>%1 is how many SMS the message would take without &quot;Plain quotes and dashes&quot;</extracomment>
         <translation>Простые кавычки и тире: без них %1 SMS</translation>
     </message>
+    <message>
+        <source>Reports not received</source>
+        <extracomment>the status line when the History box&apos;s &quot;Receive reports at&quot; cannot listen</extracomment>
+        <translation>Отчёты не принимаются</translation>
+    </message>
 </context>
 <context>
     <name>telvoro::TextOptionActions</name>
@@ -200,6 +233,24 @@
     <message>
         <source>Plain quotes and dashes</source>
         <translation>Простые кавычки и тире</translation>
+    </message>
+</context>
+<context>
+    <name>telvoro::ReportReceiver</name>
+    <message>
+        <source>Delivered to the phone %1 (%2)</source>
+        <extracomment>%1 is the time of the report, %2 the gate&apos;s word for the state (&quot;DELIVRD&quot;)</extracomment>
+        <translation>Доставлено на телефон %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Not delivered: %1</source>
+        <extracomment>%1 is the gate&apos;s word for the state (&quot;EXPIRED&quot;)</extracomment>
+        <translation>Не доставлено: %1</translation>
+    </message>
+    <message>
+        <source>Pending %1 (%2)</source>
+        <extracomment>%1 is the time of the report, %2 the gate&apos;s word for the state (&quot;ENROUTE&quot;)</extracomment>
+        <translation>В пути %1 (%2)</translation>
     </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 #include "ui/HistoryBox.h"
 
 #include "history/SentLog.h"
+#include "ui/ReportReceiver.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -51,6 +52,28 @@ QString outcomeText(const std::string& outcome) {
     return fromUtf8(outcome);
 }
 
+// The latest report of a record, for its row: empty without one.
+QString reportText(const std::vector<ReportEntry>& reports) {
+    if (reports.empty()) {
+        return {};
+    }
+    const ReportRecord& latest = reports.back().report;
+    const QString time = QDateTime::fromSecsSinceEpoch(latest.time.time_since_epoch().count())
+                             .toLocalTime()
+                             .toString(QStringLiteral("HH:mm"));
+    const QString state = fromUtf8(latest.state);
+    if (latest.report == "delivered") {
+        //: the Report column: delivered to the phone at %1 (a time), %2 the gate's word
+        return HistoryBox::tr("Delivered %1 (%2)").arg(time, state);
+    }
+    if (latest.report == "failed") {
+        //: the Report column: not delivered to the phone, by a report at %1, %2 the gate's word
+        return HistoryBox::tr("Failed %1 (%2)").arg(time, state);
+    }
+    //: the Report column: on its way, by a report at %1, %2 the gate's word
+    return HistoryBox::tr("Pending %1 (%2)").arg(time, state);
+}
+
 } // namespace
 
 bool logsMessageTexts() {
@@ -64,24 +87,32 @@ void setLogsMessageTexts(bool keep) {
 HistoryBox::HistoryBox(const std::optional<std::string>& path, QWidget* parent)
     : QDialog(parent), Problem(new QLabel(this)), Records(new QTreeWidget(this)),
       LogTexts(new QCheckBox(tr("Log message texts"), this)),
+      //: %1 is the address of the report listener, as "127.0.0.1:8126"
+      ReceiveReports(new QCheckBox(
+          tr("Receive reports at %1").arg(QString::fromStdString(reportAddress().text())), this)),
       Buttons(new QDialogButtonBox(QDialogButtonBox::Close, this)) {
     setWindowTitle(tr("History"));
     setModal(true);
     Problem->setTextFormat(Qt::PlainText);
     Problem->setWordWrap(true);
     Problem->hide();
-    Records->setColumnCount(4);
-    Records->setHeaderLabels({tr("Time"), tr("Number"), tr("Gate"), tr("Outcome")});
+    Records->setColumnCount(5);
+    Records->setHeaderLabels({tr("Time"), tr("Number"), tr("Gate"), tr("Outcome"), tr("Report")});
     Records->setRootIsDecorated(false);
     Records->setUniformRowHeights(true);
     Records->setAllColumnsShowFocus(true);
     Records->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Records->setSelectionMode(QAbstractItemView::SingleSelection);
-    Records->setMinimumSize(480, 240);
+    Records->setMinimumSize(640, 240);
     LogTexts->setChecked(logsMessageTexts());
     LogTexts->setToolTip(tr("Keep the texts of the messages sent in the record, as well as "
                             "whom they went to"));
     connect(LogTexts, &QCheckBox::toggled, this, [](bool keep) { setLogsMessageTexts(keep); });
+    ReceiveReports->setChecked(receivesReports());
+    ReceiveReports->setToolTip(tr("Listen for the reports that gateways send back of the "
+                                  "messages, while the window runs"));
+    connect(ReceiveReports, &QCheckBox::toggled, this,
+            [](bool receive) { setReceivesReports(receive); });
     connect(Records, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item) { choose(item); });
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -90,6 +121,7 @@ HistoryBox::HistoryBox(const std::optional<std::string>& path, QWidget* parent)
     layout->addWidget(Problem);
     layout->addWidget(Records);
     layout->addWidget(LogTexts);
+    layout->addWidget(ReceiveReports);
     layout->addWidget(Buttons);
 
     if (path) {
@@ -119,10 +151,15 @@ void HistoryBox::load(const std::string& path) {
         auto* row = new QTreeWidgetItem(
             Records, {QDateTime::fromSecsSinceEpoch(seconds).toLocalTime().toString(
                           QStringLiteral("yyyy-MM-dd HH:mm")),
-                      fromUtf8(record.number), fromUtf8(record.gate), outcomeText(record.outcome)});
+                      fromUtf8(record.number), fromUtf8(record.gate), outcomeText(record.outcome),
+                      reportText(entry->reports)});
         const std::string& detail = record.error.empty() ? record.status : record.error;
+        QString tip = fromUtf8(detail);
+        if (!entry->reports.empty()) {
+            tip.append(QChar('\n')).append(row->text(4));
+        }
         for (int column = 0; column < Records->columnCount(); ++column) {
-            row->setToolTip(column, fromUtf8(detail));
+            row->setToolTip(column, tip);
         }
         row->setData(0, kNumberRole, fromUtf8(record.number));
         if (record.text) {

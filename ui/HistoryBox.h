@@ -19,12 +19,13 @@ namespace telvoro {
 void setLogsMessageTexts(bool keep);
 
 // The box of the record of what was sent: the last 100 records of the file, newest first,
-// one row each (the time in local time, the number, the gate and the outcome, the status
-// or the error in the row's tooltip), read-only; and the check box "Log message texts",
-// which changes the setting at once. A line of the file that holds no record is left out;
-// a file that cannot be read leaves the list empty and says why above it. exec() returns
-// QDialog::Accepted when a record was double-clicked (or chosen with Enter), then
-// chosenNumber() and chosenText() hold it, and QDialog::Rejected when it was closed.
+// one row each (the time in local time, the number, the gate, the outcome and the latest
+// report of the message, "Delivered 14:32 (DELIVRD)", the status or the error and the report
+// in the row's tooltip), read-only; and the check boxes "Log message texts" and "Receive
+// reports at ADDR:PORT" (receivesReports()), which change their settings at once. A line of the
+// file that holds no record is left out; a file that cannot be read leaves the list empty and says
+// why above it. exec() returns QDialog::Accepted when a record was double-clicked (or chosen with
+// Enter), then chosenNumber() and chosenText() hold it, and QDialog::Rejected when it was closed.
 class HistoryBox : public QDialog {
     Q_OBJECT
 
@@ -35,6 +36,7 @@ public:
     QLabel* Problem; // why the list is empty when the file cannot be read; hidden otherwise
     QTreeWidget* Records;
     QCheckBox* LogTexts;
+    QCheckBox* ReceiveReports;
     QDialogButtonBox* Buttons;
 
     // The number and the text of the record chosen; the text is empty when the record kept

@@ -19,6 +19,7 @@
 #include "ui/DialogMetrics.h"
 #include "ui/GroupFrame.h"
 #include "ui/HistoryBox.h"
+#include "ui/ReportReceiver.h"
 #include "ui/SecretBox.h"
 #include "ui/TextOptionActions.h"
 #include "ui/Unit2.h"
@@ -121,6 +122,23 @@ TForm1::TForm1(std::string catalogueDirectory, QWidget* parent)
     connectHandlers();
     guarded([this] { FormCreate(); });
     guarded([this] { showMessageLength(); });
+    m_reports = std::make_unique<ReportReceiver>(programCatalogue().gateways, m_catalogueDirectory,
+                                                 m_recorder);
+    connect(m_reports.get(), &ReportReceiver::reportCame, this,
+            [this](const std::string& key, const QString& text) {
+                if (std::ranges::find(m_shownKeys, key) != m_shownKeys.end()) {
+                    const QString shown = StatusLine->toolTip();
+                    StatusLine->setToolTip(shown.isEmpty() ? text : shown + QChar('\n') + text);
+                }
+            });
+    applyReportSettings();
+}
+
+void TForm1::applyReportSettings() {
+    if (const auto why = m_reports->applySettings()) {
+        //: the status line when the History box's "Receive reports at" cannot listen
+        showStatus(tr("Reports not received"), QString::fromLocal8Bit(*why), true);
+    }
 }
 
 TForm1::~TForm1() {
@@ -280,7 +298,7 @@ void TForm1::sendmessage() {
                                  return found->second;
                              });
     telvoro::sendmessage(programCatalogue().gateways, values, CyrCoder1, NMURL1, *ClientSocket1,
-                         m_catalogueDirectory, secrets);
+                         m_catalogueDirectory, secrets, &m_reports->links());
 }
 
 std::optional<std::map<std::string, std::string>>
@@ -310,6 +328,7 @@ TForm1::keyringSecrets(const std::string& gateText) {
 
 void TForm1::SendButtonClick() {
     m_press = Press{};
+    m_shownKeys.clear();
     const MessageValues values = readValues();
     // a number that asked not to be texted is refused before anything of the press; a stop
     // list that cannot be read is an error of its own, never a reason to send
@@ -381,6 +400,8 @@ void TForm1::ClientSocket1Connect(AsyncClientSocket* /*Sender*/, GateAttempt* So
 
 void TForm1::ClientSocket1AttemptEnded(const AttemptReport& report) {
     record(report);
+    m_reports->awaitAttempt(report, m_subject);
+    m_press.reportKeys.push_back(ReportReceiver::keyOf(report));
     QString status;
     QString text;
     switch (report.outcome) {
@@ -432,6 +453,7 @@ void TForm1::endPress() {
     } else {
         showStatus(m_press.status, m_press.attempts.join(QChar('\n')),
                    m_press.worst == Outcome::notConfirmed);
+        m_shownKeys = m_press.reportKeys;
     }
     SendButton->setEnabled(true);
     if (m_press.sendHadFocus && QApplication::focusWidget() == m_press.focusAfterDisabling) {
@@ -523,7 +545,9 @@ void TForm1::Label4DblClick() {
 
 void TForm1::HistoryLabelClick() {
     HistoryBox box(sentLogPath(processEnvironment()), this);
-    if (execModal(box) != QDialog::Accepted) {
+    const int chosen = execModal(box);
+    applyReportSettings();
+    if (chosen != QDialog::Accepted) {
         return;
     }
     PhoneNum->setText(box.chosenNumber());

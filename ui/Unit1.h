@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -27,6 +28,7 @@ class QPushButton;
 namespace telvoro {
 
 class AsyncClientSocket;
+class ReportReceiver;
 class ClickLabel;
 class GateAttempt;
 class TAboutBox;
@@ -67,7 +69,9 @@ public:
     // Right of Send: what became of the latest press of Send, "Sending…" while it is under
     // way, then its least good outcome ("Sent: " or, in the warning colour, "Not confirmed"
     // and the gate's status, cut to fit); empty after a rejection or a failure, which the
-    // error box reports. The tooltip holds each attempt's whole text, one a line.
+    // error box reports. The tooltip holds each attempt's whole text, one a line, and the
+    // reports of its messages as they come while it still shows that press ("Delivered to
+    // the phone 14:32 (DELIVRD)"), a line each.
     QLabel* StatusLine;
     // Left of Send: how long the message is in SMS through the gate that the gate text names
     // (by the automatic rule when none bears the name): "41 left · 1 SMS", in the warning
@@ -159,9 +163,10 @@ private:
     // What the press of Send under way has come to so far.
     struct Press {
         Outcome worst = Outcome::delivered;
-        QString status;       // the status line's text for the least good outcome
-        QStringList attempts; // each delivered or not confirmed attempt's text
-        int ended = 0;        // attempts that have their outcome
+        QString status;                      // the status line's text for the least good outcome
+        QStringList attempts;                // each delivered or not confirmed attempt's text
+        int ended = 0;                       // attempts that have their outcome
+        std::vector<std::string> reportKeys; // of its attempts, as ReportReceiver names them
         bool sendHadFocus = false;
         QPointer<QWidget> focusAfterDisabling; // where Qt moved the focus from Send
     };
@@ -176,6 +181,13 @@ private:
     SendRecorder m_recorder;
     std::optional<std::string> m_recordWarning; // not yet shown
     std::unique_ptr<TAboutBox> m_aboutBox;      // AboutBox, once "?" has opened it
+    // The reports of the window's sends, polled while it runs, and received while the History
+    // box's setting says so; null when the catalogues failed to load.
+    std::unique_ptr<ReportReceiver> m_reports;
+    std::vector<std::string> m_shownKeys; // of the press that the status line shows
+    // Starts or stops receiving reports as the setting says; what keeps it from listening is
+    // said in the status line.
+    void applyReportSettings();
 };
 
 // The program's main window while it runs; null before and after.

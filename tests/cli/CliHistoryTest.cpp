@@ -63,10 +63,10 @@ TEST_F(CliHistory, PrintsATableNewestLastAndNamesTheLineItSkips) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(
         result.out,
-        "2026-12-20 14:31  89021234567         Northwind Web  delivered    HTTP/1.1 200 OK\n"
-        "2026-12-20 14:33  89110000000 (Анна)  Шлюз           rejected     Gate Шлюз answered "
+        "2026-12-20 14:31  89021234567         Northwind Web  sent           HTTP/1.1 200 OK\n"
+        "2026-12-20 14:33  89110000000 (Анна)  Шлюз           rejected       Gate Шлюз answered "
         "\"HTTP/1.1 403 Forbidden\", id m-17\n"
-        "2026-12-21 09:05  89021234567         Northwind Web  unconfirmed  no "
+        "2026-12-21 09:05  89021234567         Northwind Web  not confirmed  no "
         "answer\\x1B[2J\n");
     EXPECT_EQ(result.err, logPath() + ": line 2 is no record, skipped\n");
 }
@@ -95,14 +95,14 @@ TEST_F(CliHistory, ARunsLinesAreOneLineAnAttemptAndARequestUnderWayShowsAsStarte
     const CliResult result = history();
     EXPECT_EQ(result.err, "");
     const std::string table =
-        "2027-01-01 10:59  89010000000  Old     delivered    HTTP/1.0 200 OK\n"
-        "2027-01-01 11:00  89020000001  First   undelivered  Asynchronous socket error 111\n"
+        "2027-01-01 10:59  89010000000  Old     sent           HTTP/1.0 200 OK\n"
+        "2027-01-01 11:00  89020000001  First   not delivered  Asynchronous socket error 111\n"
         "2027-01-01 11:00  89020000001  Second  started\n"
-        "2027-01-01 11:00  89020000002  First   rejected     Gate First answered \"HTTP/1.0 403 "
+        "2027-01-01 11:00  89020000002  First   rejected       Gate First answered \"HTTP/1.0 403 "
         "Forbidden\"\n"
-        "2027-01-01 11:00  89020000003  First   unconfirmed  no answer within 30 s\n"
-        "2027-01-01 11:00  89020000004  First   delivered    HTTP/1.0 200 OK\n"
-        "2027-01-01 11:00  89020000005          undelivered  No operator's prefix matches the "
+        "2027-01-01 11:00  89020000003  First   not confirmed  no answer within 30 s\n"
+        "2027-01-01 11:00  89020000004  First   sent           HTTP/1.0 200 OK\n"
+        "2027-01-01 11:00  89020000005          not delivered  No operator's prefix matches the "
         "number\n";
     EXPECT_EQ(result.out, table);
     EXPECT_EQ(history({"--last", "7"}).out, table);
@@ -113,6 +113,48 @@ TEST_F(CliHistory, ARunsLinesAreOneLineAnAttemptAndARequestUnderWayShowsAsStarte
     EXPECT_NE(failedOver[0].find("\"outcome\":\"undelivered\""), std::string::npos);
     EXPECT_TRUE(failedOver[1].starts_with("{\"kind\":\"started\"")) << failedOver[1];
     EXPECT_NE(failedOver[1].find("\"request\":3"), std::string::npos);
+}
+
+// Reports follow their attempts, tied by the gate and the id or by the token's hash; a line
+// of a kind that this reader does not know is passed over without a word.
+TEST_F(CliHistory, ShowsEachAttemptWithItsLatestReportAndPrintsTheReportLines) {
+    const std::string taken =
+        R"({"time":"2026-12-22T10:00:00Z","number":"89021234567","operator":"",)"
+        R"("gate":"Northwind JSON","server":"127.0.0.1:8125","outcome":"delivered",)"
+        R"("status":"HTTP/1.1 200 OK","id":"17","error":""})";
+    const std::string called =
+        R"({"time":"2026-12-22T10:01:00Z","number":"89110000000","operator":"",)"
+        R"("gate":"Kannel","server":"127.0.0.1:13013","outcome":"delivered",)"
+        R"("status":"HTTP/1.1 202 Accepted","error":"","tokenhash":"ab12"})";
+    const std::string pending =
+        R"({"kind":"report","time":"2026-12-22T10:00:05Z","report":"pending","state":"ENROUTE",)"
+        R"("gate":"Northwind JSON","id":"17","number":"89021234567"})";
+    const std::string otherGate =
+        R"({"kind":"report","time":"2026-12-22T10:00:06Z","report":"failed","state":"x",)"
+        R"("gate":"Other","id":"17","number":"89021234567"})";
+    const std::string unknownKind = R"({"kind":"run","time":"2026-12-22T10:00:07Z"})";
+    const std::string byToken =
+        R"({"kind":"report","time":"2026-12-22T10:02:09Z","report":"failed","state":"16",)"
+        R"("gate":"Kannel","tokenhash":"ab12","number":"89110000000"})";
+    const std::string delivered =
+        R"({"kind":"report","time":"2026-12-22T10:32:00Z","report":"delivered",)"
+        R"("state":"DELIVRD","gate":"Northwind JSON","id":"17","number":"89021234567"})";
+    m_state.write("telvoro/sent.log", taken + "\n" + pending + "\n" + otherGate + "\n" +
+                                          unknownKind + "\n" + called + "\n" + byToken + "\n" +
+                                          delivered + "\n");
+    for (const Args& args : {Args{}, Args{"--last", "2"}}) {
+        const CliResult table = history(args);
+        EXPECT_EQ(table.out, "2026-12-22 10:00  89021234567  Northwind JSON  sent · delivered "
+                             "10:32 (DELIVRD)  HTTP/1.1 200 OK, id 17\n"
+                             "2026-12-22 10:01  89110000000  Kannel          sent · failed 10:02 "
+                             "(16)          HTTP/1.1 202 Accepted\n");
+        EXPECT_EQ(table.err, "");
+    }
+    // --last counts attempts, and the reports of the attempts it keeps come with them
+    const CliResult last = history({"--last", "1", "--json"});
+    EXPECT_EQ(last.out, called + "\n" + byToken + "\n");
+    const CliResult all = history({"--json", "--number", "89021234567"});
+    EXPECT_EQ(all.out, taken + "\n" + pending + "\n" + delivered + "\n");
 }
 
 TEST_F(CliHistory, NoRecordYetIsNothingToPrint) {

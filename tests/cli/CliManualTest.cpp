@@ -172,7 +172,8 @@ TEST(CliManual, DescribesEveryCommandAndOption) {
     }
     // a paragraph of COMMANDS headed by each command
     std::set<std::string> headed;
-    for (const std::string& paragraph : split("\n" + section(page, "COMMANDS"), "\n.TP\n")) {
+    for (const std::string& paragraph :
+         split(std::string(1, '\n').append(section(page, "COMMANDS")), "\n.TP\n")) {
         const auto words = wordsOf(paragraph.substr(0, paragraph.find('\n')));
         if (!words.empty() && isCommand(words.front())) {
             headed.insert(words.front());
@@ -195,7 +196,8 @@ TEST(CliManual, ExitStatusListsEveryStatusOfTheProgram) {
         }
     }
     std::set<std::string> listed;
-    for (const std::string& entry : split("\n" + section(manualPage(), "EXIT STATUS"), "\n.TP\n")) {
+    for (const std::string& entry :
+         split(std::string(1, '\n').append(section(manualPage(), "EXIT STATUS")), "\n.TP\n")) {
         for (const std::string& word : wordsOf(entry.substr(0, entry.find('\n')))) {
             if (std::ranges::all_of(word, [](char c) { return c >= '0' && c <= '9'; })) {
                 listed.insert(word);

@@ -338,7 +338,7 @@ TEST_F(CliResume, SendsOnlyWhatNothingOfWentOutAndCountsWhatItLeaves) {
     ASSERT_EQ(numbers.size(), 12U);
     EXPECT_EQ(
         std::ranges::count_if(
-            numbers, [](const std::string& l) { return l.find("delivered") != std::string::npos; }),
+            numbers, [](const std::string& l) { return l.find("  sent  ") != std::string::npos; }),
         9);
 }
 

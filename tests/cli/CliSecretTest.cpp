@@ -298,7 +298,7 @@ TEST(CliSecretEcho, AnHttpsRedirectMasksTheSecretAndSaysSetTls) {
 
     const CliResult history = runCli({"history"}, {}, program);
     EXPECT_EQ(history.status, 0) << history.err;
-    EXPECT_TRUE(history.out.ends_with("  unconfirmed  " + reason + "\n")) << history.out;
+    EXPECT_TRUE(history.out.ends_with("  not confirmed  " + reason + "\n")) << history.out;
     EXPECT_EQ(readFile((state.path() / "telvoro/sent.log").string()).find("TopSecret42"),
               std::string::npos);
     EXPECT_EQ(history.out.find("TopSecret42"), std::string::npos);

@@ -41,7 +41,9 @@ TEST(CliShow, PrintsEveryRecordAsLoadedInUtf8) {
                "octet-stream\n"
                "hostheader=0\ntls=0\ncafile=\ntimeout=30\nbody=\nbodyformat=form\n"
                "headerscount=0\nuser=\nsecret=\nokstatus=\nreplyjson=\nmessageid=\ncoding=auto\n"
-               "maxparts=0\nprice=\nregion=\nnumberformat=asis\nnumbercheck=0\n\n";
+               "maxparts=0\nprice=\nregion=\nnumberformat=asis\nnumbercheck=0\nstatuspath=\n"
+               "statusmethod=GET\nstatusjson=\nstatusdelivered=\nstatusfailed=\n"
+               "statusfor=86400\nreportsuffix=\nreportfield=\n\n";
     };
     EXPECT_EQ(gates.out,
               record("GateOne", "80", "/sms/send",

@@ -112,6 +112,18 @@ TEST(CommandLine, EachCommandGetsItsValuesAsGiven) {
              s.dryRun = true;
              s.verbose = true;
          })},
+        {{"send", "--gate", "G", "--phone", "1", "--text", "a", "--wait", "600", "--listen",
+          "[::]:9000", "--advertise", "sms.example:80"},
+         made<Send>([](Send& s) {
+             s.message.gate = "G";
+             s.message.text = "a";
+             s.phones = {"1"};
+             s.wait = 600;
+             s.listen = "[::]:9000";
+             s.advertise = "sms.example:80";
+         })},
+        {{"reports"}, Reports{}},
+        {{"reports", "--listen", "0.0.0.0:8126"}, Reports{"0.0.0.0:8126", std::nullopt}},
         {{"count", "--text-file", "-", "--text-encoding", "utf-8", "--gate", "G"},
          made<Count>([](Count& c) {
              c.message.gate = "G";

@@ -123,6 +123,56 @@ TEST(GateValueRules, ReportEachRuleAValueBreaksAndTheRulesThatTieKeys) {
           {"numbercheck", "\"sure\" is none of 0, 1, false, true, no, yes, off, on: every send "
                           "through this gate fails with \"Gate G: numbercheck=sure is neither 0 "
                           "nor 1\""}}},
+        // the report keys: the status path knows {id} and not {text}; the callback's suffix
+        // {number} alone
+        {"a polling gate that keeps every rule",
+         [](Gateway& g) {
+             g.messageid = "/id";
+             g.statuspath = "/status?id={id}&to={number}";
+             g.statusmethod = "GET";
+             g.statusjson = "/state";
+             g.reportsuffix = "?type=%d&n={number}";
+             g.reportfield = "/report/state";
+             g.path = "/send?dlr-url={reporturl}";
+         },
+         {}},
+        {"a status path with {text}, a space and no messageid",
+         [](Gateway& g) {
+             g.statuspath = "/status {text}";
+             g.statusmethod = "GET";
+         },
+         {{"statuspath", "holds {text}, which is no placeholder here: it goes out as it stands"},
+          {"statuspath", "holds a space: the status request line reads \"GET /status {text} "
+                         "HTTP/1.0\"" +
+                             wrongRequestLine},
+          {"statuspath", "set without messageid: no answer gives the id that the status "
+                         "request names, so the gate is never polled"}}},
+        {"an empty status method in small letters matters only with a status path",
+         [](Gateway& g) {
+             g.messageid = "/id";
+             g.statuspath = "/s/{id}";
+             g.statusmethod = "";
+         },
+         {{"statusmethod",
+           "empty: the status request line reads \" /s/17 HTTP/1.0\"" + wrongRequestLine}}},
+        {"pointers that do not parse, a field with a separator, {id} in the suffix",
+         [](Gateway& g) {
+             g.statusjson = "state";
+             g.reportfield = "a=b";
+             g.reportsuffix = "?id={id}";
+         },
+         {{"statusjson", "\"state\" is no JSON pointer: it must be empty or begin with /: no "
+                         "report through this gate is read"},
+          {"reportsuffix", "holds {id}, which is no placeholder here: it goes out as it stands"},
+          {"reportfield", "holds \"=\", which the form takes for a separator: the gate never "
+                          "gets a field of this name"}}},
+        {"a state that both lists hold, in another letter case",
+         [](Gateway& g) {
+             g.statusdelivered = "DELIVRD, 1";
+             g.statusfailed = "failed,delivrd";
+         },
+         {{"statusfailed",
+           "holds \"delivrd\", which statusdelivered holds too: it counts as delivered"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -17,6 +17,8 @@ const PlaceholderValues kValues{
     .user = "al&ce",
     .secret = "s<3>",
     .basic = "YWxp",
+    .id = "17",
+    .reportUrl = "http://[::1]:8126/r/T?x",
 };
 
 std::string expanded(std::string_view text, TemplatePlace place, Escaping escaping,

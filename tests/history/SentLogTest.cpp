@@ -279,6 +279,114 @@ TEST(SentLog, AFileThatCannotBeMadeIsAnErrorThatNamesIt) {
     }
 }
 
+TEST(ReportRecord, IsALineOfItsOwnKindThatReadsBackAndNoAttemptReader) {
+    ReportRecord report;
+    report.time = sample().time;
+    report.report = "delivered";
+    report.state = "DELIVRD";
+    report.gate = "Kannel";
+    report.tokenHash = "ab12";
+    report.number = "89021234567";
+    const std::string line = reportLine(report);
+    EXPECT_EQ(line, R"({"kind":"report","time":"2026-12-20T14:31:05Z","report":"delivered",)"
+                    R"("state":"DELIVRD","gate":"Kannel","tokenhash":"ab12",)"
+                    R"("number":"89021234567"})"
+                    "\n");
+    const auto back = parseReportLine(line.substr(0, line.size() - 1));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->state, "DELIVRD");
+    EXPECT_EQ(back->tokenHash, "ab12");
+    EXPECT_EQ(back->id, std::nullopt);
+    // an attempt's reader takes no line of another kind, even one with an attempt's members
+    EXPECT_FALSE(parseRecordLine(line));
+    std::string attempt = recordLine(sample());
+    EXPECT_TRUE(parseRecordLine(R"({"kind":"attempt",)" + attempt.substr(1)));
+    EXPECT_FALSE(parseRecordLine(R"({"kind":"run",)" + attempt.substr(1)));
+    EXPECT_FALSE(parseReportLine(attempt));
+    EXPECT_EQ(recordLineKind(line), "report");
+    EXPECT_EQ(recordLineKind(attempt), std::nullopt);
+}
+
+TEST(ReportRecord, IsOfItsAttemptByTheTokenElseByTheGateAndTheId) {
+    ReportRecord report;
+    report.gate = "G";
+    report.id = "17";
+    const struct {
+        const char* what;
+        std::optional<std::string> reportToken;
+        const char* gate;
+        std::optional<std::string> id;
+        std::optional<std::string> token;
+        bool of;
+    } cases[] = {
+        {"the gate and the id", std::nullopt, "G", "17", std::nullopt, true},
+        {"another gate's id", std::nullopt, "H", "17", std::nullopt, false},
+        {"another id", std::nullopt, "G", "18", std::nullopt, false},
+        {"an attempt without an id", std::nullopt, "G", std::nullopt, std::nullopt, false},
+        {"the token, whatever the id", "t1", "G", "18", "t1", true},
+        {"another token, whatever the id", "t1", "G", "17", "t2", false},
+        {"a token that the attempt lacks: the id", "t1", "G", "17", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        report.tokenHash = c.reportToken;
+        EXPECT_EQ(report.isOf(c.gate, c.id, c.token), c.of);
+    }
+}
+
+// The reports reach their attempt reading forward and backward alike, each the one it is
+// of when two attempts share a gate's id; reading from a time stops at the first older
+// attempt.
+TEST(SentLog, ReadsEachAttemptsReportsAndTheAttemptsSinceATime) {
+    const testing::TempDirectory directory;
+    const auto attempt = [](const char* id, int minute) {
+        SentRecord record = sample();
+        record.id = id;
+        record.time += std::chrono::minutes(minute);
+        return record;
+    };
+    const auto report = [](const char* id, const char* state) {
+        ReportRecord line;
+        line.time = sample().time;
+        line.report = "pending";
+        line.state = state;
+        line.gate = sample().gate;
+        line.id = id;
+        line.number = sample().number;
+        return reportLine(line);
+    };
+    const std::string file = recordLine(attempt("1", 0)) + report("1", "a") +
+                             recordLine(attempt("2", 1)) + report("1", "b") +
+                             recordLine(attempt("1", 2)) +
+                             R"({"kind":"run"})"
+                             "\n" +
+                             report("1", "c") + report("2", "d") + report("9", "lost");
+    const auto path = directory.write("sent.log", file).string();
+    const auto states = [](const HistoryEntry& entry) {
+        std::string all;
+        for (const ReportEntry& each : entry.reports) {
+            all += each.report.state + std::to_string(each.lineNumber);
+        }
+        return all;
+    };
+    std::vector<std::size_t> skipped;
+    for (const std::size_t last : {std::size_t{0}, std::size_t{3}, std::size_t{5}}) {
+        SCOPED_TRACE(last);
+        const auto entries = readSentLog(path, {.last = last, .number = std::nullopt}, skipped);
+        ASSERT_EQ(entries.size(), 3U);
+        EXPECT_EQ(states(entries[0]), "a2b4");
+        EXPECT_EQ(states(entries[1]), "d8");
+        EXPECT_EQ(states(entries[2]), "c7");
+    }
+    EXPECT_TRUE(skipped.empty()) << "reports and other kinds are no lines to complain of";
+
+    const auto since = readSentLogSince(path, sample().time + std::chrono::minutes(1), skipped);
+    ASSERT_EQ(since.size(), 2U);
+    EXPECT_EQ(since[0].record.id, "2");
+    EXPECT_EQ(states(since[1]), "c7");
+    EXPECT_EQ(readSentLogSince(path, sample().time + std::chrono::minutes(3), skipped).size(), 0U);
+}
+
 TEST(SentLog, ReadsTheLastRecordsOfANumberAndNamesTheLinesItSkips) {
     const testing::TempDirectory directory;
     std::string file;

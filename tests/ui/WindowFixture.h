@@ -100,6 +100,9 @@ protected:
         return received;
     }
 
+    // Where the catalogues are, ending in its separator.
+    [[nodiscard]] std::string catalogueDirectory() const { return m_catalogues.withSeparator(); }
+
     LoopbackGate gate;
     RefusingPort refusing;
     std::unique_ptr<TForm1> form;

@@ -63,6 +63,7 @@ std::string madeUpRecord(const QTemporaryDir& directory) {
         {14h + 40min, "89011234567", "Northwind Web", "rejected", "HTTP/1.1 403 Forbidden",
          "Gate Northwind Web answered \"HTTP/1.1 403 Forbidden\""},
         {14h + 41min, "89011234567", "Northwind HTTP API", "delivered", "HTTP/1.0 200 OK", ""},
+        {14h + 45min, "89021234567", "Northwind Reports", "delivered", "HTTP/1.1 200 OK", ""},
     };
     for (const auto& send : sends) {
         telvoro::SentRecord record;
@@ -73,8 +74,20 @@ std::string madeUpRecord(const QTemporaryDir& directory) {
         record.status = send.status;
         record.error = send.error;
         record.text = "Привет! Meet you at seven.";
+        if (std::string_view(send.gate) == "Northwind Reports") {
+            record.id = "demo-5";
+        }
         log.append(record);
     }
+    // the last send's report, as its gate gave it
+    telvoro::ReportRecord report;
+    report.time = day + 14h + 46min;
+    report.report = "delivered";
+    report.state = "DELIVRD";
+    report.gate = "Northwind Reports";
+    report.id = "demo-5";
+    report.number = "89021234567";
+    log.append(report);
     return path;
 }
 
