@@ -9,6 +9,7 @@
 // character has its place in GSM-7, and the count reads the text to its end, a character at a
 // time. After the table, the ratios of the CPU times; goal: the count over both alphabets at
 // most 1.0 times iconv's (the binary exits with 1 when it misses).
+#include "RatioReporter.h"
 #include "cli/Commands.h"
 #include "cyrcoder/Windows1251.h"
 #include "dispatch/MessageLength.h"
@@ -21,8 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iconv.h>
-#include <map>
-#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -160,35 +159,6 @@ void BM_Iconv(benchmark::State& state, const std::string& (*text)()) {
 BENCHMARK_CAPTURE(BM_Iconv, both_alphabets, bothAlphabets);
 BENCHMARK_CAPTURE(BM_Iconv, latin_alone, latinAlone);
 
-// The console's table without colours, so that a log reads as the screen, and each run's CPU
-// time per iteration kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                m_cpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    // count / iconv for the text named `text`; nothing when either did not run
-    [[nodiscard]] std::optional<double> ratio(const std::string& text) const {
-        const auto count = m_cpu.find("BM_Count/" + text);
-        const auto iconv = m_cpu.find("BM_Iconv/" + text);
-        if (count == m_cpu.end() || iconv == m_cpu.end()) {
-            return std::nullopt;
-        }
-        return count->second / iconv->second;
-    }
-
-private:
-    std::map<std::string, double> m_cpu;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -200,11 +170,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     bool missed = false;
-    if (const auto both = reporter.ratio("both_alphabets")) {
+    if (const auto both = reporter.ratio("BM_Count/both_alphabets", "BM_Iconv/both_alphabets")) {
         std::printf("count / iconv, both alphabets: %.2f cpu   goal: at most %.1f\n", *both, kGoal);
         missed = *both > kGoal;
     }
-    if (const auto latin = reporter.ratio("latin_alone")) {
+    if (const auto latin = reporter.ratio("BM_Count/latin_alone", "BM_Iconv/latin_alone")) {
         std::printf("count / iconv, Latin alone:    %.2f cpu\n", *latin);
     }
     return missed ? 1 : 0;

@@ -5,13 +5,12 @@
 // number's length is possible for its country, which the direct calls leave out. After the
 // table, the ratios of the CPU times; goal: at most 1.1 times the direct calls for E.164 (the
 // binary exits with 1 when it misses).
+#include "RatioReporter.h"
 #include "numbers/PhoneNumber.h"
 
 #include <array>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
-#include <optional>
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
 #include <random>
@@ -107,37 +106,6 @@ BENCHMARK_CAPTURE(BM_Direct, national, PhoneNumberUtil::NATIONAL)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
 
-// The console's table without colours, and each run's CPU time per iteration kept for the
-// ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                // the name without its "/min_time:2.000"
-                const std::string name = run.benchmark_name();
-                m_cpu[name.substr(0, name.find("/min_time"))] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    // ours / direct for the format named `format`; nothing when either did not run
-    [[nodiscard]] std::optional<double> ratio(const std::string& format) const {
-        const auto ours = m_cpu.find("BM_Ours/" + format);
-        const auto direct = m_cpu.find("BM_Direct/" + format);
-        if (ours == m_cpu.end() || direct == m_cpu.end()) {
-            return std::nullopt;
-        }
-        return ours->second / direct->second;
-    }
-
-private:
-    std::map<std::string, double> m_cpu;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -149,12 +117,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     bool missed = false;
-    if (const auto e164 = reporter.ratio("e164")) {
+    if (const auto e164 = reporter.ratio("BM_Ours/e164", "BM_Direct/e164")) {
         std::printf("ours / libphonenumber, E.164:    %.2f cpu   goal: at most %.1f\n", *e164,
                     kGoal);
         missed = *e164 > kGoal;
     }
-    if (const auto national = reporter.ratio("national")) {
+    if (const auto national = reporter.ratio("BM_Ours/national", "BM_Direct/national")) {
         std::printf("ours / libphonenumber, national: %.2f cpu   goal: at most %.1f\n", *national,
                     kGoal);
         missed = missed || *national > kGoal;

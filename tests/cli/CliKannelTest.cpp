@@ -5,6 +5,7 @@
 // (delivered).
 
 #include "CliTestSupport.h"
+#include "LoopbackPorts.h"
 #include "TempDirectory.h"
 
 #include <QProcess>
@@ -21,30 +22,6 @@
 
 namespace telvoro::testing {
 namespace {
-
-std::uint16_t freePort() {
-    const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(descriptor);
-    return ntohs(address.sin_port);
-}
-
-bool listensAt(std::uint16_t port) {
-    const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected =
-        ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(descriptor);
-    return connected;
-}
 
 // Kannel's three boxes on loopback, ended with the object: a bearerbox with the fake SMS
 // centre's link, an smsbox whose sendsms takes user "tester", and the fake SMS centre.

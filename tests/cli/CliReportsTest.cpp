@@ -5,6 +5,7 @@
 
 #include "CliTestSupport.h"
 #include "ListenerClient.h"
+#include "LoopbackPorts.h"
 #include "TempDirectory.h"
 #include "history/SentRecord.h"
 #include "report/ReportToken.h"
@@ -43,31 +44,6 @@ std::vector<nlohmann::json> recordOf(const TempDirectory& state) {
         lines.push_back(nlohmann::json::parse(line));
     }
     return lines;
-}
-
-// A free port on 127.0.0.1, and whether something listens at one.
-std::uint16_t freePort() {
-    const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(descriptor);
-    return ntohs(address.sin_port);
-}
-
-bool listensAt(std::uint16_t port) {
-    const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected =
-        ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(descriptor);
-    return connected;
 }
 
 struct WaitCase {

@@ -3,6 +3,7 @@
 // setting that starts and stops the listener, and a port that another program holds.
 
 #include "ListenerClient.h"
+#include "LoopbackPorts.h"
 #include "WindowFixture.h"
 #include "ui/ClickLabel.h"
 #include "ui/HistoryBox.h"
@@ -25,18 +26,6 @@
 
 namespace telvoro::testing {
 namespace {
-
-std::uint16_t freePort() {
-    const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(descriptor);
-    return ntohs(address.sin_port);
-}
 
 class WindowReports : public WindowFixture {
 protected:
