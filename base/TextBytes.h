@@ -8,6 +8,17 @@
 // letter case, and how bytes are written for a terminal or a message.
 namespace telvoro {
 
+// `text` without the blanks around it: spaces, tabs, and the CR of a line that Windows ended,
+// as the lists of numbers and the stop list are read.
+[[nodiscard]] constexpr std::string_view withoutBlanks(std::string_view text) noexcept {
+    constexpr std::string_view blanks = " \t\r";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 // A control byte: 00 to 1F, or 7F.
 [[nodiscard]] constexpr bool isControlByte(char c) noexcept {
     return static_cast<unsigned char>(c) < 0x20 || c == '\x7F';

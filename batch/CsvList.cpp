@@ -12,16 +12,7 @@
 namespace telvoro {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r";
 constexpr std::size_t kRowBytesAColumn = 8 * 1024;
-
-[[nodiscard]] std::string_view trimmed(std::string_view text) noexcept {
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 // Where the first CR or LF of `bytes` is; npos for none. A loop of its own: find_first_of()
 // looks each byte up in the set, which took a tenth of a plan's time.
@@ -58,7 +49,7 @@ std::vector<std::string> cellsOf(std::string_view line, char separator) {
     struct Cells {
         static void cell(void* bytes, std::size_t size, void* into) {
             static_cast<std::vector<std::string>*>(into)->emplace_back(
-                trimmed({static_cast<const char*>(bytes), size}));
+                withoutBlanks({static_cast<const char*>(bytes), size}));
         }
     };
     csv_parser parser{};
@@ -110,8 +101,7 @@ std::string csvLine(const std::vector<std::string>& cells, char separator) {
         const std::string& cell = cells[i];
         const bool quoted =
             cell.find_first_of(std::string("\"\r\n") + separator) != std::string::npos ||
-            (!cell.empty() && (kBlanks.find(cell.front()) != std::string_view::npos ||
-                               kBlanks.find(cell.back()) != std::string_view::npos));
+            withoutBlanks(cell).size() != cell.size();
         if (!quoted) {
             line.append(cell);
             continue;
@@ -162,7 +152,7 @@ void CsvListReader::feedPiece(std::string_view piece) {
     if (m_skipping) {
         return;
     }
-    if (m_rowStart == 0 && !trimmed(piece.substr(0, lineEnd(piece))).empty()) {
+    if (m_rowStart == 0 && !withoutBlanks(piece.substr(0, lineEnd(piece))).empty()) {
         m_rowStart = m_lineNumber;
     }
     csv_parse(&m_parser, piece.data(), piece.size(), cellEnded, rowEnded, this);
@@ -206,21 +196,22 @@ void CsvListReader::rowEnded(int, void* reader) {
 
 void CsvListReader::endRow() {
     const std::size_t columns = m_header->columns.size();
-    const bool blank = m_cellCount <= 1 && (m_cells.empty() || trimmed(m_cells.front()).empty());
+    const bool blank =
+        m_cellCount <= 1 && (m_cells.empty() || withoutBlanks(m_cells.front()).empty());
     if (!blank) {
         Recipient recipient;
         recipient.line = m_rowStart != 0 ? m_rowStart : m_lineNumber;
         recipient.header = m_header;
         m_cells.resize(columns);
-        recipient.number = trimmed(m_cells[m_header->numberColumn]);
+        recipient.number = withoutBlanks(m_cells[m_header->numberColumn]);
         if (m_header->nameColumn) {
-            if (const std::string_view name = trimmed(m_cells[*m_header->nameColumn]);
+            if (const std::string_view name = withoutBlanks(m_cells[*m_header->nameColumn]);
                 !name.empty()) {
                 recipient.name = std::string(name);
             }
         }
         recipient.emptyCell = std::ranges::any_of(
-            m_cells, [](const std::string& cell) { return trimmed(cell).empty(); });
+            m_cells, [](const std::string& cell) { return withoutBlanks(cell).empty(); });
         const auto longCell = std::ranges::find_if(
             m_cells, [](const std::string& cell) { return characters(cell) > kMaxCellCharacters; });
         if (!std::ranges::all_of(m_cells, isWellFormedUtf8)) {

@@ -1,22 +1,13 @@
 #include "batch/RecipientList.h"
 
+#include "base/TextBytes.h"
 #include "cyrcoder/Windows1251.h"
 #include "numbers/NumberKey.h"
 
 namespace telvoro {
 namespace {
 
-// the CR of a line that Windows ended counts as a blank, wherever blanks are trimmed
-constexpr std::string_view kBlanks = " \t\r";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-[[nodiscard]] std::string_view trimmed(std::string_view text) noexcept {
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 } // namespace
 
@@ -24,16 +15,16 @@ std::optional<Recipient> readRecipientLine(std::string_view line, std::size_t nu
     if (number == 1 && line.starts_with(kByteOrderMark)) {
         line.remove_prefix(kByteOrderMark.size());
     }
-    const std::string_view content = trimmed(line);
+    const std::string_view content = withoutBlanks(line);
     if (content.empty() || content.front() == '#') {
         return std::nullopt;
     }
     Recipient recipient;
     recipient.line = number;
     const std::size_t comma = content.find(',');
-    recipient.number = trimmed(content.substr(0, comma));
+    recipient.number = withoutBlanks(content.substr(0, comma));
     if (comma != std::string_view::npos) {
-        if (const std::string_view name = trimmed(content.substr(comma + 1)); !name.empty()) {
+        if (const std::string_view name = withoutBlanks(content.substr(comma + 1)); !name.empty()) {
             recipient.name = std::string(name);
         }
     }

@@ -133,20 +133,6 @@ void printRows(const std::vector<Row>& rows, std::ostream& out) {
     }
 }
 
-// The keys by which a report finds its attempt: its token's hash, and its gate and id.
-[[nodiscard]] std::vector<std::string> reportKeys(std::string_view gate,
-                                                  const std::optional<std::string>& id,
-                                                  const std::optional<std::string>& token) {
-    std::vector<std::string> keys;
-    if (token) {
-        keys.push_back("t" + *token);
-    }
-    if (id) {
-        keys.push_back("i" + std::string(gate).append(1, '\0').append(*id));
-    }
-    return keys;
-}
-
 // The whole record, streamed: a first reading finds the columns' widths, the started notes
 // that no outcome follows and each attempt's latest report, a second prints, so that a
 // record of any length takes the memory of a line and of the attempts that a report can

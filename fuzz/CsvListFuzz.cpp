@@ -6,13 +6,13 @@
 // bound is kept.
 //
 // Input: one byte, the size of the pieces (from 1), then the list.
+#include "FuzzInput.h"
 #include "batch/CsvList.h"
 #include "batch/ListReader.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -20,22 +20,10 @@
 namespace {
 
 using namespace telvoro;
-
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
+using fuzzing::require;
 
 std::vector<Recipient> read(std::string_view list, std::size_t piece) {
-    ListReader reader;
-    std::vector<Recipient> recipients;
-    for (std::size_t at = 0; at < list.size(); at += piece) {
-        reader.feed(list.substr(at, piece), recipients);
-    }
-    reader.finish(recipients);
-    return recipients;
+    return fuzzing::readInPieces<ListReader, Recipient>(list, piece);
 }
 
 bool sameRecipients(const std::vector<Recipient>& a, const std::vector<Recipient>& b) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace telvoro::fuzzing {
 
@@ -45,5 +46,18 @@ public:
 private:
     std::string_view m_rest;
 };
+
+// What a reader of a list makes of `text` fed to it `piece` bytes at a time: one with
+// feed(bytes, into) and finish(into), as the lists of numbers are read as they come.
+template <typename Reader, typename Item>
+std::vector<Item> readInPieces(std::string_view text, std::size_t piece) {
+    Reader reader;
+    std::vector<Item> items;
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+        reader.feed(text.substr(at, piece), items);
+    }
+    reader.finish(items);
+    return items;
+}
 
 } // namespace telvoro::fuzzing

@@ -19,6 +19,18 @@ std::optional<std::string> stringMember(const json& object, const char* name) {
 
 } // namespace
 
+std::vector<std::string> reportKeys(std::string_view gate, const std::optional<std::string>& id,
+                                    const std::optional<std::string>& tokenHash) {
+    std::vector<std::string> keys;
+    if (tokenHash) {
+        keys.push_back("t" + *tokenHash);
+    }
+    if (id) {
+        keys.push_back("i" + std::string(gate).append(1, '\0').append(*id));
+    }
+    return keys;
+}
+
 bool ReportRecord::isOf(std::string_view attemptGate, const std::optional<std::string>& attemptId,
                         const std::optional<std::string>& attemptToken) const {
     if (tokenHash && attemptToken) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace telvoro {
 
@@ -24,6 +25,13 @@ struct ReportRecord {
                             const std::optional<std::string>& attemptId,
                             const std::optional<std::string>& attemptToken) const;
 };
+
+// The keys by which a report finds its attempt, and an attempt its reports: the token's hash,
+// and the gate and the id; none for an attempt with neither. Two that share a key are checked
+// with ReportRecord::isOf.
+[[nodiscard]] std::vector<std::string> reportKeys(std::string_view gate,
+                                                  const std::optional<std::string>& id,
+                                                  const std::optional<std::string>& tokenHash);
 
 // `report` as one line of the record: {"kind":"report","time":...,"report":...,"state":...,
 // "gate":...,"id":... (when known),"tokenhash":... (when known),"number":...}, then "\n".

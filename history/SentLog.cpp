@@ -165,20 +165,6 @@ namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
 
-// The keys by which an attempt's reports find it: its token's hash, and its gate and id.
-[[nodiscard]] std::vector<std::string> reportKeys(std::string_view gate,
-                                                  const std::optional<std::string>& id,
-                                                  const std::optional<std::string>& token) {
-    std::vector<std::string> keys;
-    if (token) {
-        keys.push_back("t" + *token);
-    }
-    if (id) {
-        keys.push_back("i" + std::string(gate).append(1, '\0').append(*id));
-    }
-    return keys;
-}
-
 // What a line of the record is, for a reader that keeps records and their reports.
 enum class LineKind { record, report, other, bad };
 

@@ -1,5 +1,6 @@
 #include "stoplist/StopList.h"
 
+#include "base/TextBytes.h"
 #include "numbers/NumberKey.h"
 
 #include <cerrno>
@@ -15,16 +16,7 @@
 namespace telvoro {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-[[nodiscard]] std::string_view trimmed(std::string_view text) noexcept {
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 [[noreturn]] void cannot(const char* what, const std::string& path, int error) {
     throw std::runtime_error(std::string(what) + " " + path + ": " + std::strerror(error));
@@ -35,7 +27,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (first && line.starts_with(kByteOrderMark)) {
         line.remove_prefix(kByteOrderMark.size());
     }
-    const std::string_view content = trimmed(line);
+    const std::string_view content = withoutBlanks(line);
     return content.starts_with('#') ? std::string_view() : content;
 }
 
