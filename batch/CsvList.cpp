@@ -28,9 +28,7 @@ constexpr std::size_t kRowBytesAColumn = 8 * 1024;
 }
 
 // A blank around an unquoted cell is no part of it; with a tab for separator, only spaces are.
-int isSpace(unsigned char c) {
-    return c == ' ' || c == '\t' ? 1 : 0;
-}
+// A space or a tab is libcsv's own rule, which it applies without a call for each byte.
 int isSpaceNotTab(unsigned char c) {
     return c == ' ' ? 1 : 0;
 }
@@ -41,7 +39,9 @@ void startParser(csv_parser& parser, char separator) {
         throw std::bad_alloc();
     }
     csv_set_delim(&parser, static_cast<unsigned char>(separator));
-    csv_set_space_func(&parser, separator == '\t' ? isSpaceNotTab : isSpace);
+    if (separator == '\t') {
+        csv_set_space_func(&parser, isSpaceNotTab);
+    }
 }
 
 // The cells of one line split by `separator`, each without the blanks around it.
