@@ -9,6 +9,7 @@
 // character has its place in GSM-7, and the count reads the text to its end, a character at a
 // time. After the table, the ratios of the CPU times; goal: the count over both alphabets at
 // most 1.0 times iconv's (the binary exits with 1 when it misses).
+#include "IconvPeer.h"
 #include "RatioReporter.h"
 #include "cli/Commands.h"
 #include "cyrcoder/Windows1251.h"
@@ -21,7 +22,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iconv.h>
 #include <random>
 #include <sstream>
 #include <string>
@@ -134,27 +134,7 @@ BENCHMARK_CAPTURE(BM_Measure, both_alphabets, bothAlphabets);
 BENCHMARK_CAPTURE(BM_Measure, latin_alone, latinAlone);
 
 void BM_Iconv(benchmark::State& state, const std::string& (*text)()) {
-    const iconv_t cd = iconv_open("UTF-16LE", "CP1251");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        state.SkipWithError("iconv has no CP1251 to UTF-16LE");
-        return;
-    }
-    std::string source = text();
-    std::vector<char> target(2 * source.size());
-    for (auto _ : state) {
-        char* in = source.data();
-        char* out = target.data();
-        std::size_t inLeft = source.size();
-        std::size_t outLeft = target.size();
-        if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) ||
-            inLeft != 0) {
-            state.SkipWithError("iconv stopped inside the text");
-            break;
-        }
-        benchmark::ClobberMemory();
-    }
-    iconv_close(cd);
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
+    iconvFromCp1251(state, "UTF-16LE", text(), 2);
 }
 BENCHMARK_CAPTURE(BM_Iconv, both_alphabets, bothAlphabets);
 BENCHMARK_CAPTURE(BM_Iconv, latin_alone, latinAlone);

@@ -1,11 +1,11 @@
 // Convert over 1 MiB of mixed Cyrillic text, beside the floor (memcpy of the same bytes) and
 // beside glibc's iconv from CP1251 to KOI8-R on the same text.
+#include "IconvPeer.h"
 #include "cyrcoder/CyrCoder.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstring>
-#include <iconv.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,27 +68,7 @@ void BM_MemcpyFloor(benchmark::State& state) {
 BENCHMARK(BM_MemcpyFloor);
 
 void BM_IconvCp1251ToKoi8r(benchmark::State& state) {
-    const iconv_t cd = iconv_open("KOI8-R", "CP1251");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        state.SkipWithError("iconv has no CP1251 to KOI8-R");
-        return;
-    }
-    std::string source = text();
-    std::vector<char> target(source.size());
-    for (auto _ : state) {
-        char* in = source.data();
-        char* out = target.data();
-        std::size_t inLeft = source.size();
-        std::size_t outLeft = target.size();
-        if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) ||
-            inLeft != 0) {
-            state.SkipWithError("iconv stopped inside the text");
-            break;
-        }
-        benchmark::ClobberMemory();
-    }
-    iconv_close(cd);
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kTextSize));
+    iconvFromCp1251(state, "KOI8-R", text(), 1);
 }
 BENCHMARK(BM_IconvCp1251ToKoi8r);
 

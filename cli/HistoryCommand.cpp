@@ -146,9 +146,12 @@ void streamHistory(const History& history, const std::string& path, std::ostream
     };
     Widths widths;
     std::unordered_set<std::string> underWay; // attemptKey() of the started notes
+    // what a report needs of its attempt: to be told it is its own, and its row's width
     struct Reportable {
-        std::size_t line = 0;
-        SentRecord record;
+        std::string gate;
+        std::optional<std::string> id;
+        std::optional<std::string> tokenHash;
+        std::string outcome; // as its row shows it
     };
     std::unordered_map<std::string, std::size_t> byKey;   // reportKeys() to the latest attempt
     std::unordered_map<std::size_t, Reportable> attempts; // by line, those a key names
@@ -165,7 +168,7 @@ void streamHistory(const History& history, const std::string& path, std::ostream
                      reportKeys(report->gate, report->id, report->tokenHash)) {
                     const auto found = byKey.find(key);
                     if (found != byKey.end()) {
-                        const SentRecord& attempt = attempts.at(found->second).record;
+                        const Reportable& attempt = attempts.at(found->second);
                         if (report->isOf(attempt.gate, attempt.id, attempt.tokenHash)) {
                             latest[found->second] = std::move(*report);
                             ofAnAttempt.insert(number);
@@ -193,7 +196,8 @@ void streamHistory(const History& history, const std::string& path, std::ostream
             for (const std::string& key : keys) {
                 byKey[key] = number;
             }
-            attempts[number] = {number, *record};
+            attempts[number] = {record->gate, record->id, record->tokenHash,
+                                shown(outcomeWords(record->outcome))};
         }
         if (!history.json) {
             widths.take(rowOf(*record));
@@ -201,7 +205,9 @@ void streamHistory(const History& history, const std::string& path, std::ostream
     });
     if (!history.json) {
         for (const auto& [line, report] : latest) {
-            widths.take(rowOf(attempts.at(line).record, &report));
+            Row reported;
+            reported.outcome = attempts.at(line).outcome + reportWords(report);
+            widths.take(reported);
         }
     }
     scanSentLog(

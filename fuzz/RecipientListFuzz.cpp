@@ -6,6 +6,7 @@
 //
 // Input: one byte, the size of the pieces (from 1), then the list.
 #include "FuzzInput.h"
+#include "SameRecipients.h"
 #include "batch/RecipientList.h"
 
 #include <cstddef>
@@ -18,22 +19,10 @@ namespace {
 
 using namespace telvoro;
 using fuzzing::require;
+using fuzzing::sameRecipients;
 
 std::vector<Recipient> read(std::string_view list, std::size_t piece) {
     return fuzzing::readInPieces<RecipientListReader, Recipient>(list, piece);
-}
-
-bool sameRecipients(const std::vector<Recipient>& a, const std::vector<Recipient>& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].number != b[i].number || a[i].name != b[i].name || a[i].line != b[i].line ||
-            a[i].problem != b[i].problem) {
-            return false;
-        }
-    }
-    return true;
 }
 
 bool blankAtEnds(std::string_view text) {
