@@ -1,6 +1,7 @@
 #include "letters/LatinLetters.h"
 
 #include "cyrcoder/Windows1251.h"
+#include "letters/PlainPunctuation.h"
 
 #include <array>
 #include <optional>
@@ -91,14 +92,18 @@ std::string latinLetters(std::string_view utf8) {
             out.push_back(text[at++]);
             continue;
         }
-        // a word
+        // a word; an invisible mark inside it (a soft hyphen a word processor put there) does
+        // not end it, so that the word is read the same with or without --plain
         std::size_t end = at;
+        std::size_t letters = 0;
         bool allCapitals = true;
-        while (end < text.size() && isLetter(text[end])) {
-            allCapitals = allCapitals && isCapital(text[end]);
-            ++end;
+        for (; end < text.size() && (isLetter(text[end]) || isInvisibleMark(text[end])); ++end) {
+            if (isLetter(text[end])) {
+                allCapitals = allCapitals && isCapital(text[end]);
+                ++letters;
+            }
         }
-        const bool allCapitalWord = allCapitals && end - at > 1;
+        const bool allCapitalWord = allCapitals && letters > 1;
         for (; at < end; ++at) {
             appendLatin(out, text[at], allCapitalWord);
         }

@@ -13,7 +13,8 @@ namespace telvoro {
 // љ lj, њ nj, ћ c, ќ k, ў u. A capital whose letters are more than one is written with the
 // first alone a capital ("Жуков" gives "Zhukov"), or all of them inside a word of two
 // letters or more that are all capitals ("ЖУКОВ" gives "ZHUKOV"); a word is a run of
-// Cyrillic and ASCII letters. Every other character stays as it is. The table is our own:
+// Cyrillic and ASCII letters, in which the invisible marks that plainPunctuation leaves out
+// may stand. Every other character stays as it is. The table is our own:
 // ICU's transliterators (BGN, ISO 9) give letters that GSM-7 lacks.
 [[nodiscard]] std::string latinLetters(std::string_view utf8);
 

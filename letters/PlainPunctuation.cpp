@@ -33,6 +33,11 @@ constexpr std::array<Plain, 17> kPlain{{
 
 } // namespace
 
+bool isInvisibleMark(char32_t c) noexcept {
+    const auto* plain = std::ranges::find(kPlain, c, &Plain::first);
+    return plain != kPlain.end() && plain->second.empty();
+}
+
 std::string plainPunctuation(std::string_view utf8) {
     std::u32string out;
     for (const char32_t character : utf8Characters(utf8)) {

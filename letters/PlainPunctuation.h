@@ -11,4 +11,7 @@ namespace telvoro {
 // out. Every other character stays as it is.
 [[nodiscard]] std::string plainPunctuation(std::string_view utf8);
 
+// Whether `c` is one of the invisible characters that plainPunctuation leaves out.
+[[nodiscard]] bool isInvisibleMark(char32_t c) noexcept;
+
 } // namespace telvoro

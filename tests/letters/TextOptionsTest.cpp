@@ -31,6 +31,8 @@ TEST(LatinLetters, WritesCyrillicByTheTableOfPassports) {
         {"ЦЕНА: 5 ШТ.", "TSENA: 5 SHT."},
         {"SMSЖ SmsЖ", "SMSZH SmsZh"}, // Latin capitals count in a word
         {"МоЖно", "MoZhno"},
+        // an invisible mark inside a word stays and does not end it
+        {"ЖУ\u00ADК Ж\u200BУ Ж\u00AD", "ZHU\u00ADK ZH\u200BU Zh\u00AD"},
         // the other languages of Windows-1251
         {"Їжак Ґанок Євген Іван", "Izhak Ganok Ievgen Ivan"},
         {"Љубав Њива Ђак Ћуприја Џеп Ѕвезда Јован Ќерка Ѓорѓи Ўладзімір",
@@ -77,6 +79,8 @@ TEST(TextOptions, ChangeNothingUnlessAsked) {
     EXPECT_EQ(withTextOptions(text, {.latin = true}), "«Zhuk» — da\xEF\xBF\xBD");
     EXPECT_EQ(withTextOptions(text, {.plain = true}), "\"Жук\" - да\xEF\xBF\xBD");
     EXPECT_EQ(withTextOptions(text, {.latin = true, .plain = true}), "\"Zhuk\" - da\xEF\xBF\xBD");
+    // a soft hyphen inside a word of capitals: the same word whichever option reads it first
+    EXPECT_EQ(withTextOptions("ЖУ\u00ADК", {.latin = true, .plain = true}), "ZHUK");
 }
 
 } // namespace
