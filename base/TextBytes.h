@@ -10,13 +10,19 @@ namespace telvoro {
 
 // `text` without the blanks around it: spaces, tabs, and the CR of a line that Windows ended,
 // as the lists of numbers and the stop list are read.
+// A loop of its own: find_first_not_of() looks each byte up in the set, and a list's line
+// is trimmed for each of its cells.
 [[nodiscard]] constexpr std::string_view withoutBlanks(std::string_view text) noexcept {
-    constexpr std::string_view blanks = " \t\r";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    std::size_t first = 0;
+    while (first < text.size() && blank(text[first])) {
+        ++first;
     }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    std::size_t end = text.size();
+    while (end > first && blank(text[end - 1])) {
+        --end;
+    }
+    return text.substr(first, end - first);
 }
 
 // A control byte: 00 to 1F, or 7F.

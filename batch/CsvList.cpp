@@ -212,8 +212,10 @@ void CsvListReader::endRow() {
         }
         recipient.emptyCell = std::ranges::any_of(
             m_cells, [](const std::string& cell) { return withoutBlanks(cell).empty(); });
-        const auto longCell = std::ranges::find_if(
-            m_cells, [](const std::string& cell) { return characters(cell) > kMaxCellCharacters; });
+        // a cell holds no more characters than bytes: most are not counted at all
+        const auto longCell = std::ranges::find_if(m_cells, [](const std::string& cell) {
+            return cell.size() > kMaxCellCharacters && characters(cell) > kMaxCellCharacters;
+        });
         if (!std::ranges::all_of(m_cells, isWellFormedUtf8)) {
             recipient.problem = "not UTF-8 text";
         } else if (m_cellCount > columns) {
@@ -230,6 +232,9 @@ void CsvListReader::endRow() {
         }
         recipient.cells = std::move(m_cells);
         m_out->push_back(std::move(recipient));
+        // the next row's cells in one allocation, not one for each time the vector grows
+        m_cells = {};
+        m_cells.reserve(columns);
     }
     m_cells.clear();
     m_cellCount = 0;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -78,26 +79,24 @@ std::optional<Recipient> RecipientSource::next() {
         return recipient;
     }
     // a regular file never keeps the reader waiting; anything else is read once it has bytes
-    while (m_ready.empty() && !m_listEnded && (m_regular || !m_waits)) {
+    while (noneReady() && !m_listEnded && (m_regular || !m_waits)) {
         if ((!m_regular && !hasBytes(m_descriptor)) || !readOnce()) {
             endList();
         }
     }
-    if (m_ready.empty()) {
+    if (noneReady()) {
         if (!m_listEnded && m_notifier != nullptr) {
             m_notifier->setEnabled(true);
         }
         return std::nullopt;
     }
-    Recipient recipient = std::move(m_ready.front());
-    m_ready.pop_front();
     ++m_listGiven;
-    return recipient;
+    return std::optional<Recipient>(std::move(m_ready[m_readyAt++]));
 }
 
 std::optional<Recipient> RecipientSource::nextWaiting() {
     if (m_phones.empty()) {
-        while (m_ready.empty() && !m_listEnded) {
+        while (noneReady() && !m_listEnded) {
             if (!readOnce()) {
                 endList();
             }
@@ -116,12 +115,12 @@ std::shared_ptr<const ListHeader> RecipientSource::header() {
 }
 
 bool RecipientSource::ended() const noexcept {
-    return m_phones.empty() && m_ready.empty() && m_listEnded;
+    return m_phones.empty() && noneReady() && m_listEnded;
 }
 
 std::optional<std::size_t> RecipientSource::count() const {
     if (m_listEnded) {
-        return m_phones.size() + m_ready.size();
+        return m_phones.size() + (m_ready.size() - m_readyAt);
     }
     if (!m_regular) {
         return std::nullopt;
@@ -170,19 +169,25 @@ bool RecipientSource::readOnce() {
         return false;
     }
     m_reader.feed({buffer.data(), static_cast<std::size_t>(got)}, m_read);
-    for (Recipient& recipient : m_read) {
-        m_ready.push_back(std::move(recipient));
-    }
-    m_read.clear();
+    takeRead();
     return true;
+}
+
+void RecipientSource::takeRead() {
+    if (noneReady()) {
+        // the two trade places, and each keeps its room for the next read
+        m_ready.clear();
+        m_readyAt = 0;
+        m_ready.swap(m_read);
+        return;
+    }
+    std::ranges::move(m_read, std::back_inserter(m_ready));
+    m_read.clear();
 }
 
 void RecipientSource::endList() {
     m_reader.finish(m_read);
-    for (Recipient& recipient : m_read) {
-        m_ready.push_back(std::move(recipient));
-    }
-    m_read.clear();
+    takeRead();
     m_listEnded = true;
     if (m_notifier != nullptr) {
         m_notifier->setEnabled(false);
@@ -193,7 +198,7 @@ void RecipientSource::becameReadable() {
     if (!readOnce()) {
         endList();
     }
-    if (!m_ready.empty() || m_listEnded) {
+    if (!noneReady() || m_listEnded) {
         m_notifier->setEnabled(false);
         emit readable();
     }

@@ -66,9 +66,15 @@ private:
     bool readOnce();
     void endList();
     void becameReadable();
+    // Puts what a read completed after what is ready.
+    void takeRead();
+    [[nodiscard]] bool noneReady() const noexcept { return m_readyAt == m_ready.size(); }
 
     std::deque<std::string> m_phones;
-    std::deque<Recipient> m_ready;
+    // what the list gave and next() did not yet, from m_readyAt on: a vector that a read
+    // fills at once and next() walks, since most reads come when nothing is left of the last
+    std::vector<Recipient> m_ready;
+    std::size_t m_readyAt = 0;
     std::vector<Recipient> m_read; // what one read completed
     ListReader m_reader;
     std::size_t m_listGiven = 0; // recipients of the list that next() gave

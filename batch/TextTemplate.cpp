@@ -64,7 +64,16 @@ TextTemplate::TextTemplate(std::string_view windows1251, const ListHeader& heade
 }
 
 std::string TextTemplate::expand(const std::vector<std::string>& cells) const {
+    // room for the pieces and the cells as they come, so that the text grows once at most
+    std::size_t size = 0;
+    for (const Piece& piece : m_pieces) {
+        size += piece.text.size();
+        if (piece.column && *piece.column < cells.size()) {
+            size += cells[*piece.column].size();
+        }
+    }
     std::string text;
+    text.reserve(size);
     for (const Piece& piece : m_pieces) {
         text.append(piece.text);
         if (piece.column && *piece.column < cells.size()) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace telvoro {
 namespace {
@@ -33,29 +34,28 @@ constexpr std::array<Mapping, 256> kMappings = [] {
     return mappings;
 }();
 
-std::size_t encodedSize(std::string_view bytes) noexcept {
-    std::size_t size = 0;
-    for (const char c : bytes) {
-        size += kMappings[static_cast<unsigned char>(c)].size;
-    }
-    return size;
-}
-
 } // namespace
 
 std::string FormEncoder::encode(std::string_view bytes) const {
-    std::string out(encodedSize(bytes), '\0');
-    char* next = out.data();
+    std::string out;
+    appendEncoded(out, bytes);
+    return out;
+}
+
+void FormEncoder::appendEncoded(std::string& out, std::string_view bytes) const {
+    // One pass: room for three characters a byte and one more, since each byte's mapping is
+    // written whole (its three characters and its count) and the next overwrites what the
+    // count does not keep.
+    static_assert(sizeof(Mapping) == 4);
+    const std::size_t start = out.size();
+    out.resize(start + 3 * bytes.size() + 1);
+    char* next = out.data() + start;
     for (const char c : bytes) {
         const Mapping& mapping = kMappings[static_cast<unsigned char>(c)];
-        next[0] = mapping.chars[0];
-        if (mapping.size == 3) {
-            next[1] = mapping.chars[1];
-            next[2] = mapping.chars[2];
-        }
+        std::memcpy(next, &mapping, sizeof(Mapping));
         next += mapping.size;
     }
-    return out;
+    out.resize(static_cast<std::size_t>(next - out.data()));
 }
 
 } // namespace telvoro

@@ -14,6 +14,8 @@ class FormEncoder {
 public:
     // The encoded text; empty for an empty input.
     [[nodiscard]] std::string encode(std::string_view bytes) const;
+    // The same, appended to `out`, which grows once.
+    void appendEncoded(std::string& out, std::string_view bytes) const;
 };
 
 } // namespace telvoro

@@ -140,10 +140,21 @@ std::optional<CodingRule> codingRuleNamed(std::string_view value) noexcept {
 MessageLength measureMessage(std::string_view windows1251, CodingRule rule,
                              ByteWidths widths) noexcept {
     const ByteCosts& costs = byteCosts();
+    // one pass tells whether the alphabet holds every character, and whether each takes one
+    // septet, as most texts' do: then the parts follow from the count alone
+    unsigned septetCounts = 0; // bit N set: a character takes N septets
+    if (rule == CodingRule::automatic || rule == CodingRule::gsm7) {
+        for (const char c : windows1251) {
+            septetCounts |= 1U << costs.septets[index(c)];
+        }
+    }
+    const bool alphabet = (septetCounts & 1U) == 0;
+    const bool septetEach = (septetCounts & ~2U) == 0;
     if (rule == CodingRule::automatic) {
-        const bool alphabet =
-            std::ranges::all_of(windows1251, [&](char c) { return costs.septets[index(c)] != 0; });
         rule = alphabet ? CodingRule::gsm7 : CodingRule::ucs2;
+    }
+    if (rule == CodingRule::gsm7 && septetEach) {
+        return packEvenly(windows1251.size(), SmsCoding::gsm7);
     }
     switch (rule) {
     case CodingRule::automatic:

@@ -25,34 +25,47 @@ constexpr auto kCrLf = "\r\n"sv;
 // The message text as the gate expects it. The catalogue's default "Win1251" names
 // Windows-1251 too, so a gate without an `encoding` key works from the first send on. An
 // unknown name raises rather than fall back on the code page of an earlier send, which would
-// make what a gate gets depend on which gate was used before.
-[[nodiscard]] std::string gateText(std::string_view encoding, std::string_view message,
-                                   TCyrCoder& coder) {
+// make what a gate gets depend on which gate was used before. The text ends before its first
+// zero byte, as the converter reads it; one that the code page leaves as it is is a view of
+// `message`, one converted is kept in `converted`.
+[[nodiscard]] std::string_view gateText(std::string_view encoding, std::string_view message,
+                                        TCyrCoder& coder, std::string& converted) {
     const std::optional<TCodePage> page = codePageNamed(encoding);
     const bool utf8 = !page && namesUtf8(encoding);
     if (!page && !utf8) {
         throw std::runtime_error("Found error in codepage settings");
+    }
+    if (page == TCodePage::CP1251) {
+        return message.substr(0, message.find('\0'));
     }
     coder.SetText(message);
     if (page && *page != TCodePage::CP1251) {
         coder.Target = *page;
         coder.Convert();
     }
-    return utf8 ? fromWindows1251(coder.GetText()) : coder.GetText();
+    converted = utf8 ? fromWindows1251(coder.GetText()) : coder.GetText();
+    return converted;
 }
 
 [[nodiscard]] std::string form(const Gateway& gate, const MessageValues& values,
                                std::string_view number, std::string_view text,
                                const FormEncoder& encoder) {
-    std::string out(gate.numberfield.view());
-    out.append(1, '=').append(encoder.encode(number)).append(1, '&');
+    // room for the longest form, so that the string grows once: a byte's escape takes three
+    std::string out;
+    out.reserve(gate.numberfield.size() + gate.russian.size() + gate.flash.size() +
+                gate.textfield.size() + 3 * (number.size() + text.size()) + 6);
+    out.append(gate.numberfield.view()).append(1, '=');
+    encoder.appendEncoded(out, number);
+    out.append(1, '&');
     if (values.russian && !gate.russian.empty()) {
         out.append(gate.russian.view()).append(1, '&');
     }
     if (values.flash && !gate.flash.empty()) {
         out.append(gate.flash.view()).append(1, '&');
     }
-    return out.append(gate.textfield.view()).append(1, '=').append(encoder.encode(text));
+    out.append(gate.textfield.view()).append(1, '=');
+    encoder.appendEncoded(out, text);
+    return out;
 }
 
 // What joins a GET form to its path: a path that already carries a query gets "&", one
@@ -150,10 +163,13 @@ GateRequest composeGateRequest(const Gateway& gate, const MessageValues& values,
     }
     // the number as the gate takes it, wherever the request places it
     const std::string number = gateNumber(gate, values.phoneNumber);
-    const std::string text = gateText(gate.encoding.view(), values.messageText, coder);
+    std::string converted;
+    const std::string_view text =
+        gateText(gate.encoding.view(), values.messageText, coder, converted);
     std::string secret;
     std::string basic;
-    if (needsSecret(gate)) {
+    const bool withSecret = needsSecret(gate);
+    if (withSecret) {
         secret = secrets.secretOf(gate);
         basic = base64(std::string(gate.user.view()).append(1, ':').append(secret));
     }
@@ -189,7 +205,7 @@ GateRequest composeGateRequest(const Gateway& gate, const MessageValues& values,
         }
     };
     std::string& bytes = request.bytes;
-    if (needsSecret(gate)) {
+    if (withSecret) {
         request.secretForms = secretForms(secret, basic);
     }
 
@@ -209,15 +225,15 @@ GateRequest composeGateRequest(const Gateway& gate, const MessageValues& values,
         bytes.append(querySeparator(gate.path.view()))
             .append(form(gate, values, number, text, encoder));
     }
-    bytes.append(" HTTP/1.0\r\n");
+    bytes.append(" HTTP/1.0\r\n"sv);
     if (gate.hostheader.on()) {
         appendHostLine(bytes, gate);
     }
     if (!inQuery) {
-        bytes.append("Content-type: ").append(gate.contenttype.view()).append(kCrLf);
+        bytes.append("Content-type: "sv).append(gate.contenttype.view()).append(kCrLf);
     }
     if (!sendsNoReferer(gate)) {
-        bytes.append("Referer: ").append(gate.referer.view()).append(kCrLf);
+        bytes.append("Referer: "sv).append(gate.referer.view()).append(kCrLf);
     }
     const auto headers = gate.headersInUse();
     for (std::size_t n = 1; n <= headers.size(); ++n) {
@@ -240,7 +256,7 @@ GateRequest composeGateRequest(const Gateway& gate, const MessageValues& values,
     } else {
         expand(gate.body.view(), TemplatePlace::body, bodyEscaping, body);
     }
-    bytes.append("Content-length: ").append(std::to_string(body.bytes.size())).append(kCrLf);
+    bytes.append("Content-length: "sv).append(std::to_string(body.bytes.size())).append(kCrLf);
     bytes.append(kCrLf);
     for (const ByteRange& range : body.secretBytes) {
         request.secretBytes.push_back({range.begin + bytes.size(), range.end + bytes.size()});
@@ -318,17 +334,18 @@ Composition composeDeliveries(const GatewayTable& gateways, const MessageValues&
             if (gate.host.empty()) {
                 throw std::runtime_error(std::string(kNoAddressMessage));
             }
+            // the terms first, since they may fail and no delivery goes half made; the
+            // delivery is made where it stays, as a plan composes one for each number
             DeliveryTerms terms = deliveryTerms(gate, catalogueDirectory);
-            terms.secretForms = std::move(request.secretForms);
-            terms.requestPath = std::move(request.path);
-            terms.reportTokenHash = std::move(request.reportTokenHash);
-            composition.deliveries.push_back(Delivery{
-                .host = std::string(gate.host.view()),
-                .port = gate.port,
-                .terms = std::move(terms),
-                .bytes = std::move(request.bytes),
-                .secretBytes = std::move(request.secretBytes),
-            });
+            Delivery& delivery = composition.deliveries.emplace_back();
+            delivery.terms = std::move(terms);
+            delivery.terms.secretForms = std::move(request.secretForms);
+            delivery.terms.requestPath = std::move(request.path);
+            delivery.terms.reportTokenHash = std::move(request.reportTokenHash);
+            delivery.host = gate.host.view();
+            delivery.port = gate.port;
+            delivery.bytes = std::move(request.bytes);
+            delivery.secretBytes = std::move(request.secretBytes);
         }
     } catch (...) {
         composition.failure = std::current_exception();

@@ -3,7 +3,7 @@
 #include "numbers/PhoneNumber.h"
 
 #include <algorithm>
-#include <iterator>
+#include <cstddef>
 
 namespace telvoro {
 namespace {
@@ -17,13 +17,23 @@ constexpr std::size_t kKeyDigits = 10;
 }
 
 [[nodiscard]] std::string lastDigits(std::string_view number) {
-    std::string digits;
-    std::ranges::copy_if(number, std::back_inserter(digits), isDigit);
-    if (digits.empty()) {
+    // counted first, so that the key is written once with the digits it keeps
+    const auto all = static_cast<std::size_t>(std::ranges::count_if(number, isDigit));
+    if (all == 0) {
         return std::string(number);
     }
-    if (digits.size() > kKeyDigits) {
-        digits.erase(0, digits.size() - kKeyDigits);
+    std::string digits(std::min(all, kKeyDigits), '\0');
+    std::size_t skip = all - digits.size();
+    std::size_t at = 0;
+    for (const char c : number) {
+        if (!isDigit(c)) {
+            continue;
+        }
+        if (skip > 0) {
+            --skip;
+        } else {
+            digits[at++] = c;
+        }
     }
     return digits;
 }

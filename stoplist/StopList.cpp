@@ -99,6 +99,9 @@ StopList StopList::read(const std::string& path) {
 }
 
 bool StopList::contains(std::string_view number, std::string_view region) const {
+    if (m_numbers.empty()) {
+        return false; // most runs have no stop list: no key to make for each number
+    }
     auto keys = m_keys.find(region);
     if (keys == m_keys.end()) {
         keys = m_keys.emplace(std::string(region), std::unordered_set<std::string>()).first;
