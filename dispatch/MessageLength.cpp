@@ -141,11 +141,16 @@ MessageLength measureMessage(std::string_view windows1251, CodingRule rule,
                              ByteWidths widths) noexcept {
     const ByteCosts& costs = byteCosts();
     // one pass tells whether the alphabet holds every character, and whether each takes one
-    // septet, as most texts' do: then the parts follow from the count alone
+    // septet, as most texts' do: then the parts follow from the count alone. It ends at the
+    // first character that the alphabet lacks, which settles both.
     unsigned septetCounts = 0; // bit N set: a character takes N septets
     if (rule == CodingRule::automatic || rule == CodingRule::gsm7) {
         for (const char c : windows1251) {
-            septetCounts |= 1U << costs.septets[index(c)];
+            const std::uint8_t septets = costs.septets[index(c)];
+            septetCounts |= 1U << septets;
+            if (septets == 0) {
+                break;
+            }
         }
     }
     const bool alphabet = (septetCounts & 1U) == 0;
