@@ -39,7 +39,7 @@ constexpr auto kCrLf = "\r\n"sv;
         return message.substr(0, message.find('\0'));
     }
     coder.SetText(message);
-    if (page && *page != TCodePage::CP1251) {
+    if (page) {
         coder.Target = *page;
         coder.Convert();
     }
