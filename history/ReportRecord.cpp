@@ -1,21 +1,13 @@
 #include "history/ReportRecord.h"
 
+#include "history/RecordMembers.h"
 #include "history/SentRecord.h"
-
-#include <nlohmann/json.hpp>
 
 namespace telvoro {
 namespace {
 
-using json = nlohmann::ordered_json;
-
-std::optional<std::string> stringMember(const json& object, const char* name) {
-    const auto found = object.find(name);
-    if (found == object.end() || !found->is_string()) {
-        return std::nullopt;
-    }
-    return found->get<std::string>();
-}
+using record::json;
+using record::stringMember;
 
 } // namespace
 

@@ -1,55 +1,18 @@
 #include "history/RunRecord.h"
 
+#include "history/RecordMembers.h"
+#include "history/SentRecord.h"
+
 #include <array>
 #include <cstdio>
 #include <ctime>
-#include <nlohmann/json.hpp>
 #include <random>
 
 namespace telvoro {
 namespace {
 
-using json = nlohmann::ordered_json;
-
-std::string isoTime(std::chrono::sys_seconds time) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm utc{};
-    ::gmtime_r(&seconds, &utc);
-    std::array<char, 32> text{};
-    const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return {text.data(), length};
-}
-
-std::optional<std::chrono::sys_seconds> fromIsoTime(const std::string& text) {
-    std::tm utc{};
-    const char* end = ::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc);
-    if (end == nullptr || *end != '\0') {
-        return std::nullopt;
-    }
-    return std::chrono::sys_seconds(std::chrono::seconds(::timegm(&utc)));
-}
-
-template <typename T>
-std::optional<T> member(const json& object, const char* name) {
-    const auto found = object.find(name);
-    if (found == object.end() || found->is_null()) {
-        return std::nullopt;
-    }
-    if constexpr (std::is_same_v<T, std::string>) {
-        if (!found->is_string()) {
-            return std::nullopt;
-        }
-    } else if constexpr (std::is_same_v<T, bool>) {
-        if (!found->is_boolean()) {
-            return std::nullopt;
-        }
-    } else {
-        if (!found->is_number()) {
-            return std::nullopt;
-        }
-    }
-    return found->get<T>();
-}
+using record::json;
+using record::member;
 
 } // namespace
 
@@ -57,7 +20,7 @@ std::string runRecordLine(const RunRecord& record) {
     json line = json::object();
     line["kind"] = kRunKind;
     line["run"] = record.run;
-    line["time"] = isoTime(record.time);
+    line["time"] = recordTime(record.time);
     line["gate"] = record.options.gate;
     json options = json::object();
     options["failover"] = record.options.failover;
@@ -81,7 +44,7 @@ std::optional<RunRecord> parseRunRecordLine(std::string_view line) {
     }
     const auto run = member<std::string>(object, "run");
     const auto time = member<std::string>(object, "time");
-    const auto when = time ? fromIsoTime(*time) : std::nullopt;
+    const auto when = time ? parseRecordTime(*time) : std::nullopt;
     const auto listSha256 = member<std::string>(object, "listSha256");
     const auto textSha256 = member<std::string>(object, "textSha256");
     if (!run || !when || !listSha256 || !textSha256) {

@@ -1,22 +1,15 @@
 #include "history/SentRecord.h"
 
+#include "history/RecordMembers.h"
+
 #include <cstdio>
 #include <ctime>
-#include <nlohmann/json.hpp>
 
 namespace telvoro {
 namespace {
 
-// in the order the record lists its members
-using json = nlohmann::ordered_json;
-
-std::optional<std::string> stringMember(const json& object, const char* name) {
-    const auto found = object.find(name);
-    if (found == object.end() || !found->is_string()) {
-        return std::nullopt;
-    }
-    return found->get<std::string>();
-}
+using record::json;
+using record::stringMember;
 
 // -1: on one line; replace: a gate's bytes that are no UTF-8 must not make the line
 // unreadable, nor stop the record from being written
